@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that building, running and testing need.
+# As root it runs apt-get itself; otherwise it prints the exact command.
+set -euo pipefail
+
+build_pkgs="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-dev libmpg123-dev libsndfile1-dev libsdl2-dev libpng-dev fonts-dejavu-core"
+test_pkgs="mpg123 twolame sox ffmpeg xvfb xauth xdotool imagemagick clang-14 libclang-rt-14-dev"
+
+want="$build_pkgs"
+[ "${1:-}" = "--test" ] && want="$build_pkgs $test_pkgs"
+
+missing=""
+for p in $want; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+
+cmd="apt-get install -y --no-install-recommends$missing"
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Missing packages. Run as root:" >&2
+  echo "  apt-get update && $cmd" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+$cmd

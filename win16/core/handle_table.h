@@ -1,0 +1,65 @@
+// A table of objects reached through 16-bit handles. A freed slot is not
+// reused until the table has gone round, so a stale handle is detected
+// rather than naming a new object; a foreign or stale handle gives null.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace win16 {
+
+template <typename T>
+class HandleTable {
+public:
+    // Handles run from `first` to 0xFFFF; 0 is never a handle.
+    explicit HandleTable(uint16_t first = 1) : first_(first ? first : 1), next_(first_) {}
+
+    uint16_t add(std::unique_ptr<T> obj)
+    {
+        const size_t span = 0x10000u - first_;
+        for (size_t tries = 0; tries < span; ++tries) {
+            uint16_t h = next_;
+            next_ = (next_ == 0xFFFF) ? first_ : static_cast<uint16_t>(next_ + 1);
+            size_t i = h - first_;
+            if (i >= slots_.size())
+                slots_.resize(i + 1);
+            if (!slots_[i]) {
+                slots_[i] = std::move(obj);
+                return h;
+            }
+        }
+        return 0;  // table full
+    }
+
+    T* get(uint16_t h) const
+    {
+        if (h < first_)
+            return nullptr;
+        size_t i = h - first_;
+        return i < slots_.size() ? slots_[i].get() : nullptr;
+    }
+
+    // Removes and returns the object (null for a bad handle).
+    std::unique_ptr<T> remove(uint16_t h)
+    {
+        if (!get(h))
+            return nullptr;
+        return std::move(slots_[h - first_]);
+    }
+
+    template <typename F>
+    void forEach(F&& f) const
+    {
+        for (size_t i = 0; i < slots_.size(); ++i)
+            if (slots_[i])
+                f(static_cast<uint16_t>(first_ + i), *slots_[i]);
+    }
+
+private:
+    uint16_t first_;
+    uint16_t next_;
+    std::vector<std::unique_ptr<T>> slots_;
+};
+
+}  // namespace win16

@@ -1,0 +1,72 @@
+// Compiled resources of one module, as the resource compiler (win16/rc)
+// emits them from a .rc script and the layer reads them at run time.
+#pragma once
+
+#include <cstdint>
+
+namespace win16::res {
+
+// Resource types, with the platform's numbers.
+enum Type : uint16_t {
+    kCursor = 1,
+    kBitmap = 2,
+    kIcon = 3,
+    kMenu = 4,
+    kDialog = 5,
+    kString = 6,
+    kRcData = 10,
+};
+
+struct DialogItem {
+    const char* cls;   // "BUTTON", "SCROLLBAR", "STATIC", "EDIT", "COMBOBOX", ...
+    const char* text;  // never null
+    uint16_t id;
+    int16_t x, y, cx, cy;  // dialog units
+    uint32_t style;
+};
+
+struct Dialog {
+    int16_t x, y, cx, cy;  // dialog units
+    uint32_t style;
+    const char* caption;  // never null
+    const char* menu;     // menu resource name, or null
+    const char* font;     // face name, or null for the system font
+    int16_t pointSize;
+    const DialogItem* items;
+    uint16_t count;
+};
+
+// A menu template: a pop-up item has children, a command item an id.
+struct MenuItem {
+    uint16_t flags;  // MF_POPUP, MF_SEPARATOR, MF_CHECKED, MF_GRAYED, MF_HELP ...
+    uint16_t id;
+    const char* text;  // never null; "" for a separator
+    const MenuItem* items;
+    uint16_t count;
+};
+
+struct Menu {
+    const MenuItem* items;
+    uint16_t count;
+};
+
+struct Entry {
+    uint16_t type;     // Type
+    const char* name;  // upper-cased name, or null when named by number
+    uint16_t number;   // the number when name is null
+    const void* data;  // Dialog*, Menu*, or the bytes of a .bmp / .ico file / string
+    uint32_t size;     // byte count for bitmaps, icons, cursors, strings and raw data
+};
+
+struct Table {
+    const char* moduleName;   // NAME of the module definition, e.g. "MAUDIO"
+    const char* description;  // DESCRIPTION of the module definition
+    const Entry* entries;
+    uint32_t count;
+};
+
+}  // namespace win16::res
+
+// Every module built with resources defines this; the layer finds it in a
+// library with dlsym and is handed it by the program's start-up stub.
+extern "C" __attribute__((visibility("default"))) const win16::res::Table* Win16ModuleResources();

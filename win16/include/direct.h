@@ -1,0 +1,14 @@
+/* direct.h - run-time directory and string helpers in the DOS view. */
+#ifndef WIN16_DIRECT_H
+#define WIN16_DIRECT_H
+
+#include <windows.h>
+
+/* The current directory as a DOS path ("C:\MUSIC"); NULL when it does not fit. */
+W16API char* _getcwd(char* buf, int size);
+W16API int _chdir(const char* dospath);
+W16API int _getdrive(void); /* 1 = A: */
+/* ASCII upper case in place, as the DOS run-time does it. */
+W16API char* _strupr(char* s);
+
+#endif
