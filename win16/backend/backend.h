@@ -1,0 +1,169 @@
+// The table of operations between the layer's core and the host windowing
+// system. The core decides what happens (windows, controls, menus, modal
+// loops, timers); a backend only shows it and reports the user's input.
+// `headless` keeps everything in memory; `qt` is a plugin (libwin16qt.so
+// beside libwin16.so) loaded with dlopen and reached only through this
+// interface, so headless runs never load Qt.
+//
+// Threading: every call comes from the program's one thread; a backend
+// that runs threads of its own hands their results back in waitForInput.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gdi/surface.h"
+
+namespace win16::backend {
+
+constexpr int kInterfaceVersion = 1;
+
+// A top-level window of the layer (a dialog box, a message box's window is
+// never created here: message boxes come through beginMessageBox).
+struct WindowInfo {
+    uint16_t hwnd = 0;
+    uint16_t owner = 0;  // 0: none
+    std::string caption;
+    int x = 0, y = 0;                       // screen position of the frame, pixels
+    int clientWidth = 0, clientHeight = 0;  // pixels, without the menu bar
+    uint32_t style = 0;                     // WS_* and DS_* bits
+};
+
+// A menu as the core holds it, copied for showing. Texts keep their "&"
+// mnemonics; a pop-up's id is its HMENU.
+struct MenuItemView {
+    enum Kind { Command, Separator, Popup };
+    Kind kind = Command;
+    uint16_t id = 0;
+    std::string text;
+    bool checked = false;
+    bool grayed = false;
+    std::vector<MenuItemView> items;  // Popup only
+};
+
+enum class ShowState { Hidden, Normal, Minimized };
+enum class CursorShape { Arrow, Wait };
+
+struct MessageBoxInfo {
+    uint16_t box = 0;    // token the result names
+    uint16_t owner = 0;  // 0: ownerless (the whole program waits)
+    std::string caption;
+    std::string text;     // "\r" is a line break
+    uint16_t style = 0;   // MB_* bits
+    std::vector<int> buttons;  // results in the order shown (IDOK, IDCANCEL, ...)
+    int defaultButton = 0;     // index into buttons
+    // The box as the layer draws it (caption excluded), for backends that
+    // show the layer's own pixels.
+    const gdi::Surface* image = nullptr;
+};
+
+struct FileFilter {
+    std::string description;
+    std::string pattern;  // "*.MP2", may hold several patterns separated by ";"
+};
+
+struct FileDialogInfo {
+    uint16_t dialog = 0;  // token the result names
+    uint16_t owner = 0;
+    bool save = false;
+    std::string title;
+    std::string initialDir;      // DOS view
+    std::string initialDirHost;  // the same directory on the host
+    std::string fileText;        // initial text of the name field
+    std::vector<FileFilter> filters;
+    int filterIndex = 1;  // from 1
+    uint32_t flags = 0;   // OFN_* bits
+};
+
+// Keys the core understands; characters come as Char events.
+enum class Key { Enter, Escape, Tab, Backspace, Delete, Left, Right, Home, End, Up, Down };
+
+struct InputEvent {
+    enum Type {
+        MouseDown,    // hwnd, x, y: client pixels of the top-level window
+        MouseUp,
+        MouseMove,
+        KeyPress,     // hwnd, key
+        Char,         // hwnd, ch
+        MenuCommand,  // hwnd, id: a command item was chosen
+        Close,        // hwnd: close asked for (system menu, title bar button)
+        Minimize,     // hwnd
+        Restore,      // hwnd
+        BoxResult,    // box, result: the message box ended with this button
+        FileResult,   // dialog, path (DOS or host form), filterIndex; or cancel
+        FileFilter,   // dialog, filterIndex: another filter was chosen
+        Quit,         // the host asks the program to end (session end)
+    };
+    Type type = MouseMove;
+    uint16_t hwnd = 0;
+    int x = 0, y = 0;
+    Key key = Key::Enter;
+    char ch = 0;
+    uint16_t id = 0;
+    uint16_t box = 0;
+    uint16_t dialog = 0;
+    int result = 0;
+    bool cancel = false;
+    std::string path;
+    int filterIndex = 0;
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual const char* name() const = 0;
+
+    virtual void createWindow(const WindowInfo& info) = 0;
+    virtual void destroyWindow(uint16_t hwnd) = 0;
+    virtual void setCaption(uint16_t hwnd, const std::string& caption) = 0;
+    // The whole menu bar again after any change; empty items: no menu bar.
+    virtual void setMenu(uint16_t hwnd, const std::vector<MenuItemView>& bar) = 0;
+    // The client area changed in `dirty` (never empty); `client` stays valid
+    // until the next call for this window.
+    virtual void present(uint16_t hwnd, const gdi::Surface& client,
+                         const std::vector<gdi::Rect>& dirty) = 0;
+    virtual void show(uint16_t hwnd, ShowState state) = 0;
+    virtual void setCursor(CursorShape shape) = 0;
+
+    // Modal boxes: the core runs the modal loop and ends the box when a
+    // BoxResult arrives (or a script answers it).
+    virtual void beginMessageBox(const MessageBoxInfo& info) = 0;
+    virtual void endMessageBox(uint16_t box) = 0;
+
+    // The core checks a FileResult by the dialog's rules; when the result is
+    // refused it shows a message box and the dialog stays open (the backend
+    // keeps or re-shows it), else it calls endFileDialog.
+    virtual void beginFileDialog(const FileDialogInfo& info) = 0;
+    virtual void endFileDialog(uint16_t dialog) = 0;
+
+    // Waits up to timeoutMs (negative: without limit, 0: only what is there)
+    // and appends the input that arrived. Returns false when the host can no
+    // longer deliver input (its windows are gone).
+    virtual bool waitForInput(int timeoutMs, std::vector<InputEvent>& out) = 0;
+
+    virtual void beep(unsigned type) { (void)type; }
+};
+
+// The backend in use; headless until start-up selects another.
+Backend& current();
+void install(std::unique_ptr<Backend> backend);
+
+std::unique_ptr<Backend> createHeadless();
+
+// Start-up's choice by WIN16_BACKEND ("qt", "headless", "auto"): qt loads
+// the plugin; auto takes it only with DISPLAY or WAYLAND_DISPLAY set and
+// the plugin present. Writes the reason to stderr when "qt" was asked for
+// and cannot be had, and falls back to headless.
+std::unique_ptr<Backend> select(const std::string& choice);
+
+}  // namespace win16::backend
+
+// The plugin's factory, exported by libwin16qt.so: a new backend, or null
+// when the interface version differs or no display can be opened.
+extern "C" {
+typedef win16::backend::Backend* (*Win16CreateBackendFn)(int interfaceVersion);
+}
+#define WIN16_BACKEND_FACTORY "Win16CreateQtBackend"
+#define WIN16_BACKEND_PLUGIN "libwin16qt.so"
