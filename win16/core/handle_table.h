@@ -12,15 +12,17 @@ namespace win16 {
 template <typename T>
 class HandleTable {
 public:
-    // Handles run from `first` to 0xFFFF; 0 is never a handle.
-    explicit HandleTable(uint16_t first = 1) : first_(first ? first : 1), next_(first_) {}
+    // Handles run from `first` to `last` (0xFFFF unless a type needs fewer,
+    // like the signed 16-bit file handles); 0 is never a handle.
+    explicit HandleTable(uint16_t first = 1, uint16_t last = 0xFFFF)
+        : first_(first ? first : 1), last_(last < first_ ? first_ : last), next_(first_) {}
 
     uint16_t add(std::unique_ptr<T> obj)
     {
-        const size_t span = 0x10000u - first_;
+        const size_t span = size_t(last_) + 1 - first_;
         for (size_t tries = 0; tries < span; ++tries) {
             uint16_t h = next_;
-            next_ = (next_ == 0xFFFF) ? first_ : static_cast<uint16_t>(next_ + 1);
+            next_ = (next_ == last_) ? first_ : static_cast<uint16_t>(next_ + 1);
             size_t i = h - first_;
             if (i >= slots_.size())
                 slots_.resize(i + 1);
@@ -34,7 +36,7 @@ public:
 
     T* get(uint16_t h) const
     {
-        if (h < first_)
+        if (h < first_ || h > last_)
             return nullptr;
         size_t i = h - first_;
         return i < slots_.size() ? slots_[i].get() : nullptr;
@@ -58,6 +60,7 @@ public:
 
 private:
     uint16_t first_;
+    uint16_t last_;
     uint16_t next_;
     std::vector<std::unique_ptr<T>> slots_;
 };
