@@ -1,0 +1,196 @@
+// The list of installed MPEG drivers (MAUD.LST), the driver menu built from
+// it, the choice of driver and its configuration dialog.
+#include "app/maudio.h"
+
+// Reads the next line into dest (LINE_SIZE bytes): printable bytes up to the
+// first control byte, at most LINE_SIZE - 1 of them (the rest of a longer
+// line is dropped), then the rest of the line. "^" becomes a carriage
+// return; ";" starts a comment, which takes the blanks before it along.
+void ReadLine(HFILE hf, LPSTR dest)
+{
+    unsigned char c = 0;
+    int len = 0;
+    BOOL atEnd = FALSE;
+    for (;;) {
+        if (_lread(hf, &c, 1) != 1) {
+            atEnd = TRUE;
+            break;
+        }
+        if (c < 0x20)
+            break;
+        if (len < LINE_SIZE - 1)
+            dest[len++] = (char)c;
+    }
+    dest[len] = 0;
+    while (!atEnd && c != '\n') {
+        if (_lread(hf, &c, 1) != 1)
+            break;
+    }
+    for (int i = 0; dest[i]; i++) {
+        if (dest[i] == '^') {
+            dest[i] = '\r';
+        } else if (dest[i] == ';') {
+            while (i > 0 && dest[i - 1] == ' ')
+                i--;
+            dest[i] = 0;
+            break;
+        }
+    }
+}
+
+// The decimal number that starts a text, as atol reads it on 32 bits.
+static LONG ListCount(LPCSTR text)
+{
+    const unsigned char* p = (const unsigned char*)text;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        p++;
+    int negative = 0;
+    if (*p == '+' || *p == '-')
+        negative = *p++ == '-';
+    DWORD n = 0;
+    while (*p >= '0' && *p <= '9')
+        n = n * 10 + (*p++ - '0');
+    return (LONG)(negative ? 0u - n : n);
+}
+
+static BOOL AtEndOfFile(HFILE hf, LONG size)
+{
+    return _llseek(hf, 0, 1) >= size;
+}
+
+// One entry line: tag, comma, anything up to a double quote, the item text.
+static void TakeEntry(int16_t i)
+{
+    LPSTR comma = scratch;
+    while (*comma && *comma != ',')
+        comma++;
+    int taglen = (int)(comma - scratch);
+    lstrcpyn(MP2Names[i], scratch, (taglen < 4 ? taglen : 4) + 1);
+
+    LPSTR text = comma;
+    if (*text == ',') {
+        text++;
+        while (*text && *text != '"')
+            text++;
+        if (*text == '"')
+            text++;
+    }
+    int len = lstrlen(text);
+    while (len > 0 && (unsigned char)text[len - 1] < '0')
+        len--;
+    text[len] = 0;
+    if (MP2Popup)
+        AppendMenu(MP2Popup, MF_STRING, (UINT)(IDM_DRIVER0 + i), text);
+}
+
+// Reads the count and the entries of an open list file into TotMP2 and
+// MP2Names; with withMenu, MP2Popup is made and gets one item per entry.
+// At most MAX_DRIVERS entries are taken, and never more than the file holds.
+void LoadDriverList(HFILE hf, BOOL withMenu)
+{
+    LONG size = _llseek(hf, 0, 2);
+    _llseek(hf, 0, 0);
+    ReadLine(hf, scratch);
+    int16_t count = (int16_t)ListCount(scratch);
+    if (count < 0)
+        count = 0;
+    if (count > MAX_DRIVERS)
+        count = MAX_DRIVERS;
+    if (withMenu)
+        MP2Popup = CreateMenu();
+
+    int16_t i = 0;
+    while (i < count && !AtEndOfFile(hf, size)) {
+        ReadLine(hf, scratch);
+        TakeEntry(i);
+        i++;
+    }
+    TotMP2 = i;
+}
+
+// The list file's path: the module path up to its last backslash, then
+// MAUD.LST. FALSE when that does not fit szDLLSetPathName.
+static BOOL FindListFile(void)
+{
+    char module[128];
+    GetModuleFileName(hInst, module, sizeof(module));
+    int dir = lstrlen(module);
+    while (dir > 0 && module[dir - 1] != '\\')
+        dir--;
+    if (dir + 8 >= (int)sizeof(szDLLSetPathName))
+        return FALSE;
+    lstrcpyn(szDLLSetPathName, module, dir + 1);
+    lstrcat(szDLLSetPathName, "MAUD.LST");
+    return TRUE;
+}
+
+static void AttachDriverMenu(HWND hDlg)
+{
+    HMENU hMenu = GetMenu(hDlg);
+    if (hMenu) {
+        HMENU hAudio = GetSubMenu(hMenu, 1);
+        AppendMenu(hAudio, MF_SEPARATOR, 0, NULL);
+        AppendMenu(hAudio, MF_POPUP, (UINT)MP2Popup, "&MPEG Audio Player");
+    }
+    for (int16_t i = 0; i < TotMP2; i++) {
+        if (lstrcmp(MP2Tag, MP2Names[i]) == 0)
+            MP2Choice = i;
+    }
+    CheckMenuItem(GetMenu(hDlg), (UINT)(IDM_DRIVER0 + MP2Choice), MF_CHECKED);
+}
+
+void ReadDriverList(HWND hDlg)
+{
+    TotMP2 = 0;
+    HFILE hf = FindListFile() ? _lopen(szDLLSetPathName, OF_READ) : HFILE_ERROR;
+    if (hf != HFILE_ERROR) {
+        LoadDriverList(hf, TRUE);
+        AppendMenu(MP2Popup, MF_SEPARATOR, 0, NULL);
+        AppendMenu(MP2Popup, MF_STRING, IDM_CONFIGURE, "&Configure...");
+        _lclose(hf);
+    }
+    MP2Choice = 0;
+    if (TotMP2 != 0)
+        AttachDriverMenu(hDlg);
+}
+
+// Menu item 4300 + i: driver i becomes the MPEG driver. When the library
+// held was chosen through MP2Tag it is replaced at once.
+void ChooseDriver(HWND hDlg, WPARAM id)
+{
+    int16_t choice = (int16_t)(id - IDM_DRIVER0);
+    if (choice >= TotMP2)
+        return; /* no such entry: only another program can send this */
+    CheckMenuItem(GetMenu(hDlg), (UINT)(IDM_DRIVER0 + MP2Choice), MF_UNCHECKED);
+    MP2Choice = choice;
+    CheckMenuItem(GetMenu(hDlg), (UINT)(IDM_DRIVER0 + MP2Choice), MF_CHECKED);
+    lstrcpyn(MP2Tag, MP2Names[MP2Choice], sizeof(MP2Tag));
+    if (MPDLL == 1)
+        NewSoundLib();
+}
+
+// Runs the configuration dialog of the chosen MPEG driver, loaded for the
+// purpose and released afterwards; the library held for playing is not
+// touched.
+void ConfigureDriver(HWND hDlg)
+{
+    int need = lstrlen(prog_directory) + lstrlen(MP2Tag) + (int)sizeof("\\MSND_.DLL");
+    HINSTANCE lib = 0;
+    ConfigSound = NULL;
+    if (need <= (int)sizeof(SMSDriver)) {
+        FormatN(SMSDriver, sizeof(SMSDriver), "%s\\MSND_%s.DLL", (LPCSTR)prog_directory,
+                (LPCSTR)MP2Tag);
+        lib = LoadLibrary(SMSDriver);
+        if (lib >= 32)
+            ConfigSound = PROC_CAST(CONFIGPROC, GetProcAddress(lib, "CONFIGSOUND"));
+    }
+    if (ConfigSound != NULL) {
+        ConfigSound(hDlg);
+        FreeProcInstance(PROC_CAST(FARPROC, ConfigSound));
+        ConfigSound = NULL;
+    } else {
+        ErrMsg(hDlg, "Driver has no Configuration Dialog!");
+    }
+    if (lib >= 32)
+        FreeLibrary(lib);
+}
