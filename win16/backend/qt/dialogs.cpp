@@ -1,0 +1,203 @@
+#include "backend/qt/dialogs.h"
+
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QFileSystemModel>
+
+#include <windows.h>
+
+namespace win16::qt {
+
+QMessageBox* makeMessageBox(const backend::MessageBoxInfo& info, QWidget* owner, Sink sink)
+{
+    auto* box = new QMessageBox(owner);
+    box->setWindowTitle(QString::fromLatin1(info.caption));
+    box->setText(QString::fromLatin1(info.text).replace("\r\n", "\n").replace('\r', '\n'));
+    switch (info.style & 0x00F0) {
+    case MB_ICONHAND: box->setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box->setIcon(QMessageBox::Question); break;
+    case MB_ICONEXCLAMATION: box->setIcon(QMessageBox::Warning); break;
+    case MB_ICONASTERISK: box->setIcon(QMessageBox::Information); break;
+    default: box->setIcon(QMessageBox::NoIcon);
+    }
+    static const std::pair<int, QMessageBox::StandardButton> kinds[] = {
+        {IDOK, QMessageBox::Ok},         {IDCANCEL, QMessageBox::Cancel}, {IDABORT, QMessageBox::Abort},
+        {IDRETRY, QMessageBox::Retry},   {IDIGNORE, QMessageBox::Ignore}, {IDYES, QMessageBox::Yes},
+        {IDNO, QMessageBox::No},
+    };
+    for (size_t i = 0; i < info.buttons.size(); i++) {
+        int result = info.buttons[i];
+        QAbstractButton* b = nullptr;
+        for (auto [id, std] : kinds)
+            if (id == result)
+                b = box->addButton(std);
+        if (!b)
+            b = box->addButton(QString::number(result), QMessageBox::AcceptRole);
+        b->setProperty("win16Result", result);
+        if (int(i) == info.defaultButton)
+            if (auto* pb = qobject_cast<QPushButton*>(b))
+                box->setDefaultButton(pb);
+    }
+    uint16_t token = info.box;
+    QObject::connect(box, &QMessageBox::buttonClicked, box, [sink, token](QAbstractButton* b) {
+        InputEvent ev;
+        ev.type = InputEvent::BoxResult;
+        ev.box = token;
+        ev.result = b->property("win16Result").toInt();
+        sink(ev);
+    });
+    // The layer's modal rule: an owned box blocks its owner, an ownerless one the program.
+    box->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
+    return box;
+}
+
+QString caseless(const QString& pattern)
+{
+    QString out;
+    for (QChar c : pattern) {
+        if (c.isLetter() && c.toLower() != c.toUpper())
+            out += QString("[%1%2]").arg(c.toUpper()).arg(c.toLower());
+        else
+            out += c;
+    }
+    return out;
+}
+
+void WildcardFilter::setWildcard(const QString& w)
+{
+    wildcard_ = w;
+    res_.clear();
+    for (const QString& p : w.split(QRegularExpression("[;\\s]+"), Qt::SkipEmptyParts))
+        res_.append(QRegularExpression(QRegularExpression::wildcardToRegularExpression(p),
+                                       QRegularExpression::CaseInsensitiveOption));
+    invalidateFilter();
+}
+
+bool WildcardFilter::filterAcceptsRow(int row, const QModelIndex& parent) const
+{
+    if (res_.isEmpty())
+        return true;
+    auto* fs = qobject_cast<QFileSystemModel*>(sourceModel());
+    QModelIndex idx = sourceModel()->index(row, 0, parent);
+    if (!fs || fs->isDir(idx))
+        return true;
+    QString name = fs->fileName(idx);
+    for (const auto& re : res_)
+        if (re.match(name).hasMatch())
+            return true;
+    return false;
+}
+
+static bool hasWildcard(const QString& s)
+{
+    return s.contains('*') || s.contains('?');
+}
+
+FileDialog::FileDialog(const backend::FileDialogInfo& info, QWidget* owner, Sink sink)
+    : QFileDialog(owner), token_(info.dialog), sink_(std::move(sink))
+{
+    // The widget dialog on every desktop, so that the layer's rules and the
+    // tests see the same dialog; existence and overwrite checks are the layer's.
+    setOption(QFileDialog::DontUseNativeDialog);
+    setOption(QFileDialog::DontConfirmOverwrite);
+    setOption(QFileDialog::HideNameFilterDetails);
+    setOption(QFileDialog::ReadOnly, false);
+    setFileMode(QFileDialog::AnyFile);
+    setAcceptMode(info.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    setWindowTitle(QString::fromLatin1(info.title.empty() ? (info.save ? "Save As" : "Open") : info.title));
+    wildcard_ = new WildcardFilter;
+    setProxyModel(wildcard_);  // the dialog takes ownership
+
+    for (const auto& f : info.filters) {
+        QStringList pats;
+        for (const QString& p : QString::fromLatin1(f.pattern).split(';', Qt::SkipEmptyParts))
+            pats << caseless(p.trimmed());
+        filters_ << QString::fromLatin1(f.description) + " (" + pats.join(' ') + ")";
+    }
+    if (!filters_.isEmpty()) {
+        setNameFilters(filters_);
+        int i = std::clamp(info.filterIndex, 1, int(filters_.size())) - 1;
+        selectNameFilter(filters_[i]);
+    }
+    if (!info.initialDirHost.empty())
+        setDirectory(QString::fromLocal8Bit(info.initialDirHost));
+
+    QString text = QString::fromLatin1(info.fileText);
+    if (hasWildcard(text))
+        wildcard_->setWildcard(text);
+    if (QLineEdit* e = nameField())
+        e->setText(text);
+
+    connect(this, &QFileDialog::filterSelected, this, [this] {
+        // A new file type replaces a wildcard in the name field, as on Windows.
+        wildcard_->setWildcard(QString());
+        if (QLineEdit* e = nameField(); e && hasWildcard(e->text()))
+            e->clear();
+        InputEvent ev;
+        ev.type = InputEvent::FileFilter;
+        ev.dialog = token_;
+        ev.filterIndex = filterIndex();
+        sink_(ev);
+    });
+    setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
+}
+
+QLineEdit* FileDialog::nameField() const
+{
+    return findChild<QLineEdit*>("fileNameEdit");
+}
+
+int FileDialog::filterIndex() const
+{
+    int i = int(filters_.indexOf(selectedNameFilter()));
+    return i < 0 ? 1 : i + 1;
+}
+
+void FileDialog::accept()
+{
+    QLineEdit* e = nameField();
+    QString text = e ? e->text().trimmed() : QString();
+    if (hasWildcard(text)) {
+        wildcard_->setWildcard(text);
+        return;
+    }
+    QString path;
+    // A DOS path typed into the field goes to the layer as it stands.
+    if (text.size() >= 2 && text[1] == ':' && text[0].isLetter()) {
+        path = text;
+    } else {
+        QStringList files = selectedFiles();
+        if (files.isEmpty() || text.isEmpty()) {
+            if (files.isEmpty())
+                return;
+        }
+        path = files.first();
+        QFileInfo fi(path);
+        if (fi.isDir()) {
+            setDirectory(fi.absoluteFilePath());
+            if (e)
+                e->clear();
+            return;
+        }
+    }
+    InputEvent ev;
+    ev.type = InputEvent::FileResult;
+    ev.dialog = token_;
+    ev.path = path.toLocal8Bit().toStdString();
+    ev.filterIndex = filterIndex();
+    sink_(ev);
+}
+
+void FileDialog::reject()
+{
+    InputEvent ev;
+    ev.type = InputEvent::FileResult;
+    ev.dialog = token_;
+    ev.cancel = true;
+    ev.filterIndex = filterIndex();
+    sink_(ev);
+}
+
+}  // namespace win16::qt

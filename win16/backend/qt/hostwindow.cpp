@@ -1,0 +1,255 @@
+#include "backend/qt/hostwindow.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QWindowStateChangeEvent>
+#include <cstring>
+
+#include <windows.h>
+
+namespace win16::qt {
+
+ClientView::ClientView(uint16_t hwnd, Sink sink, QWidget* parent)
+    : QWidget(parent), hwnd_(hwnd), sink_(std::move(sink))
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);  // the image covers every pixel
+}
+
+void ClientView::present(const gdi::Surface& s, const std::vector<gdi::Rect>& dirty)
+{
+    if (image_.width() != s.width() || image_.height() != s.height()) {
+        image_ = QImage(s.width(), s.height(), QImage::Format_RGB32);
+        image_.fill(Qt::white);
+        setFixedSize(s.width(), s.height());
+        std::vector<gdi::Rect> all{{0, 0, s.width(), s.height()}};
+        present(s, all);
+        return;
+    }
+    const uint32_t* src = s.pixels().data();
+    for (gdi::Rect r : dirty) {
+        r.left = std::max(r.left, 0);
+        r.top = std::max(r.top, 0);
+        r.right = std::min(r.right, s.width());
+        r.bottom = std::min(r.bottom, s.height());
+        if (r.empty())
+            continue;
+        // Only rows that really differ are repainted: a read-out rewritten
+        // with the same text costs no paint.
+        int first = -1, last = -1;
+        size_t bytes = size_t(r.width()) * 4;
+        for (int y = r.top; y < r.bottom; y++) {
+            auto* dst = reinterpret_cast<uint32_t*>(image_.scanLine(y)) + r.left;
+            const uint32_t* row = src + size_t(y) * s.width() + r.left;
+            if (std::memcmp(dst, row, bytes) != 0) {
+                std::memcpy(dst, row, bytes);
+                if (first < 0)
+                    first = y;
+                last = y;
+            }
+        }
+        if (first >= 0) {
+            update(QRect(r.left, first, r.width(), last - first + 1));
+            repainted_ += r.width() * (last - first + 1);
+        }
+    }
+}
+
+void ClientView::paintEvent(QPaintEvent* e)
+{
+    QPainter p(this);
+    p.drawImage(e->rect(), image_, e->rect());
+}
+
+void ClientView::mouse(InputEvent::Type t, QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton && t != InputEvent::MouseMove)
+        return;
+    if (t == InputEvent::MouseMove && !(e->buttons() & Qt::LeftButton))
+        return;
+    InputEvent ev;
+    ev.type = t;
+    ev.hwnd = hwnd_;
+    QPoint pos = e->position().toPoint();
+    ev.x = pos.x();
+    ev.y = pos.y();
+    sink_(ev);
+}
+
+void ClientView::mousePressEvent(QMouseEvent* e) { mouse(InputEvent::MouseDown, e); }
+void ClientView::mouseReleaseEvent(QMouseEvent* e) { mouse(InputEvent::MouseUp, e); }
+void ClientView::mouseMoveEvent(QMouseEvent* e) { mouse(InputEvent::MouseMove, e); }
+
+void ClientView::keyPressEvent(QKeyEvent* e)
+{
+    using backend::Key;
+    static const std::pair<int, Key> keys[] = {
+        {Qt::Key_Return, Key::Enter}, {Qt::Key_Enter, Key::Enter},   {Qt::Key_Escape, Key::Escape},
+        {Qt::Key_Tab, Key::Tab},      {Qt::Key_Backspace, Key::Backspace}, {Qt::Key_Delete, Key::Delete},
+        {Qt::Key_Left, Key::Left},    {Qt::Key_Right, Key::Right},   {Qt::Key_Home, Key::Home},
+        {Qt::Key_End, Key::End},      {Qt::Key_Up, Key::Up},         {Qt::Key_Down, Key::Down},
+    };
+    InputEvent ev;
+    ev.hwnd = hwnd_;
+    for (auto [qk, k] : keys) {
+        if (e->key() == qk) {
+            ev.type = InputEvent::KeyPress;
+            ev.key = k;
+            sink_(ev);
+            return;
+        }
+    }
+    QByteArray text = e->text().toLatin1();
+    if (text.size() == 1 && uint8_t(text[0]) >= 0x20) {
+        ev.type = InputEvent::Char;
+        ev.ch = text[0];
+        sink_(ev);
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+HostWindow::HostWindow(const backend::WindowInfo& info, Sink sink, QWidget* owner)
+    : QMainWindow(owner), hwnd_(info.hwnd), sink_(std::move(sink))
+{
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (info.style & WS_SYSMENU)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (info.style & WS_MINIMIZEBOX)
+        flags |= Qt::WindowMinimizeButtonHint;
+    setWindowFlags(flags);
+    setWindowTitle(QString::fromLatin1(info.caption));
+    client_ = new ClientView(hwnd_, sink_, this);
+    client_->setFixedSize(info.clientWidth, info.clientHeight);
+    setCentralWidget(client_);
+    // The frame cannot be resized: the window is as large as its menu bar and client.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    move(info.x, info.y);
+}
+
+void HostWindow::fillMenu(QWidget* menu, const std::vector<backend::MenuItemView>& items)
+{
+    for (const auto& item : items) {
+        QString text = QString::fromLatin1(item.text).replace('\t', "\t");
+        QAction* a = nullptr;
+        if (item.kind == backend::MenuItemView::Separator) {
+            if (auto* m = qobject_cast<QMenu*>(menu))
+                m->addSeparator();
+            continue;
+        }
+        if (item.kind == backend::MenuItemView::Popup) {
+            auto* sub = new QMenu(text, menu);
+            fillMenu(sub, item.items);
+            a = sub->menuAction();
+            if (auto* m = qobject_cast<QMenu*>(menu))
+                m->addMenu(sub);
+            else
+                static_cast<QMenuBar*>(menu)->addMenu(sub);
+        } else {
+            a = new QAction(text, menu);
+            a->setCheckable(item.checked);
+            a->setChecked(item.checked);
+            uint16_t id = item.id;
+            connect(a, &QAction::triggered, this, [this, id] {
+                InputEvent ev;
+                ev.type = InputEvent::MenuCommand;
+                ev.hwnd = hwnd_;
+                ev.id = id;
+                sink_(ev);
+            });
+            menu->addAction(a);
+        }
+        a->setEnabled(!item.grayed);
+    }
+}
+
+static bool sameMenu(const std::vector<backend::MenuItemView>& a, const std::vector<backend::MenuItemView>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); i++) {
+        if (a[i].kind != b[i].kind || a[i].id != b[i].id || a[i].text != b[i].text ||
+            a[i].checked != b[i].checked || a[i].grayed != b[i].grayed || !sameMenu(a[i].items, b[i].items))
+            return false;
+    }
+    return true;
+}
+
+void HostWindow::setMenu(const std::vector<backend::MenuItemView>& bar)
+{
+    if (sameMenu(bar, menu_) && (bar.empty() || menuWidget()))
+        return;
+    menu_ = bar;
+    if (bar.empty()) {
+        if (QWidget* w = menuWidget()) {
+            setMenuWidget(nullptr);
+            w->deleteLater();
+        }
+        return;
+    }
+    menuBar()->clear();
+    // Native (global) menu bars would take the bar out of the window.
+    menuBar()->setNativeMenuBar(false);
+    fillMenu(menuBar(), bar);
+}
+
+void HostWindow::present(const gdi::Surface& s, const std::vector<gdi::Rect>& dirty)
+{
+    if (iconic_) {
+        // The program draws its own icon while minimised: that is the window's icon.
+        QImage img(reinterpret_cast<const uchar*>(s.pixels().data()), s.width(), s.height(),
+                   s.width() * 4, QImage::Format_ARGB32);
+        setWindowIcon(QIcon(QPixmap::fromImage(img.copy())));
+        return;
+    }
+    client_->present(s, dirty);
+}
+
+void HostWindow::showState(backend::ShowState state)
+{
+    switch (state) {
+    case backend::ShowState::Hidden: hide(); break;
+    case backend::ShowState::Normal:
+        iconic_ = false;
+        if (isMinimized())
+            showNormal();
+        else
+            show();
+        break;
+    case backend::ShowState::Minimized:
+        iconic_ = true;
+        showMinimized();
+        break;
+    }
+}
+
+void HostWindow::closeEvent(QCloseEvent* e)
+{
+    // The layer decides: the window goes when the program destroys it.
+    e->ignore();
+    InputEvent ev;
+    ev.type = InputEvent::Close;
+    ev.hwnd = hwnd_;
+    sink_(ev);
+}
+
+void HostWindow::changeEvent(QEvent* e)
+{
+    if (e->type() == QEvent::WindowStateChange) {
+        bool min = isMinimized();
+        if (min != iconic_) {
+            iconic_ = min;
+            InputEvent ev;
+            ev.type = min ? InputEvent::Minimize : InputEvent::Restore;
+            ev.hwnd = hwnd_;
+            sink_(ev);
+        }
+    }
+    QMainWindow::changeEvent(e);
+}
+
+}  // namespace win16::qt

@@ -1,0 +1,65 @@
+// A top-level window of the layer on screen: a Qt window with the menu bar
+// built from the layer's menu and, below it, the client area as one image
+// that the layer draws.
+#pragma once
+
+#include <QImage>
+#include <QMainWindow>
+#include <functional>
+#include <vector>
+
+#include "backend/backend.h"
+
+namespace win16::qt {
+
+using backend::InputEvent;
+using Sink = std::function<void(InputEvent)>;
+
+class ClientView : public QWidget {
+public:
+    ClientView(uint16_t hwnd, Sink sink, QWidget* parent);
+
+    // Copies the dirty parts of the layer's image; repaints only what changed.
+    void present(const gdi::Surface& s, const std::vector<gdi::Rect>& dirty);
+    const QImage& image() const { return image_; }
+    int repaintedPixels() const { return repainted_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+
+private:
+    void mouse(InputEvent::Type t, QMouseEvent* e);
+    uint16_t hwnd_;
+    Sink sink_;
+    QImage image_;
+    int repainted_ = 0;
+};
+
+class HostWindow : public QMainWindow {
+public:
+    HostWindow(const backend::WindowInfo& info, Sink sink, QWidget* owner);
+
+    uint16_t hwnd() const { return hwnd_; }
+    ClientView* client() const { return client_; }
+    void setMenu(const std::vector<backend::MenuItemView>& bar);
+    void present(const gdi::Surface& s, const std::vector<gdi::Rect>& dirty);
+    void showState(backend::ShowState state);
+
+protected:
+    void closeEvent(QCloseEvent*) override;
+    void changeEvent(QEvent*) override;
+
+private:
+    void fillMenu(QWidget* menu, const std::vector<backend::MenuItemView>& items);
+    uint16_t hwnd_;
+    Sink sink_;
+    ClientView* client_;
+    std::vector<backend::MenuItemView> menu_;
+    bool iconic_ = false;
+};
+
+}  // namespace win16::qt

@@ -1,0 +1,47 @@
+// libwin16qt.so's one export: the factory the layer's start-up dlopens.
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "backend/qt/qtbackend.h"
+
+namespace {
+
+// Qt ends the process when it cannot reach the display; find out first.
+bool displayReachable()
+{
+    if (const char* p = std::getenv("QT_QPA_PLATFORM"); p && *p)
+        return true;
+    if (const char* w = std::getenv("WAYLAND_DISPLAY"); w && *w)
+        return true;
+    const char* d = std::getenv("DISPLAY");
+    if (!d || !*d)
+        return false;
+    if (d[0] == ':') {  // a local X server listens on its socket
+        char path[64];
+        std::snprintf(path, sizeof path, "/tmp/.X11-unix/X%d", std::atoi(d + 1));
+        struct stat st;
+        return stat(path, &st) == 0;
+    }
+    return true;
+}
+
+int g_argc = 1;
+char g_name[] = "win16";
+char* g_argv[] = {g_name, nullptr};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) win16::backend::Backend* Win16CreateQtBackend(int version)
+{
+    if (version != win16::backend::kInterfaceVersion)
+        return nullptr;
+    if (!QApplication::instance()) {
+        if (!displayReachable())
+            return nullptr;
+        new QApplication(g_argc, g_argv);  // lives as long as the process
+    }
+    return new win16::qt::QtBackend();
+}

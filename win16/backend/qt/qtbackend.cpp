@@ -1,0 +1,170 @@
+#include "backend/qt/qtbackend.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+
+namespace win16::qt {
+
+QtBackend::QtBackend()
+{
+    wake_.setSingleShot(true);
+    QObject::connect(&wake_, &QTimer::timeout, &loop_, &QEventLoop::quit);
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &loop_, [this] {
+        InputEvent ev;
+        ev.type = InputEvent::Quit;
+        push(ev);
+    });
+    // The program ends when the layer says so, not when its last window closes.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+}
+
+QtBackend::~QtBackend()
+{
+    for (auto& [id, b] : boxes_)
+        delete b.data();
+    for (auto& [id, d] : fileDialogs_)
+        delete d.data();
+    for (auto& [id, w] : windows_)
+        delete w.data();
+    if (waitCursor_)
+        QApplication::restoreOverrideCursor();
+}
+
+void QtBackend::push(InputEvent ev)
+{
+    queue_.push_back(std::move(ev));
+    if (waiting_)
+        loop_.quit();
+}
+
+HostWindow* QtBackend::window(uint16_t hwnd) const
+{
+    auto it = windows_.find(hwnd);
+    return it == windows_.end() ? nullptr : it->second.data();
+}
+
+QWidget* QtBackend::ownerWidget(uint16_t owner) const
+{
+    if (!owner)
+        return nullptr;
+    if (HostWindow* w = window(owner))
+        return w;
+    if (auto it = fileDialogs_.find(owner); it != fileDialogs_.end())
+        return it->second.data();
+    if (auto it = boxes_.find(owner); it != boxes_.end())
+        return it->second.data();
+    return nullptr;
+}
+
+void QtBackend::createWindow(const backend::WindowInfo& info)
+{
+    destroyWindow(info.hwnd);
+    windows_[info.hwnd] = new HostWindow(info, [this](InputEvent e) { push(std::move(e)); },
+                                         ownerWidget(info.owner));
+}
+
+void QtBackend::destroyWindow(uint16_t hwnd)
+{
+    auto it = windows_.find(hwnd);
+    if (it == windows_.end())
+        return;
+    delete it->second.data();
+    windows_.erase(it);
+}
+
+void QtBackend::setCaption(uint16_t hwnd, const std::string& caption)
+{
+    if (HostWindow* w = window(hwnd))
+        w->setWindowTitle(QString::fromLatin1(caption));
+}
+
+void QtBackend::setMenu(uint16_t hwnd, const std::vector<backend::MenuItemView>& bar)
+{
+    if (HostWindow* w = window(hwnd))
+        w->setMenu(bar);
+}
+
+void QtBackend::present(uint16_t hwnd, const gdi::Surface& client, const std::vector<gdi::Rect>& dirty)
+{
+    if (HostWindow* w = window(hwnd))
+        w->present(client, dirty);
+}
+
+void QtBackend::show(uint16_t hwnd, backend::ShowState state)
+{
+    if (HostWindow* w = window(hwnd))
+        w->showState(state);
+}
+
+void QtBackend::setCursor(backend::CursorShape shape)
+{
+    bool wait = shape == backend::CursorShape::Wait;
+    if (wait == waitCursor_)
+        return;
+    waitCursor_ = wait;
+    if (wait)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void QtBackend::beginMessageBox(const backend::MessageBoxInfo& info)
+{
+    endMessageBox(info.box);
+    QMessageBox* box = makeMessageBox(info, ownerWidget(info.owner), [this](InputEvent e) { push(std::move(e)); });
+    boxes_[info.box] = box;
+    box->show();
+}
+
+void QtBackend::endMessageBox(uint16_t token)
+{
+    auto it = boxes_.find(token);
+    if (it == boxes_.end())
+        return;
+    delete it->second.data();
+    boxes_.erase(it);
+}
+
+void QtBackend::beginFileDialog(const backend::FileDialogInfo& info)
+{
+    endFileDialog(info.dialog);
+    auto* d = new FileDialog(info, ownerWidget(info.owner), [this](InputEvent e) { push(std::move(e)); });
+    fileDialogs_[info.dialog] = d;
+    d->show();
+}
+
+void QtBackend::endFileDialog(uint16_t token)
+{
+    auto it = fileDialogs_.find(token);
+    if (it == fileDialogs_.end())
+        return;
+    delete it->second.data();
+    fileDialogs_.erase(it);
+}
+
+bool QtBackend::waitForInput(int timeoutMs, std::vector<InputEvent>& out)
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (queue_.empty() && timeoutMs != 0 && !quit_) {
+        if (timeoutMs > 0)
+            wake_.start(timeoutMs);
+        waiting_ = true;
+        loop_.exec();
+        waiting_ = false;
+        wake_.stop();
+    }
+    for (auto& e : queue_) {
+        if (e.type == InputEvent::Quit)
+            quit_ = true;
+        out.push_back(std::move(e));
+    }
+    queue_.clear();
+    return true;
+}
+
+void QtBackend::beep(unsigned)
+{
+    QApplication::beep();
+}
+
+}  // namespace win16::qt

@@ -1,0 +1,52 @@
+// The qt backend: the layer's windows as Qt Widgets windows.
+#pragma once
+
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+#include <deque>
+#include <map>
+
+#include "backend/qt/dialogs.h"
+#include "backend/qt/hostwindow.h"
+
+namespace win16::qt {
+
+class QtBackend : public backend::Backend {
+public:
+    QtBackend();
+    ~QtBackend() override;
+    const char* name() const override { return "qt"; }
+
+    void createWindow(const backend::WindowInfo& info) override;
+    void destroyWindow(uint16_t hwnd) override;
+    void setCaption(uint16_t hwnd, const std::string& caption) override;
+    void setMenu(uint16_t hwnd, const std::vector<backend::MenuItemView>& bar) override;
+    void present(uint16_t hwnd, const gdi::Surface& client, const std::vector<gdi::Rect>& dirty) override;
+    void show(uint16_t hwnd, backend::ShowState state) override;
+    void setCursor(backend::CursorShape shape) override;
+    void beginMessageBox(const backend::MessageBoxInfo& info) override;
+    void endMessageBox(uint16_t box) override;
+    void beginFileDialog(const backend::FileDialogInfo& info) override;
+    void endFileDialog(uint16_t dialog) override;
+    bool waitForInput(int timeoutMs, std::vector<InputEvent>& out) override;
+    void beep(unsigned type) override;
+
+    HostWindow* window(uint16_t hwnd) const;
+
+private:
+    void push(InputEvent ev);
+    QWidget* ownerWidget(uint16_t owner) const;
+
+    std::map<uint16_t, QPointer<HostWindow>> windows_;
+    std::map<uint16_t, QPointer<QMessageBox>> boxes_;
+    std::map<uint16_t, QPointer<FileDialog>> fileDialogs_;
+    std::deque<InputEvent> queue_;
+    QEventLoop loop_;
+    QTimer wake_;
+    bool waiting_ = false;
+    bool waitCursor_ = false;
+    bool quit_ = false;
+};
+
+}  // namespace win16::qt
