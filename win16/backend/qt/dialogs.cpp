@@ -114,7 +114,8 @@ FileDialog::FileDialog(const backend::FileDialogInfo& info, QWidget* owner, Sink
         QStringList pats;
         for (const QString& p : QString::fromLatin1(f.pattern).split(';', Qt::SkipEmptyParts))
             pats << caseless(p.trimmed());
-        filters_ << QString::fromLatin1(f.description) + " (" + pats.join(' ') + ")";
+        descriptions_ << QString::fromLatin1(f.description);
+        filters_ << descriptions_.back() + " (" + pats.join(' ') + ")";
     }
     if (!filters_.isEmpty()) {
         setNameFilters(filters_);
@@ -151,8 +152,12 @@ QLineEdit* FileDialog::nameField() const
 
 int FileDialog::filterIndex() const
 {
-    int i = int(filters_.indexOf(selectedNameFilter()));
-    return i < 0 ? 1 : i + 1;
+    // With the details hidden the dialog may give the description alone.
+    QString sel = selectedNameFilter();
+    for (int i = 0; i < filters_.size(); i++)
+        if (sel == filters_[i] || sel == descriptions_[i])
+            return i + 1;
+    return 1;
 }
 
 void FileDialog::accept()

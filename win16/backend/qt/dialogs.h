@@ -45,6 +45,7 @@ private:
     uint16_t token_;
     Sink sink_;
     QStringList filters_;
+    QStringList descriptions_;
     WildcardFilter* wildcard_;
 };
 
