@@ -1,0 +1,109 @@
+#include "backend/headless/terminal.h"
+
+#include <algorithm>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "user/window.h"
+
+namespace win16::backend {
+
+std::string formatStatus(const std::string& title, const std::vector<std::string>& texts,
+                         const std::optional<StatusScroll>& scroll, int width)
+{
+    std::string line = title;
+    for (const std::string& t : texts)
+        if (!t.empty())
+            line += " | " + t;
+    if (scroll) {
+        constexpr int kCells = 20;
+        long span = long(scroll->max) - scroll->min;
+        long at = std::clamp(long(scroll->pos) - scroll->min, 0L, std::max(span, 0L));
+        int filled = span > 0 ? int(at * kCells / span) : 0;
+        int percent = span > 0 ? int(at * 100 / span) : 0;
+        char pct[8];
+        std::snprintf(pct, sizeof pct, "%3d%%", percent);
+        line += " | [" + std::string(filled, '#') + std::string(kCells - filled, '-') + "] " + pct;
+    }
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = ' ';
+    if (width > 0 && int(line.size()) > width)
+        line.resize(width);
+    return line;
+}
+
+TerminalView::TerminalView(FILE* out, bool inPlace, int width) : out_(out), inPlace_(inPlace), width_(width) {}
+
+TerminalView TerminalView::forStderr()
+{
+    bool tty = isatty(STDERR_FILENO);
+    int width = 0;
+    struct winsize ws {};
+    if (tty && ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 1)
+        width = ws.ws_col - 1;  // the last column would wrap the line
+    return TerminalView(stderr, tty, width);
+}
+
+void TerminalView::write(const std::string& line)
+{
+    if (inPlace_)
+        std::fprintf(out_, "\r%s\x1b[K", line.c_str());
+    else
+        std::fprintf(out_, "%s\n", line.c_str());
+    std::fflush(out_);
+    shown_ = line;
+    pending_.clear();
+    wroteAny_ = true;
+}
+
+void TerminalView::update(const std::string& line, const std::string& title, uint64_t nowMs)
+{
+    if (line == shown_ && wroteAny_) {
+        pending_.clear();
+        return;
+    }
+    bool newTitle = title != title_;
+    title_ = title;
+    uint64_t gap = inPlace_ ? 100 : 1000;
+    if (!wroteAny_ || newTitle || nowMs - lastWrite_ >= gap) {
+        write(line);
+        lastWrite_ = nowMs;
+    } else {
+        pending_ = line;
+    }
+}
+
+void TerminalView::finish()
+{
+    if (!pending_.empty())
+        write(pending_);
+    if (inPlace_ && wroteAny_) {
+        std::fputc('\n', out_);
+        std::fflush(out_);
+    }
+    wroteAny_ = false;
+    shown_.clear();
+}
+
+void TerminalView::updateFromWindows(uint64_t nowMs)
+{
+    HWND h = user::activeWindow();
+    user::Window* w = h ? user::getWindow(h) : nullptr;
+    if (!w)
+        return;
+    std::vector<std::string> texts;
+    std::optional<StatusScroll> scroll;
+    for (HWND c : w->children) {
+        user::Window* child = user::getWindow(c);
+        if (!child || !child->visible)
+            continue;
+        if (child->kind == user::Kind::Static)
+            texts.push_back(child->text);
+        else if (child->kind == user::Kind::ScrollBar && !scroll)
+            scroll = StatusScroll{child->sbMin, child->sbMax, child->sbPos};
+    }
+    update(formatStatus(w->text, texts, scroll, width_), w->text, nowMs);
+}
+
+}  // namespace win16::backend

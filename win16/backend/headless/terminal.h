@@ -1,0 +1,48 @@
+// The terminal view of a headless run on the real clock: the active
+// window's title, its static texts and its scroll position on one line of
+// standard error, so that a player started over ssh shows what it plays.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace win16::backend {
+
+struct StatusScroll {
+    int min = 0, max = 0, pos = 0;
+};
+
+// "title | text | text | [#####---------------]  25%", cut to `width`
+// characters (0: no limit), control characters shown as blanks.
+std::string formatStatus(const std::string& title, const std::vector<std::string>& texts,
+                         const std::optional<StatusScroll>& scroll, int width = 0);
+
+class TerminalView {
+public:
+    // inPlace: rewrite one line (a terminal); otherwise write a line for a
+    // new title, and at most one a second in between (a log file).
+    TerminalView(FILE* out, bool inPlace, int width);
+    // The view for standard error as it is.
+    static TerminalView forStderr();
+
+    // The state at `nowMs`; written when it changed, at most ten times a second.
+    void update(const std::string& line, const std::string& title, uint64_t nowMs);
+    // Writes what is pending and ends the line.
+    void finish();
+    // Reads the active window of the layer and updates the view.
+    void updateFromWindows(uint64_t nowMs);
+
+private:
+    void write(const std::string& line);
+    FILE* out_;
+    bool inPlace_;
+    int width_;
+    std::string shown_, pending_, title_;
+    uint64_t lastWrite_ = 0;
+    bool wroteAny_ = false;
+};
+
+}  // namespace win16::backend
