@@ -39,6 +39,8 @@ public:
     // Every primitive clips to the surface and to clip() when one is set.
     void setClip(const Rect& r) { clip_ = r; hasClip_ = true; }
     void clearClip() { hasClip_ = false; }
+    bool hasClip() const { return hasClip_; }
+    const Rect& clip() const { return clip_; }
 
     void fill(Rgba c);
     void fillRect(const Rect& r, Rgba c);

@@ -1,0 +1,293 @@
+// Image files: .bmp and .ico decoding (the resources' pictures) and PNG
+// writing (snapshots). The decoders read outside input: every offset and
+// size is checked against the data before it is used.
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "gdi/surface.h"
+
+namespace win16::gdi {
+
+namespace {
+
+constexpr int kMaxSide = 16384;
+
+uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t le32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+
+Rgba rgb(uint8_t r, uint8_t g, uint8_t b) { return 0xFF000000u | (r << 16) | (g << 8) | b; }
+
+// The count of 1-bits above the lowest one of a mask, and its shift.
+void maskShape(uint32_t mask, int& shift, int& bits)
+{
+    shift = 0;
+    bits = 0;
+    if (!mask)
+        return;
+    while (!(mask & 1)) {
+        mask >>= 1;
+        ++shift;
+    }
+    while (mask & 1) {
+        mask >>= 1;
+        ++bits;
+    }
+}
+
+uint8_t field(uint32_t v, uint32_t mask)
+{
+    int shift, bits;
+    maskShape(mask, shift, bits);
+    if (!bits)
+        return 0;
+    uint32_t x = (v & mask) >> shift;
+    uint32_t max = (bits >= 32) ? 0xFFFFFFFFu : ((1u << bits) - 1);
+    return static_cast<uint8_t>((static_cast<uint64_t>(x) * 255 + max / 2) / max);
+}
+
+// A device-independent bitmap: header at `hdr` (core or info header),
+// `avail` bytes from there to the end of the data; the pixels at `bits`
+// (bytes from the data start checked by the caller). `rows` overrides the
+// header's height (icons store twice the height).
+struct Dib {
+    int width = 0, height = 0;  // height > 0
+    bool topDown = false;
+    int bpp = 0;
+    uint32_t compression = 0;
+    uint32_t masks[4] = {0, 0, 0, 0};  // r g b a for bit fields
+    std::vector<Rgba> palette;
+    size_t headerSize = 0;  // header + masks + palette
+};
+
+bool readDibHeader(const uint8_t* p, size_t avail, Dib& d)
+{
+    if (avail < 12)
+        return false;
+    uint32_t hsize = le32(p);
+    bool core = hsize == 12;
+    if (!core && (hsize < 16 || hsize > avail))
+        return false;
+    int64_t w, h;
+    if (core) {
+        w = le16(p + 4);
+        h = static_cast<int16_t>(le16(p + 6));
+        d.bpp = le16(p + 10);
+        if (le16(p + 8) != 1)
+            return false;
+    } else {
+        w = static_cast<int32_t>(le32(p + 4));
+        h = static_cast<int32_t>(le32(p + 8));
+        if (le16(p + 12) != 1)
+            return false;
+        d.bpp = le16(p + 14);
+        d.compression = hsize >= 20 ? le32(p + 16) : 0;
+    }
+    if (w <= 0 || h == 0 || w > kMaxSide || h > kMaxSide || h < -kMaxSide)
+        return false;
+    d.width = static_cast<int>(w);
+    d.topDown = h < 0;
+    d.height = static_cast<int>(h < 0 ? -h : h);
+    size_t pos = hsize;
+    switch (d.bpp) {
+    case 1: case 4: case 8: case 24: case 32: break;
+    case 16: break;
+    default: return false;
+    }
+    if (d.compression == 3) {  // bit fields: masks follow a 40-byte header, or lie inside a larger one
+        if (core || (d.bpp != 16 && d.bpp != 32))
+            return false;
+        if (hsize >= 52) {
+            for (int i = 0; i < (hsize >= 56 ? 4 : 3); ++i)
+                d.masks[i] = le32(p + 40 + 4 * i);
+        } else {
+            if (avail < pos + 12)
+                return false;
+            for (int i = 0; i < 3; ++i)
+                d.masks[i] = le32(p + pos + 4 * i);
+            pos += 12;
+        }
+    } else if (d.compression != 0) {
+        return false;  // run-length encoded pictures are not supported
+    } else if (d.bpp == 16) {
+        d.masks[0] = 0x7C00;
+        d.masks[1] = 0x03E0;
+        d.masks[2] = 0x001F;
+    }
+    if (d.bpp <= 8) {
+        uint32_t used = core ? 0 : (hsize >= 36 ? le32(p + 32) : 0);
+        uint32_t n = used ? used : (1u << d.bpp);
+        if (n > 256)
+            return false;
+        size_t entry = core ? 3 : 4;
+        if (avail < pos + n * entry)
+            return false;
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint8_t* e = p + pos + i * entry;
+            d.palette.push_back(rgb(e[2], e[1], e[0]));
+        }
+        pos += n * entry;
+    }
+    d.headerSize = pos;
+    return true;
+}
+
+size_t rowBytes(int width, int bpp) { return ((static_cast<size_t>(width) * bpp + 31) / 32) * 4; }
+
+// Decodes `rows` rows of pixels at `bits` (`avail` bytes) into out.
+bool decodePixels(const Dib& d, const uint8_t* bits, size_t avail, int rows, Surface& out)
+{
+    size_t stride = rowBytes(d.width, d.bpp);
+    if (stride * static_cast<size_t>(rows) > avail)
+        return false;
+    out = Surface(d.width, rows, kBlack);
+    for (int r = 0; r < rows; ++r) {
+        const uint8_t* row = bits + stride * r;
+        int y = d.topDown ? r : rows - 1 - r;
+        for (int x = 0; x < d.width; ++x) {
+            Rgba c;
+            if (d.bpp <= 8) {
+                int perByte = 8 / d.bpp;
+                unsigned byte = row[x / perByte];
+                unsigned shift = (perByte - 1 - x % perByte) * d.bpp;
+                unsigned idx = (byte >> shift) & ((1u << d.bpp) - 1);
+                c = idx < d.palette.size() ? d.palette[idx] : kBlack;
+            } else if (d.bpp == 24) {
+                const uint8_t* q = row + x * 3;
+                c = rgb(q[2], q[1], q[0]);
+            } else if (d.bpp == 16) {
+                uint32_t v = le16(row + x * 2);
+                c = rgb(field(v, d.masks[0]), field(v, d.masks[1]), field(v, d.masks[2]));
+            } else if (d.compression == 3) {
+                uint32_t v = le32(row + x * 4);
+                c = rgb(field(v, d.masks[0]), field(v, d.masks[1]), field(v, d.masks[2]));
+                if (d.masks[3])
+                    c = (c & 0x00FFFFFFu) | (static_cast<uint32_t>(field(v, d.masks[3])) << 24);
+            } else {
+                const uint8_t* q = row + x * 4;
+                // the fourth byte: alpha in an icon, unused in a plain bitmap
+                c = (static_cast<uint32_t>(q[3]) << 24) | (q[2] << 16) | (q[1] << 8) | q[0];
+            }
+            out.setPixel(x, y, c);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool decodeBmp(const uint8_t* data, size_t size, Surface& out, int& bitsPerPixel)
+{
+    if (!data || size < 14 + 12 || data[0] != 'B' || data[1] != 'M')
+        return false;
+    uint32_t offBits = le32(data + 10);
+    Dib d;
+    if (!readDibHeader(data + 14, size - 14, d))
+        return false;
+    if (offBits < 14 + d.headerSize || offBits > size)
+        offBits = static_cast<uint32_t>(14 + d.headerSize);  // some writers leave the offset 0
+    Surface s;
+    if (!decodePixels(d, data + offBits, size - offBits, d.height, s))
+        return false;
+    if (d.bpp == 32 && !(d.compression == 3 && d.masks[3])) {
+        // a plain 32-bit bitmap has no alpha
+        for (int y = 0; y < s.height(); ++y)
+            for (int x = 0; x < s.width(); ++x)
+                s.setPixel(x, y, s.pixel(x, y) | 0xFF000000u);
+    }
+    out = std::move(s);
+    bitsPerPixel = d.bpp;
+    return true;
+}
+
+bool decodeIco(const uint8_t* data, size_t size, Surface& out, int& bitsPerPixel)
+{
+    // ICONDIR (reserved 0, type 1 icon / 2 cursor, count), then 16-byte entries
+    if (!data || size < 6 + 16 || le16(data) != 0 || (le16(data + 2) != 1 && le16(data + 2) != 2) ||
+        le16(data + 4) == 0)
+        return false;
+    const uint8_t* e = data + 6;
+    uint32_t bytes = le32(e + 8), offset = le32(e + 12);
+    if (offset >= size || bytes > size - offset)
+        return false;
+    const uint8_t* img = data + offset;
+    Dib d;
+    if (!readDibHeader(img, bytes, d) || d.topDown || d.height % 2 || d.compression == 3)
+        return false;
+    int h = d.height / 2;
+    size_t colour = rowBytes(d.width, d.bpp) * h;
+    if (d.headerSize > bytes)
+        return false;
+    Surface s;
+    if (!decodePixels(d, img + d.headerSize, bytes - d.headerSize, h, s))
+        return false;
+    bool hasAlpha = false;
+    if (d.bpp == 32)
+        for (Rgba c : s.pixels())
+            hasAlpha = hasAlpha || (c >> 24) != 0;
+    // the AND mask: 1 is transparent; a 32-bit image with alpha may omit it
+    const uint8_t* mask = img + d.headerSize + colour;
+    size_t maskStride = rowBytes(d.width, 1);
+    bool haveMask = bytes - d.headerSize - colour >= maskStride * h;
+    if (!haveMask && !hasAlpha)
+        return false;
+    for (int r = 0; r < h; ++r) {
+        int y = h - 1 - r;
+        for (int x = 0; x < d.width; ++x) {
+            Rgba c = s.pixel(x, y);
+            bool transparent = haveMask && (mask[maskStride * r + x / 8] & (0x80 >> (x % 8)));
+            if (hasAlpha)
+                c = transparent ? (c & 0x00FFFFFFu) : c;
+            else
+                c = transparent ? (c & 0x00FFFFFFu) : (c | 0xFF000000u);
+            s.setPixel(x, y, c);
+        }
+    }
+    out = std::move(s);
+    bitsPerPixel = d.bpp;
+    return true;
+}
+
+bool writePng(const Surface& s, const std::string& path)
+{
+    if (s.width() <= 0 || s.height() <= 0)
+        return false;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    std::vector<uint8_t> row(static_cast<size_t>(s.width()) * 4);
+    bool ok = false;
+    if (png && info && !setjmp(png_jmpbuf(png))) {
+        png_init_io(png, f);
+        png_set_IHDR(png, info, s.width(), s.height(), 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (int y = 0; y < s.height(); ++y) {
+            for (int x = 0; x < s.width(); ++x) {
+                Rgba c = s.pixels()[static_cast<size_t>(y) * s.width() + x];
+                row[x * 4 + 0] = static_cast<uint8_t>(c >> 16);
+                row[x * 4 + 1] = static_cast<uint8_t>(c >> 8);
+                row[x * 4 + 2] = static_cast<uint8_t>(c);
+                row[x * 4 + 3] = static_cast<uint8_t>(c >> 24);
+            }
+            png_write_row(png, row.data());
+        }
+        png_write_end(png, nullptr);
+        ok = true;
+    }
+    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+    ok = (std::fclose(f) == 0) && ok;
+    if (!ok)
+        std::remove(path.c_str());
+    return ok;
+}
+
+}  // namespace win16::gdi
