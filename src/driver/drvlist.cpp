@@ -58,14 +58,16 @@ static BOOL AtEndOfFile(HFILE hf, LONG size)
     return _llseek(hf, 0, 1) >= size;
 }
 
-// One entry line: tag, comma, anything up to a double quote, the item text.
-static void TakeEntry(int16_t i)
+// Splits an entry line "tag,anything"text" in place: the tag (at most 4
+// characters, blanks kept) goes to tag, and the result is the text, cut
+// from its end of every character below "0" (quotes, blanks, ".", ")").
+LPSTR DriverEntry(LPSTR line, LPSTR tag)
 {
-    LPSTR comma = scratch;
+    LPSTR comma = line;
     while (*comma && *comma != ',')
         comma++;
-    int taglen = (int)(comma - scratch);
-    lstrcpyn(MP2Names[i], scratch, (taglen < 4 ? taglen : 4) + 1);
+    int taglen = (int)(comma - line);
+    lstrcpyn(tag, line, (taglen < 4 ? taglen : 4) + 1);
 
     LPSTR text = comma;
     if (*text == ',') {
@@ -79,8 +81,7 @@ static void TakeEntry(int16_t i)
     while (len > 0 && (unsigned char)text[len - 1] < '0')
         len--;
     text[len] = 0;
-    if (MP2Popup)
-        AppendMenu(MP2Popup, MF_STRING, (UINT)(IDM_DRIVER0 + i), text);
+    return text;
 }
 
 // Reads the count and the entries of an open list file into TotMP2 and
@@ -96,13 +97,16 @@ void LoadDriverList(HFILE hf, BOOL withMenu)
         count = 0;
     if (count > MAX_DRIVERS)
         count = MAX_DRIVERS;
+    HMENU menu = 0;
     if (withMenu)
-        MP2Popup = CreateMenu();
+        menu = MP2Popup = CreateMenu();
 
     int16_t i = 0;
     while (i < count && !AtEndOfFile(hf, size)) {
         ReadLine(hf, scratch);
-        TakeEntry(i);
+        LPSTR text = DriverEntry(scratch, MP2Names[i]);
+        if (menu)
+            AppendMenu(menu, MF_STRING, (UINT)(IDM_DRIVER0 + i), text);
         i++;
     }
     TotMP2 = i;
