@@ -1,0 +1,129 @@
+#include "config.h"
+
+#include <SDL.h>
+#include <win16ext.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "settings.h"
+
+namespace msnd {
+
+namespace {
+
+const char kDefaultItem[] = "Default output";
+const char kSilentItem[] = "Silent";
+const char kWavItem[] = "WAV file";
+
+// The combo box's entries: the default output, the devices SDL lists, then
+// "Silent" and "WAV file". A script's virtual clock lists no devices, so a
+// scripted check sees the same entries on every machine.
+std::vector<std::string> gDevices;
+
+void listDevices()
+{
+    gDevices.clear();
+    if (W16IsVirtualClock() || SDL_InitSubSystem(SDL_INIT_AUDIO) < 0)
+        return;
+    int n = SDL_GetNumAudioDevices(0);
+    for (int i = 0; i < n; i++)
+        if (const char* name = SDL_GetAudioDeviceName(i, 0))
+            gDevices.emplace_back(name);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+int silentIndex() { return int(gDevices.size()) + 1; }
+int wavIndex() { return int(gDevices.size()) + 2; }
+
+int indexOf(const Settings& s)
+{
+    if (!strncmp(s.output, "wav:", 4))
+        return wavIndex();
+    if (!lstrcmpi(s.output, "silent"))
+        return silentIndex();
+    for (size_t i = 0; i < gDevices.size(); i++)
+        if (gDevices[i] == s.output)
+            return int(i) + 1;
+    return 0;
+}
+
+BOOL OnInitDialog(HWND hDlg)
+{
+    Settings s = loadSettings();
+    listDevices();
+    SendDlgItemMessage(hDlg, IDC_OUTPUT, CB_RESETCONTENT, 0, 0);
+    SendDlgItemMessage(hDlg, IDC_OUTPUT, CB_ADDSTRING, 0, LPARAM(kDefaultItem));
+    for (const std::string& d : gDevices)
+        SendDlgItemMessage(hDlg, IDC_OUTPUT, CB_ADDSTRING, 0, LPARAM(d.c_str()));
+    SendDlgItemMessage(hDlg, IDC_OUTPUT, CB_ADDSTRING, 0, LPARAM(kSilentItem));
+    SendDlgItemMessage(hDlg, IDC_OUTPUT, CB_ADDSTRING, 0, LPARAM(kWavItem));
+    SendDlgItemMessage(hDlg, IDC_OUTPUT, CB_SETCURSEL, WPARAM(indexOf(s)), 0);
+    SetDlgItemText(hDlg, IDC_WAVPATH, !strncmp(s.output, "wav:", 4) ? s.output + 4 : "");
+    SetDlgItemInt(hDlg, IDC_BUFFER, UINT(s.bufferMs), FALSE);
+    SetDlgItemText(hDlg, IDC_FOLDER, s.folder);
+    return TRUE;
+}
+
+void OnOK(HWND hDlg)
+{
+    Settings s = loadSettings();
+    int sel = int(SendDlgItemMessage(hDlg, IDC_OUTPUT, CB_GETCURSEL, 0, 0));
+    if (sel == wavIndex()) {
+        char path[150] = "";
+        GetDlgItemText(hDlg, IDC_WAVPATH, path, sizeof path);
+        if (!path[0]) {
+            MessageBox(hDlg, "Name the WAV file that the sound is to be written to.",
+                       "Driver settings", MB_OK | MB_ICONEXCLAMATION);
+            return;
+        }
+        snprintf(s.output, sizeof s.output, "wav:%s", path);
+    } else if (sel == silentIndex()) {
+        lstrcpy(s.output, "silent");
+    } else if (sel >= 1 && sel <= int(gDevices.size())) {
+        lstrcpyn(s.output, gDevices[size_t(sel - 1)].c_str(), sizeof s.output);
+    } else {
+        lstrcpy(s.output, "default");
+    }
+    BOOL ok = FALSE;
+    UINT ms = GetDlgItemInt(hDlg, IDC_BUFFER, &ok, FALSE);
+    if (!ok || ms < UINT(kMinBufferMs) || ms > UINT(kMaxBufferMs)) {
+        char text[120];
+        snprintf(text, sizeof text, "The buffer length must be a number of ms from %d to %d.",
+                 kMinBufferMs, kMaxBufferMs);
+        MessageBox(hDlg, text, "Driver settings", MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    s.bufferMs = int(ms);
+    if (GetDlgItem(hDlg, IDC_FOLDER))
+        GetDlgItemText(hDlg, IDC_FOLDER, s.folder, sizeof s.folder);
+    saveSettings(s);
+    EndDialog(hDlg, IDOK);
+}
+
+BOOL CALLBACK CONFIGDLG(HWND hDlg, UINT message, WPARAM wParam, LPARAM)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        return OnInitDialog(hDlg);
+    case WM_COMMAND:
+        if (wParam == IDOK)
+            OnOK(hDlg);
+        else if (wParam == IDCANCEL)
+            EndDialog(hDlg, IDCANCEL);
+        return FALSE;
+    }
+    return FALSE;
+}
+
+}  // namespace
+
+void configSound(HWND owner)
+{
+    DialogBox(moduleInstance(), "CONFIG", owner, FARPROC(CONFIGDLG));
+    gDevices.clear();
+}
+
+}  // namespace msnd

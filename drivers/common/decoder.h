@@ -1,0 +1,35 @@
+// A decoder adapter turns a SoundSource into 16-bit interleaved PCM at the
+// output rate the quality level asks for. Each driver picks its adapter;
+// the contract glue (player.cpp) and the outputs never see the codec.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "source.h"
+
+namespace msnd {
+
+class Decoder {
+public:
+    virtual ~Decoder() = default;
+    virtual long rate() const = 0;      // output frames per second
+    virtual int channels() const = 0;
+    // Exact number of output frames from the start to the end.
+    virtual int64_t frames() = 0;
+    // Positions the next read at output frame `frame`; false if it cannot.
+    virtual bool seek(int64_t frame) = 0;
+    // Up to `frames` frames into `pcm`; the number read, 0 at the end
+    // (a stream that cannot be decoded further also ends).
+    virtual long read(int16_t* pcm, long frames) = 0;
+};
+
+// `rateShift` 0, 1 or 2: full, half or quarter rate. `knownFrames` is a
+// length measured before (-1: unknown), which spares the full scan.
+std::unique_ptr<Decoder> openMpegDecoder(SoundSource& src, int rateShift, int64_t knownFrames);
+std::unique_ptr<Decoder> openSndfileDecoder(SoundSource& src, int rateShift);
+// A RIFF WAVE file: libsndfile for every PCM-like format, libmpg123 for
+// the MPEG audio that format tags 0x0050 and 0x0055 carry.
+std::unique_ptr<Decoder> openWaveDecoder(SoundSource& src, int rateShift, int64_t knownFrames);
+
+}  // namespace msnd

@@ -1,0 +1,151 @@
+// MPEG audio (1, 2, 2.5; layers I, II, III; free format) through libmpg123,
+// reading from a SoundSource through replaced reader callbacks.
+#include <mpg123.h>
+
+#include <cstdio>
+
+#include "decoder.h"
+
+namespace msnd {
+
+namespace {
+
+bool libraryReady()
+{
+    static const bool ok = mpg123_init() == MPG123_OK;  // a no-op from 1.27 on
+    return ok;
+}
+
+ssize_t readCb(void* handle, void* buf, size_t n)
+{
+    return static_cast<SoundSource*>(handle)->read(buf, long(n));
+}
+
+off_t seekCb(void* handle, off_t offset, int whence)
+{
+    return off_t(static_cast<SoundSource*>(handle)->seek(offset, whence));
+}
+
+class MpegDecoder : public Decoder {
+public:
+    ~MpegDecoder() override
+    {
+        if (mh_) {
+            mpg123_close(mh_);
+            mpg123_delete(mh_);
+        }
+    }
+
+    bool open(SoundSource& src, int rateShift, int64_t knownFrames)
+    {
+        if (!libraryReady())
+            return false;
+        bool ok = attempt(src, rateShift, 0);
+        if (!ok && rateShift > 0 && attempt(src, 0, 0)) {
+            // Quarter rate of the low MPEG-2/2.5 rates has no native output
+            // rate (5512 Hz): the library resamples to it instead.
+            long forced = rate_ >> rateShift;
+            ok = attempt(src, 0, forced);
+        }
+        if (!ok)
+            return false;
+        // Keep this one format for the whole stream: a stream that changes
+        // its channels later is mixed or doubled by the library.
+        mpg123_format_none(mh_);
+        mpg123_format(mh_, rate_, channels_, MPG123_ENC_SIGNED_16);
+        if (knownFrames >= 0) {
+            frames_ = knownFrames;
+        } else {
+            mpg123_scan(mh_);
+            off_t n = mpg123_length(mh_);
+            frames_ = n > 0 ? n : 0;
+        }
+        return true;
+    }
+
+    long rate() const override { return rate_; }
+    int channels() const override { return channels_; }
+    int64_t frames() override { return frames_; }
+
+    bool seek(int64_t frame) override
+    {
+        if (frame == 0 && !started_)
+            return true;
+        ended_ = false;
+        return mpg123_seek(mh_, off_t(frame), SEEK_SET) >= 0;
+    }
+
+    long read(int16_t* pcm, long frames) override
+    {
+        started_ = true;
+        size_t want = size_t(frames) * size_t(channels_) * sizeof(int16_t);
+        size_t have = 0;
+        int idle = 0;
+        while (have < want && !ended_) {
+            size_t done = 0;
+            int rc = mpg123_read(mh_, reinterpret_cast<unsigned char*>(pcm) + have, want - have, &done);
+            have += done;
+            if (rc == MPG123_DONE || rc == MPG123_ERR || rc == MPG123_NEED_MORE)
+                ended_ = true;
+            // A damaged stream that yields nothing again and again ends here
+            // rather than spinning.
+            idle = done ? 0 : idle + 1;
+            if (idle > 64)
+                ended_ = true;
+        }
+        return long(have / (size_t(channels_) * sizeof(int16_t)));
+    }
+
+private:
+    bool attempt(SoundSource& src, int downShift, long forcedRate)
+    {
+        if (mh_) {
+            mpg123_close(mh_);
+            mpg123_delete(mh_);
+            mh_ = nullptr;
+        }
+        src.seek(0, SEEK_SET);
+        int err = 0;
+        mh_ = mpg123_new(nullptr, &err);
+        if (!mh_)
+            return false;
+        mpg123_param(mh_, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+        mpg123_param(mh_, MPG123_RESYNC_LIMIT, -1, 0);  // search the whole stream after damage
+        mpg123_param(mh_, MPG123_DOWN_SAMPLE, downShift, 0);
+        mpg123_format_none(mh_);
+        if (forcedRate > 0) {
+            mpg123_param(mh_, MPG123_FORCE_RATE, forcedRate, 0);
+            mpg123_format(mh_, forcedRate, MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+        } else {
+            const long* rates = nullptr;
+            size_t count = 0;
+            mpg123_rates(&rates, &count);
+            for (size_t i = 0; i < count; i++)
+                mpg123_format(mh_, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+        }
+        if (mpg123_replace_reader_handle(mh_, readCb, seekCb, nullptr) != MPG123_OK ||
+            mpg123_open_handle(mh_, &src) != MPG123_OK)
+            return false;
+        int enc = 0;
+        return mpg123_getformat(mh_, &rate_, &channels_, &enc) == MPG123_OK;
+    }
+
+    mpg123_handle* mh_ = nullptr;
+    long rate_ = 0;
+    int channels_ = 0;
+    int64_t frames_ = 0;
+    bool started_ = false;
+    bool ended_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Decoder> openMpegDecoder(SoundSource& src, int rateShift, int64_t knownFrames)
+{
+    auto dec = std::make_unique<MpegDecoder>();
+    if (!dec->open(src, rateShift, knownFrames))
+        return nullptr;
+    return dec;
+}
+
+}  // namespace msnd

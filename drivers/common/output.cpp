@@ -1,0 +1,39 @@
+#include "output.h"
+
+#include <win16ext.h>
+
+#include <cstring>
+
+namespace msnd {
+
+std::unique_ptr<Output> openOutput(const OutputFormat& fmt, const Settings& s, uint32_t start)
+{
+    if (!strncmp(s.output, "wav:", 4)) {
+        if (auto out = openWavFileOutput(fmt, s.output + 4, s.bufferMs, start))
+            return out;
+        return openSilentOutput(fmt, s.bufferMs, start);
+    }
+    const bool silent = !lstrcmpi(s.output, "silent");
+    const char* device = !lstrcmpi(s.output, "default") ? nullptr : s.output;
+
+    struct Backend {
+        bool usable;
+        std::unique_ptr<Output> (*open)(const OutputFormat&, const char*, int, uint32_t);
+    };
+    // A script's virtual clock must never meet a real device.
+    const Backend table[] = {
+        {!silent && !W16IsVirtualClock(), openDeviceOutput},
+        {true, [](const OutputFormat& f, const char*, int ms, uint32_t t) {
+             return openSilentOutput(f, ms, t);
+         }},
+    };
+    for (const Backend& b : table) {
+        if (!b.usable)
+            continue;
+        if (auto out = b.open(fmt, device, s.bufferMs, start))
+            return out;
+    }
+    return nullptr;  // not reached: silence always opens
+}
+
+}  // namespace msnd

@@ -1,0 +1,57 @@
+// Where decoded sound goes, and the play clock that follows it.
+//
+// Threading: every call comes from the player's one thread, inside the
+// driver's entry points. The device backend uses SDL's queue (no callback),
+// so no other thread ever touches this state.
+//
+// Backends sit in an ordered table; the first that opens wins: the audio
+// device, then silence paced by timeGetTime. "wav:" settings render into a
+// WAV file instead (paced like silence), and the converter writes one as
+// fast as it decodes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "settings.h"
+
+namespace msnd {
+
+struct OutputFormat {
+    long rate;
+    int channels;
+    int bits;  // 8 (unsigned) or 16 (signed, native order)
+    int frameBytes() const { return channels * bits / 8; }
+};
+
+class Output {
+public:
+    virtual ~Output() = default;
+    // Frames it takes now without growing past its buffer (0: full).
+    virtual long room() = 0;
+    virtual void write(const void* data, long frames) = 0;
+    // No more frames will come.
+    virtual void finish() = 0;
+    // The play clock in ms: `start` when the first frame is heard, then
+    // what has been played; it runs on after the end.
+    virtual uint32_t clock() = 0;
+};
+
+// The output that `s` asks for, with the clock starting at `start`
+// (a timeGetTime reading). Never fails: silence is the last resort.
+std::unique_ptr<Output> openOutput(const OutputFormat& fmt, const Settings& s, uint32_t start);
+
+// Writes everything given to it into the WAV file `path` as fast as it
+// comes; its clock is `start` plus the amount written, and after finish()
+// it runs on past `start` + `lengthMs`. nullptr if the file cannot be made.
+std::unique_ptr<Output> openConverter(const OutputFormat& fmt, const char* path, uint32_t start,
+                                      uint32_t lengthMs);
+
+// Backends, in the order openOutput tries them.
+std::unique_ptr<Output> openDeviceOutput(const OutputFormat& fmt, const char* device, int bufferMs,
+                                         uint32_t start);
+std::unique_ptr<Output> openSilentOutput(const OutputFormat& fmt, int bufferMs, uint32_t start);
+std::unique_ptr<Output> openWavFileOutput(const OutputFormat& fmt, const char* path, int bufferMs,
+                                          uint32_t start);
+
+}  // namespace msnd

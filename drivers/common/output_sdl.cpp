@@ -1,0 +1,114 @@
+// The audio device through SDL2's queue. The clock counts what the device
+// has played: all that was queued, less what still waits in the queue and
+// the one device buffer in flight. After the last frame it runs on with
+// timeGetTime.
+#include <SDL.h>
+#include <mmsystem.h>
+
+#include "output.h"
+
+namespace msnd {
+
+namespace {
+
+class DeviceOutput : public Output {
+public:
+    ~DeviceOutput() override
+    {
+        if (dev_) {
+            SDL_ClearQueuedAudio(dev_);
+            SDL_CloseAudioDevice(dev_);
+        }
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+
+    bool open(const OutputFormat& fmt, const char* device, int bufferMs, uint32_t start)
+    {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0)
+            return false;
+        SDL_AudioSpec want, have;
+        SDL_zero(want);
+        want.freq = int(fmt.rate);
+        want.format = fmt.bits == 8 ? AUDIO_U8 : AUDIO_S16SYS;
+        want.channels = Uint8(fmt.channels);
+        want.samples = 1024;
+        // No changes allowed: SDL converts to whatever the device takes.
+        dev_ = SDL_OpenAudioDevice(device, 0, &want, &have, 0);
+        if (!dev_)
+            return false;
+        rate_ = fmt.rate;
+        frameBytes_ = fmt.frameBytes();
+        latency_ = int64_t(have.samples) * fmt.rate / (have.freq > 0 ? have.freq : fmt.rate);
+        buffer_ = int64_t(bufferMs) * fmt.rate / 1000;
+        start_ = start;
+        return true;
+    }
+
+    long room() override
+    {
+        int64_t queued = SDL_GetQueuedAudioSize(dev_) / Uint32(frameBytes_);
+        int64_t r = buffer_ - queued;
+        return r > 0 ? long(r) : 0;
+    }
+
+    void write(const void* data, long frames) override
+    {
+        SDL_QueueAudio(dev_, data, Uint32(frames) * Uint32(frameBytes_));
+        written_ += frames;
+        if (!started_) {
+            SDL_PauseAudioDevice(dev_, 0);
+            started_ = true;
+        }
+    }
+
+    void finish() override { finished_ = true; }
+
+    uint32_t clock() override
+    {
+        int64_t queued = SDL_GetQueuedAudioSize(dev_) / Uint32(frameBytes_);
+        int64_t played = written_ - queued - latency_;
+        if (played < 0)
+            played = 0;
+        uint32_t now = timeGetTime();
+        if (finished_ && queued == 0) {
+            if (!drained_) {
+                drained_ = true;
+                drainedAt_ = now;
+                drainedMs_ = uint32_t(played * 1000 / rate_);
+            }
+            return start_ + drainedMs_ + (now - drainedAt_);
+        }
+        uint32_t ms = uint32_t(played * 1000 / rate_);
+        if (ms > last_)
+            last_ = ms;
+        return start_ + last_;
+    }
+
+private:
+    SDL_AudioDeviceID dev_ = 0;
+    long rate_ = 1;
+    int frameBytes_ = 1;
+    int64_t latency_ = 0;
+    int64_t buffer_ = 0;
+    int64_t written_ = 0;
+    uint32_t start_ = 0;
+    uint32_t last_ = 0;
+    bool started_ = false;
+    bool finished_ = false;
+    bool drained_ = false;
+    uint32_t drainedAt_ = 0;
+    uint32_t drainedMs_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Output> openDeviceOutput(const OutputFormat& fmt, const char* device, int bufferMs,
+                                         uint32_t start)
+{
+    auto out = std::make_unique<DeviceOutput>();
+    if (!out->open(fmt, device, bufferMs, start))
+        return nullptr;
+    return out;
+}
+
+}  // namespace msnd

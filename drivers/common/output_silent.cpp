@@ -1,0 +1,75 @@
+// Silence paced by the layer's timeGetTime: on the virtual clock a whole
+// file "plays" as fast as it decodes, and a machine without sound plays in
+// real time all the same. The WAV-file output is silence that keeps what it
+// is given.
+#include <mmsystem.h>
+
+#include "output.h"
+#include "wav_writer.h"
+
+namespace msnd {
+
+namespace {
+
+class SilentOutput : public Output {
+public:
+    SilentOutput(const OutputFormat& fmt, int bufferMs, uint32_t start)
+        : rate_(fmt.rate), bufferMs_(bufferMs), start_(start)
+    {
+    }
+
+    long room() override
+    {
+        uint64_t due = uint64_t(uint32_t(timeGetTime() - start_)) + uint64_t(bufferMs_);
+        int64_t frames = int64_t(due * uint64_t(rate_) / 1000u) - written_;
+        return frames > 0 ? long(frames) : 0;
+    }
+
+    void write(const void* data, long frames) override
+    {
+        written_ += frames;
+        keep(data, frames);
+    }
+
+    void finish() override {}
+    uint32_t clock() override { return timeGetTime(); }
+
+protected:
+    virtual void keep(const void*, long) {}
+
+private:
+    long rate_;
+    int bufferMs_;
+    uint32_t start_;
+    int64_t written_ = 0;
+};
+
+class WavFileOutput : public SilentOutput {
+public:
+    WavFileOutput(const OutputFormat& fmt, int bufferMs, uint32_t start)
+        : SilentOutput(fmt, bufferMs, start)
+    {
+    }
+    WavWriter writer;
+
+protected:
+    void keep(const void* data, long frames) override { writer.write(data, frames); }
+};
+
+}  // namespace
+
+std::unique_ptr<Output> openSilentOutput(const OutputFormat& fmt, int bufferMs, uint32_t start)
+{
+    return std::make_unique<SilentOutput>(fmt, bufferMs, start);
+}
+
+std::unique_ptr<Output> openWavFileOutput(const OutputFormat& fmt, const char* path, int bufferMs,
+                                          uint32_t start)
+{
+    auto out = std::make_unique<WavFileOutput>(fmt, bufferMs, start);
+    if (!out->writer.open(path, fmt))
+        return nullptr;
+    return out;
+}
+
+}  // namespace msnd

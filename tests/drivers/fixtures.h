@@ -1,0 +1,76 @@
+// Shared helpers of the driver tests: a fresh temporary folder, the outside
+// tools that make and decode test audio, PCM comparison, and a small
+// harness that drives the contract the way the player does.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "player.h"
+
+namespace drvtest {
+
+// A fresh folder made with mkdtemp, removed with everything in it at the end.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// True when every named program is on PATH.
+bool haveTools(std::initializer_list<const char*> tools);
+// Runs a shell command; true on exit status 0. Output goes to a log.
+bool run(const std::string& cmd);
+
+// The DOS name of a host path on drive Z:, as the player would pass it.
+std::string dosName(const std::string& host);
+
+std::vector<uint8_t> readBytes(const std::string& path);
+std::vector<int16_t> readPcm16(const std::string& path);  // raw s16le
+// Decodes with ffmpeg into raw s16le (the independent decoder).
+std::vector<int16_t> ffmpegPcm(const std::string& path);
+
+// Peak signal to noise ratio of `got` against `ref` over their common
+// length, in dB (infinity when equal).
+double psnr(const std::vector<int16_t>& ref, const std::vector<int16_t>& got);
+
+struct Wav {
+    long rate = 0;
+    int channels = 0;
+    int bits = 0;                // of the data as stored
+    std::vector<uint8_t> data;   // the data chunk's bytes
+};
+bool readWav(const std::string& path, Wav* out);
+
+// Decodes a whole sound through a driver's decoder adapter at full rate.
+std::vector<int16_t> decodeAll(const msnd::DriverKind& kind, const std::string& name,
+                               int rateShift = 0, int64_t* frames = nullptr, long* rate = nullptr,
+                               int* channels = nullptr);
+
+// The driver as the player calls it, on the virtual clock: LOADSYNCSOUND,
+// PLAYSYNCSOUND, then a processing turn every 30 ms until the clock passes
+// start + length. Returns the length value (0: not playable).
+struct PlayResult {
+    DWORD length = 0;
+    DWORD start = 0;
+    uint32_t ticks = 0;
+    bool ended = false;
+};
+PlayResult playThrough(const msnd::DriverKind& kind, const std::string& name, long step, long count,
+                       short quality, short sampleSize, uint32_t limitMs = 3600000);
+
+// The driver kinds, as the three libraries declare them.
+extern const msnd::DriverKind kMp2;
+extern const msnd::DriverKind kWav;
+extern const msnd::DriverKind kMpw;
+
+// Points the driver's settings at an INI file in `dir` holding `lines`.
+void writeSettings(const TempDir& dir, const std::string& lines);
+
+}  // namespace drvtest
