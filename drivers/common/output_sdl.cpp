@@ -19,12 +19,19 @@ public:
             SDL_ClearQueuedAudio(dev_);
             SDL_CloseAudioDevice(dev_);
         }
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        if (initialised_)
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
     bool open(const OutputFormat& fmt, const char* device, int bufferMs, uint32_t start)
     {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0)
+            return false;
+        initialised_ = true;
+        // SDL's dummy and disk drivers pace by whole milliseconds and run
+        // fast: no clock to play by. Silence paced by timeGetTime is exact.
+        const char* driver = SDL_GetCurrentAudioDriver();
+        if (!driver || !SDL_strcmp(driver, "dummy") || !SDL_strcmp(driver, "disk"))
             return false;
         SDL_AudioSpec want, have;
         SDL_zero(want);
@@ -85,6 +92,7 @@ public:
     }
 
 private:
+    bool initialised_ = false;
     SDL_AudioDeviceID dev_ = 0;
     long rate_ = 1;
     int frameBytes_ = 1;

@@ -1,0 +1,270 @@
+// The outputs and the play clock: silence paced by timeGetTime, the WAV
+// file at every quality level and sample size, the converter, STOPPLAY's
+// release, the driver's settings and a machine without an audio device.
+#include <gtest/gtest.h>
+#include <malloc.h>
+#include <mmsystem.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/clock.h"
+#include "fixtures.h"
+#include "output.h"
+#include "settings.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#endif
+
+using namespace drvtest;
+
+namespace {
+
+#define NEED_TOOLS(...)                                                              \
+    if (!haveTools({__VA_ARGS__}))                                                   \
+        GTEST_SKIP() << "needs " #__VA_ARGS__ " (scripts/setup-deps.sh --test installs them)"
+
+std::string makeMp2(const TempDir& dir, const std::string& name, const std::string& format,
+                    const std::string& synth)
+{
+    std::string wav = dir.file(name + ".wav"), mp2 = dir.file(name);
+    if (!run("sox -n " + format + " '" + wav + "' synth " + synth) ||
+        !run("twolame --quiet -b 192 '" + wav + "' '" + mp2 + "'"))
+        return "";
+    return mp2;
+}
+
+size_t allocatedBytes()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+class OutputTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!haveTools({"sox", "twolame"}))
+            GTEST_SKIP() << "needs sox and twolame (scripts/setup-deps.sh --test installs them)";
+        mp2_ = makeMp2(dir_, "TUNE.MP2", "-r 44100 -c 2", "2.5 sine 200-4000");
+        ASSERT_FALSE(mp2_.empty());
+        win16::Clock::instance().setVirtual(true);
+    }
+    void TearDown() override { msnd::setSettingsFile(""); }
+
+    TempDir dir_;
+    std::string mp2_;
+};
+
+}  // namespace
+
+TEST_F(OutputTest, SilentClockIsTimeGetTimeAndRunsOnPastTheEnd)
+{
+    writeSettings(dir_, "Output=silent\n");
+    auto& clock = win16::Clock::instance();
+    clock.advanceTo(1000);
+    DWORD *start = nullptr, *mills = nullptr;
+    msnd::loadSyncSound(kMp2, dosName(mp2_).c_str(), 0, 0, &start, &mills, 2, 2);
+    ASSERT_GT(*mills, 2400u);
+    msnd::playSyncSound();
+    EXPECT_EQ(*start, 1000u);
+    uint64_t endAt = 0;
+    for (uint64_t t = 1000; t < 1000 + *mills + 300; t += 30) {
+        clock.advanceTo(t);
+        msnd::doSoundStuff();
+        EXPECT_EQ(msnd::soundPosition(), timeGetTime());
+        if (!endAt && msnd::soundPosition() > *start + *mills)
+            endAt = t;
+    }
+    // The end is seen on the first tick after the length has passed.
+    EXPECT_GT(endAt, 1000 + *mills);
+    EXPECT_LE(endAt, 1000 + *mills + 30);
+    msnd::stopPlay();
+}
+
+TEST_F(OutputTest, QualityAndSampleSizeSelectTheRateAndBitsOfWhatIsPlayed)
+{
+    NEED_TOOLS("mpg123");
+    std::vector<int16_t> full = decodeAll(kMp2, dosName(mp2_));
+    struct Case {
+        short quality, size;
+        long rate;
+        int bits;
+        const char* mpg123;  // the mpg123 program's option for the same output
+    };
+    const Case cases[] = {
+        {2, 2, 44100, 16, ""}, {1, 2, 22050, 16, "-2"}, {0, 2, 11025, 16, "-4"},
+        {2, 1, 44100, 8, ""},  {7, 1, 44100, 8, ""},    {0, 1, 11025, 8, "-4"},
+        {-1, 3, 44100, 16, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "quality " << c.quality << " size " << c.size);
+        std::string out = dir_.file("OUT.WAV");
+        writeSettings(dir_, "Output=wav:" + dosName(out) + "\n");
+        PlayResult r = playThrough(kMp2, dosName(mp2_), 0, 0, c.quality, c.size);
+        ASSERT_TRUE(r.ended);
+        Wav w;
+        ASSERT_TRUE(readWav(out, &w));
+        EXPECT_EQ(w.rate, c.rate);
+        EXPECT_EQ(w.bits, c.bits);
+        EXPECT_EQ(w.channels, 2);
+        std::string ref = dir_.file("ref.raw");
+        ASSERT_TRUE(run(std::string("mpg123 -q ") + c.mpg123 + " -O '" + ref + "' '" + mp2_ + "'"));
+        std::vector<int16_t> want = readPcm16(ref);
+        std::vector<int16_t> got;
+        if (c.bits == 16) {
+            got.resize(w.data.size() / 2);
+            memcpy(got.data(), w.data.data(), got.size() * 2);
+            EXPECT_GE(psnr(want, got), 96.0);
+        } else {
+            // 8-bit is the 16-bit sound's high byte, made unsigned.
+            for (size_t i = 0; i < w.data.size() && i < want.size(); i++)
+                ASSERT_EQ(w.data[i], uint8_t((want[i] >> 8) + 128)) << "sample " << i;
+        }
+        EXPECT_EQ(w.data.size() / (c.bits / 8), want.size());
+    }
+}
+
+TEST_F(OutputTest, ConverterWritesTheReferenceDecodeAsFastAsItDecodes)
+{
+    NEED_TOOLS("mpg123");
+    writeSettings(dir_, "Folder=" + dosName(dir_.path()) + "\n");
+    PlayResult r = playThrough(kMpw, dosName(mp2_), 0, 0, 2, 2);
+    ASSERT_GT(r.length, 2400u);
+    EXPECT_TRUE(r.ended);
+    // Its clock is the amount converted, not the time: a 2.5 s sound takes
+    // a few processing turns, not 2.5 s of them.
+    EXPECT_LT(r.ticks * 30u, r.length / 2);
+    Wav w;
+    ASSERT_TRUE(readWav(dir_.file("TUNE.WAV"), &w));
+    std::string ref = dir_.file("ref.raw");
+    ASSERT_TRUE(run("mpg123 -q -O '" + ref + "' '" + mp2_ + "'"));
+    std::vector<int16_t> want = readPcm16(ref), got(w.data.size() / 2);
+    memcpy(got.data(), w.data.data(), got.size() * 2);
+    EXPECT_EQ(got.size(), want.size());
+    EXPECT_GE(psnr(want, got), 96.0);
+
+    // A sound that cannot be written where the settings say is reported.
+    static std::string reported;
+    msnd::setErrorReporter([](const char* text) { reported = text; });
+    writeSettings(dir_, "Folder=" + dosName(dir_.file("NOSUCHDIR")) + "\n");
+    r = playThrough(kMpw, dosName(mp2_), 0, 0, 2, 2);
+    msnd::setErrorReporter(nullptr);
+    EXPECT_NE(reported.find("Cannot create the WAV file"), std::string::npos) << reported;
+    EXPECT_NE(reported.find("TUNE.WAV"), std::string::npos) << reported;
+    EXPECT_TRUE(r.ended);
+}
+
+TEST_F(OutputTest, StopPlayReleasesAllThatLoadPreparedEvenAThousandTimes)
+{
+    writeSettings(dir_, "Output=silent\n");
+    DWORD *start = nullptr, *mills = nullptr;
+    // Stopping with nothing prepared, or without PLAYSYNCSOUND, is harmless.
+    msnd::stopPlay();
+    msnd::loadSyncSound(kMp2, dosName(mp2_).c_str(), 0, 0, &start, &mills, 2, 2);
+    msnd::stopPlay();
+    msnd::stopPlay();
+    auto cycle = [&] {
+        msnd::loadSyncSound(kMp2, dosName(mp2_).c_str(), 5000, 10000, &start, &mills, 2, 2);
+        msnd::playSyncSound();
+        win16::Clock::instance().advanceTo(win16::Clock::instance().now64() + 30);
+        msnd::doSoundStuff();
+        msnd::stopPlay();
+    };
+    cycle();
+    size_t after1 = allocatedBytes();
+    for (int i = 0; i < 1000; i++)
+        cycle();
+    size_t after1000 = allocatedBytes();
+    EXPECT_LT(after1000, after1 + 64 * 1024) << "memory grows with every play";
+}
+
+TEST_F(OutputTest, WithoutAUsableDeviceTheDriverPlaysSilentlyInRealTime)
+{
+    win16::Clock::instance().setVirtual(false);
+    const msnd::OutputFormat fmt = {44100, 2, 16};
+    msnd::Settings s = {"default", 200, "C:\\"};
+    const char* old = getenv("SDL_AUDIODRIVER");
+    std::string keep = old ? old : "";
+    for (const char* driver : {"nosuchdriver", "dummy", "disk"}) {
+        SCOPED_TRACE(driver);
+        setenv("SDL_AUDIODRIVER", driver, 1);
+        setenv("SDL_DISKAUDIOFILE", dir_.file("sdl.raw").c_str(), 1);
+        EXPECT_EQ(msnd::openDeviceOutput(fmt, nullptr, 200, timeGetTime()), nullptr);
+        std::unique_ptr<msnd::Output> out = msnd::openOutput(fmt, s, timeGetTime());
+        ASSERT_NE(out, nullptr);
+        DWORD now = timeGetTime();
+        EXPECT_LE(out->clock() - now, 1u);
+        EXPECT_GT(out->room(), 0);
+    }
+    if (old)
+        setenv("SDL_AUDIODRIVER", keep.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
+    win16::Clock::instance().setVirtual(true);
+}
+
+TEST(DriverSettings, ComeFromTheDriversIniWithinLimits)
+{
+    TempDir dir;
+    struct Case {
+        const char* ini;
+        const char* output;
+        int bufferMs;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {nullptr, "default", 200, "C:\\"},
+        {"Output=silent\nBufferMs=500\nFolder=D:\\OUT\n", "silent", 500, "D:\\OUT"},
+        {"Output=wav:C:\\X.WAV\n", "wav:C:\\X.WAV", 200, "C:\\"},
+        {"BufferMs=5\n", "default", msnd::kMinBufferMs, "C:\\"},
+        {"BufferMs=30000\n", "default", msnd::kMaxBufferMs, "C:\\"},
+        {"Output=\n", "default", 200, "C:\\"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ini ? c.ini : "(no file)");
+        if (c.ini)
+            writeSettings(dir, c.ini);
+        else
+            msnd::setSettingsFile(dosName(dir.file("NONE.INI")).c_str());
+        msnd::Settings s = msnd::loadSettings();
+        EXPECT_STREQ(s.output, c.output);
+        EXPECT_EQ(s.bufferMs, c.bufferMs);
+        EXPECT_STREQ(s.folder, c.folder);
+    }
+    // What the dialog saves reads back the same.
+    msnd::Settings s = {"wav:Z:\\TMP\\A.WAV", 750, "Z:\\TMP"};
+    msnd::saveSettings(s);
+    msnd::Settings back = msnd::loadSettings();
+    EXPECT_STREQ(back.output, s.output);
+    EXPECT_EQ(back.bufferMs, 750);
+    EXPECT_STREQ(back.folder, s.folder);
+    msnd::setSettingsFile("");
+}
+
+TEST(ConverterTarget, IsTheSoundsBaseNameInTheFolder)
+{
+    const struct {
+        const char *folder, *sound, *want;
+    } cases[] = {
+        {"C:\\OUT", "C:\\MUSIC\\SONG.MP2", "C:\\OUT\\SONG.WAV"},
+        {"C:\\OUT\\", "SONG.MP2", "C:\\OUT\\SONG.WAV"},
+        {"D:", "D:TRACK.MPA", "D:TRACK.WAV"},
+        {"C:\\", "Z:\\tmp\\a.b.mp3", "C:\\a.b.WAV"},
+        {"C:\\", "", "C:\\SOUND.WAV"},
+    };
+    for (const auto& c : cases) {
+        char out[80];
+        msnd::converterTarget(c.folder, c.sound, out, sizeof out);
+        EXPECT_STREQ(out, c.want) << c.folder << " + " << c.sound;
+    }
+    char small[8];
+    msnd::converterTarget("C:\\LONGFOLDER", "SONG.MP2", small, sizeof small);
+    EXPECT_STREQ(small, "C:\\LONG");
+}
