@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <mmsystem.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "helpers.h"
+
+namespace {
+
+class FileTest : public ::testing::Test {
+protected:
+    void SetUp() override { t.write("Music/Song.mp2", "0123456789"); }
+    TempDir t;
+    DriveMap map{"C=" + t.path() + ";Z=/"};
+};
+
+TEST_F(FileTest, OpenFileExistFillsTheFullDosPathAndCloses)
+{
+    OFSTRUCT of;
+    HFILE h = OpenFile("c:\\music\\song.mp2", &of, OF_EXIST | OF_VERIFY);
+    ASSERT_GE(h, 0);
+    EXPECT_STREQ(of.szPathName, "C:\\MUSIC\\SONG.MP2");
+    EXPECT_EQ(of.nErrCode, 0);
+    EXPECT_EQ(_lclose(h), HFILE_ERROR) << "OF_EXIST leaves no file open";
+}
+
+TEST_F(FileTest, FailuresReportTheDosErrorCode)
+{
+    struct Case {
+        const char* name;
+        UINT mode;
+        UINT err;
+    } cases[] = {
+        {"C:\\MUSIC\\NONE.MP2", OF_EXIST | OF_VERIFY, 2},
+        {"C:\\MUSIC\\NONE.MP2", OF_READ, 2},
+        {"C:\\NODIR\\NONE.MP2", OF_READ, 3},  // a missing folder
+        {"C:\\MUSIC\\SONG.MP2\\X", OF_READ, 3},  // a file used as a folder
+        {"C:\\MUSIC", OF_READ, 5},                // a directory is not a file
+        {"C:\\MUSIC", OF_EXIST, 5},
+        {"C:\\MUSIC\\NONE.MP2", OF_DELETE, 2},
+    };
+    for (const auto& c : cases) {
+        OFSTRUCT of;
+        EXPECT_EQ(OpenFile(c.name, &of, c.mode), HFILE_ERROR) << c.name;
+        EXPECT_EQ(of.nErrCode, c.err) << c.name;
+    }
+    EXPECT_EQ(_lopen("C:\\MUSIC", OF_READ), HFILE_ERROR);
+    EXPECT_EQ(_lopen("C:\\MUSIC\\NONE.MP2", OF_READ), HFILE_ERROR);
+}
+
+TEST_F(FileTest, ReadWriteSeekAndTruncate)
+{
+    OFSTRUCT of;
+    HFILE h = OpenFile("C:\\NEW.DAT", &of, OF_CREATE | OF_READWRITE);
+    ASSERT_GT(h, 0);
+    EXPECT_STREQ(of.szPathName, "C:\\NEW.DAT");
+    EXPECT_EQ(_lwrite(h, "hello world", 11), 11u);
+    EXPECT_EQ(_llseek(h, 0, 0), 0);
+    char buf[16] = {};
+    EXPECT_EQ(_lread(h, buf, 5), 5u);
+    EXPECT_STREQ(buf, "hello");
+    EXPECT_EQ(_llseek(h, 1, 1), 6);
+    EXPECT_EQ(_hread(h, buf, 100), 5) << "a short read at the end";
+    EXPECT_EQ(_llseek(h, -5, 2), 6);
+    EXPECT_EQ(_llseek(h, -100, 1), HFILE_ERROR);
+    EXPECT_EQ(_llseek(h, 0, 3), HFILE_ERROR);
+    EXPECT_EQ(_llseek(h, 5, 0), 5);
+    EXPECT_EQ(_lwrite(h, "", 0), 0u) << "an empty write cuts the file here";
+    EXPECT_EQ(_hwrite(h, "!", 1), 1);
+    EXPECT_EQ(_lclose(h), 0);
+    EXPECT_EQ(_lclose(h), HFILE_ERROR);
+    EXPECT_EQ(_lread(h, buf, 1), UINT(HFILE_ERROR)) << "a closed handle";
+    EXPECT_EQ(t.read("NEW.DAT"), "hello!");
+
+    // _lcreat empties an existing file; OF_DELETE removes it.
+    h = _lcreat("c:\\new.dat", 0);
+    ASSERT_GT(h, 0);
+    _lclose(h);
+    EXPECT_EQ(t.read("NEW.DAT"), "");
+    EXPECT_EQ(OpenFile("C:\\NEW.DAT", &of, OF_DELETE), 1);
+    EXPECT_FALSE(std::filesystem::exists(t.at("NEW.DAT")));
+}
+
+TEST_F(FileTest, ParseOnlyNamesTheFileAndReopenUsesTheName)
+{
+    OFSTRUCT of;
+    EXPECT_EQ(OpenFile("c:\\music\\..\\later.txt", &of, OF_PARSE), 0);
+    EXPECT_STREQ(of.szPathName, "C:\\LATER.TXT");
+    EXPECT_FALSE(std::filesystem::exists(t.at("later.txt")));
+
+    ASSERT_GE(OpenFile("C:\\MUSIC\\SONG.MP2", &of, OF_EXIST), 0);
+    HFILE h = OpenFile(nullptr, &of, OF_REOPEN | OF_READ);
+    ASSERT_GT(h, 0);
+    char buf[4] = {};
+    EXPECT_EQ(_lread(h, buf, 3), 3u);
+    EXPECT_STREQ(buf, "012");
+    _lclose(h);
+}
+
+TEST_F(FileTest, DriversMayNameHostPaths)
+{
+    HFILE h = _lopen(t.at("Music/Song.mp2").c_str(), OF_READ);
+    ASSERT_GT(h, 0);
+    _lclose(h);
+}
+
+TEST(FileTable, HandlesStayPositiveSixteenBitNumbers)
+{
+    TempDir t;
+    t.write("f", "x");
+    win16::FileTable files;
+    uint16_t err = 0;
+    int16_t lowest = INT16_MAX, highest = 0;
+    // More opens than there are positive 16-bit numbers: the table goes round.
+    for (int i = 0; i < 40000; ++i) {
+        int16_t h = files.open(t.at("f"), win16::FileTable::kRead, false, err);
+        ASSERT_GT(h, 0) << "open " << i;
+        lowest = std::min(lowest, h);
+        highest = std::max(highest, h);
+        ASSERT_TRUE(files.close(h));
+    }
+    EXPECT_EQ(lowest, 1);
+    EXPECT_EQ(highest, INT16_MAX);
+    EXPECT_FALSE(files.close(-1));
+    EXPECT_FALSE(files.close(0));
+}
+
+TEST_F(FileTest, MmioTransfersAndCounts)
+{
+    MMIOINFO info = {};
+    char name[] = "C:\\OUT.WAV";
+    HMMIO h = mmioOpen(name, &info, MMIO_CREATE | MMIO_READWRITE);
+    ASSERT_NE(h, 0);
+    EXPECT_EQ(mmioWrite(h, "RIFF", 4), 4);
+    EXPECT_EQ(mmioWrite(h, "", 0), 0);
+    EXPECT_EQ(mmioSeek(h, 0, SEEK_SET), 0);
+    char buf[8] = {};
+    EXPECT_EQ(mmioRead(h, buf, 8), 4);
+    EXPECT_STREQ(buf, "RIFF");
+    EXPECT_EQ(mmioSeek(h, -1, SEEK_SET), -1);
+    EXPECT_EQ(mmioClose(h, 0), 0u);
+    EXPECT_EQ(mmioClose(h, 0), UINT(MMSYSERR_INVALHANDLE));
+    EXPECT_EQ(mmioWrite(h, "x", 1), -1) << "a closed handle";
+    EXPECT_EQ(t.read("OUT.WAV"), "RIFF");
+
+    char missing[] = "C:\\NONE.WAV";
+    EXPECT_EQ(mmioOpen(missing, &info, MMIO_READ), 0);
+    EXPECT_EQ(info.wErrorRet, MMIOERR_FILENOTFOUND);
+}
+
+TEST_F(FileTest, MmioWriteOnAFullDiskFails)
+{
+    char full[] = "Z:\\DEV\\FULL";
+    HMMIO h = mmioOpen(full, nullptr, MMIO_WRITE);
+    ASSERT_NE(h, 0);
+    EXPECT_EQ(mmioWrite(h, "data", 4), -1);
+    mmioClose(h, 0);
+}
+
+}  // namespace

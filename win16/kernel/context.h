@@ -1,0 +1,30 @@
+// The kernel's one process-wide object: the DOS namespace and the handle
+// tables of files, global memory and modules.
+#pragma once
+
+#include <string>
+
+#include "kernel/dospath.h"
+#include "kernel/file.h"
+#include "kernel/globalmem.h"
+#include "kernel/module_table.h"
+
+namespace win16 {
+
+struct Kernel {
+    Kernel();
+    DosNamespace dos;
+    FileTable files;
+    GlobalHeap heap;
+    ModuleTable modules;
+    bool drivesFromEnv = false;  // WIN16_DRIVES gave the map
+    std::string runtimeDir;    // chosen once, on first use
+    int instanceLockFd = -1;   // held until the process ends
+    int instanceLockPid = 0;
+};
+
+// Made on first use and never destroyed, so that libraries unloaded at exit
+// and late callers still find it.
+Kernel& kernel();
+
+}  // namespace win16

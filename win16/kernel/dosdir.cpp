@@ -1,0 +1,48 @@
+// The DOS view's C surface: current directory, drive, and the conversions
+// between DOS and host paths that drivers and tools use.
+#include <windows.h>
+#include <direct.h>
+#include <win16ext.h>
+
+#include <cstring>
+
+#include "kernel/context.h"
+
+using win16::kernel;
+
+namespace {
+
+bool copyOut(const std::string& s, char* out, int size)
+{
+    if (!out || size <= 0 || s.size() >= size_t(size))
+        return false;
+    std::memcpy(out, s.c_str(), s.size() + 1);
+    return true;
+}
+
+}  // namespace
+
+W16API char* _getcwd(char* buf, int size)
+{
+    return copyOut(kernel().dos.getcwd(), buf, size) ? buf : nullptr;
+}
+
+W16API int _chdir(const char* dospath) { return dospath && kernel().dos.chdir(dospath) ? 0 : -1; }
+
+W16API int _getdrive(void) { return kernel().dos.currentDrive(); }
+
+W16API BOOL WINAPI W16HostPath(LPCSTR dospath, LPSTR out, int size)
+{
+    if (!dospath)
+        return FALSE;
+    std::string host = kernel().dos.toHostLenient(dospath);
+    return !host.empty() && copyOut(host, out, size);
+}
+
+W16API BOOL WINAPI W16DosPath(LPCSTR hostpath, LPSTR out, int size)
+{
+    if (!hostpath)
+        return FALSE;
+    auto dos = kernel().dos.toDos(hostpath);
+    return dos && copyOut(*dos, out, size);
+}

@@ -1,0 +1,67 @@
+// The DOS view of the host file system: drive letters mapped to host
+// directories, "\" separators, a current directory per drive, look-up that
+// ignores case (an exact-case match wins) and short 8.3 aliases for host
+// names that are not valid DOS names. Every file call of the layer turns its
+// path into a host path here.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace win16 {
+
+class DosNamespace {
+public:
+    // The default map: C: = `cDrive`, Z: = "/".
+    void setDefaultDrives(const std::string& cDrive);
+    // "C=/host/dir;D=/other": replaces the whole map. False (map unchanged)
+    // when no entry is usable.
+    bool setDrivesFromSpec(const std::string& spec);
+    void setDrive(char letter, const std::string& hostRoot);
+    void clearDrives();
+    std::optional<std::string> driveRoot(char letter) const;
+
+    // DOS path (absolute, drive-relative or relative) to host path. Missing
+    // trailing components are kept as spelled, so a file can be created.
+    // Empty when the drive is unknown.
+    std::string toHost(const std::string& dosPath) const;
+    // As toHost, but a path without a drive that is an existing absolute host
+    // path is taken as it is when the DOS reading names nothing.
+    std::string toHostLenient(const std::string& path) const;
+    // The full DOS path ("C:\MUSIC\SONG.MP2") of a path given in DOS form.
+    std::string fullDosPath(const std::string& dosPath) const;
+    // Host path to DOS path on the drive with the longest matching root.
+    std::optional<std::string> toDos(const std::string& hostPath) const;
+
+    // Current directory. chdir also moves the host's current directory.
+    std::string getcwd() const;  // "C:\MUSIC"
+    bool chdir(const std::string& dosPath);
+    int currentDrive() const { return drive_ - 'A' + 1; }
+    // Takes the current drive and directory from the host's cwd.
+    void syncFromHost();
+
+    // The DOS name of each entry of a host directory, sorted by host name:
+    // valid 8.3 names upper-cased, others given a "~N" alias.
+    struct Name {
+        std::string host;
+        std::string dos;
+    };
+    static std::vector<Name> directoryNames(const std::string& hostDir);
+    static bool isValid83(const std::string& name);
+
+private:
+    struct Parsed {
+        char drive;
+        std::vector<std::string> parts;  // normalised, from the drive's root
+    };
+    std::optional<Parsed> parse(const std::string& dosPath) const;
+    std::string hostOf(const Parsed& p) const;
+
+    std::map<char, std::string> roots_;  // 'C' -> "/host/dir" (no trailing slash but "/")
+    std::map<char, std::vector<std::string>> cwd_;  // per drive, DOS components
+    char drive_ = 'C';
+};
+
+}  // namespace win16
