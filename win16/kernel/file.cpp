@@ -66,6 +66,7 @@ int16_t FileTable::open(const std::string& host, Access access, bool create, uin
     }
     auto f = std::make_unique<File>();
     f->fd = fd;
+    std::lock_guard<std::mutex> guard(mutex_);
     uint16_t h = files_.add(std::move(f));
     if (!h)
         err = kErrTooManyFiles;
@@ -74,11 +75,13 @@ int16_t FileTable::open(const std::string& host, Access access, bool create, uin
 
 bool FileTable::close(int16_t h)
 {
+    std::lock_guard<std::mutex> guard(mutex_);
     return h > 0 && files_.remove(uint16_t(h)) != nullptr;
 }
 
 int64_t FileTable::read(int16_t h, void* buf, uint64_t count)
 {
+    std::lock_guard<std::mutex> guard(mutex_);
     File* f = h > 0 ? files_.get(uint16_t(h)) : nullptr;
     if (!f || (!buf && count))
         return -1;
@@ -98,6 +101,7 @@ int64_t FileTable::read(int16_t h, void* buf, uint64_t count)
 
 int64_t FileTable::write(int16_t h, const void* buf, uint64_t count)
 {
+    std::lock_guard<std::mutex> guard(mutex_);
     File* f = h > 0 ? files_.get(uint16_t(h)) : nullptr;
     if (!f || (!buf && count))
         return -1;
@@ -119,6 +123,7 @@ int64_t FileTable::write(int16_t h, const void* buf, uint64_t count)
 
 int64_t FileTable::seek(int16_t h, int64_t offset, int origin)
 {
+    std::lock_guard<std::mutex> guard(mutex_);
     File* f = h > 0 ? files_.get(uint16_t(h)) : nullptr;
     if (!f || origin < 0 || origin > 2)
         return -1;

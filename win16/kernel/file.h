@@ -1,7 +1,9 @@
 // Open files of the layer: 16-bit DOS file handles over host descriptors.
+// Safe to call from a driver's own threads.
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "core/handle_table.h"
@@ -30,7 +32,11 @@ public:
     int64_t read(int16_t h, void* buf, uint64_t count);
     int64_t write(int16_t h, const void* buf, uint64_t count);
     int64_t seek(int16_t h, int64_t offset, int origin);
-    bool valid(int16_t h) const { return h > 0 && files_.get(uint16_t(h)) != nullptr; }
+    bool valid(int16_t h) const
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return h > 0 && files_.get(uint16_t(h)) != nullptr;
+    }
 
     static uint16_t errorFromErrno(int e);
 
@@ -39,6 +45,8 @@ private:
         int fd;
         ~File();
     };
+    // One transfer at a time: a handle's position is shared, as on DOS.
+    mutable std::mutex mutex_;
     HandleTable<File> files_{1, 0x7FFF};
 };
 

@@ -19,6 +19,7 @@ GlobalHeap::Block::~Block() { std::free(data); }
 
 uint16_t GlobalHeap::alloc(uint16_t flags, uint64_t size)
 {
+    std::lock_guard<std::mutex> guard(mutex_);
     if (size > SIZE_MAX)
         return 0;
     void* p = (flags & GMEM_ZEROINIT) ? std::calloc(1, storageOf(size)) : std::malloc(storageOf(size));
@@ -33,6 +34,7 @@ uint16_t GlobalHeap::alloc(uint16_t flags, uint64_t size)
 
 uint16_t GlobalHeap::realloc(uint16_t h, uint64_t size, uint16_t flags)
 {
+    std::lock_guard<std::mutex> guard(mutex_);
     Block* b = blocks_.get(h);
     if (!b)
         return 0;
@@ -60,6 +62,7 @@ uint16_t GlobalHeap::realloc(uint16_t h, uint64_t size, uint16_t flags)
 
 void* GlobalHeap::lock(uint16_t h)
 {
+    std::lock_guard<std::mutex> guard(mutex_);
     Block* b = blocks_.get(h);
     if (!b)
         return nullptr;
@@ -70,22 +73,29 @@ void* GlobalHeap::lock(uint16_t h)
 
 bool GlobalHeap::unlock(uint16_t h)
 {
+    std::lock_guard<std::mutex> guard(mutex_);
     Block* b = blocks_.get(h);
     if (!b || !b->locks)
         return false;
     return --b->locks != 0;
 }
 
-bool GlobalHeap::free(uint16_t h) { return blocks_.remove(h) != nullptr; }
+bool GlobalHeap::free(uint16_t h)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    return blocks_.remove(h) != nullptr;
+}
 
 uint64_t GlobalHeap::size(uint16_t h) const
 {
+    std::lock_guard<std::mutex> guard(mutex_);
     Block* b = blocks_.get(h);
     return b ? b->size : 0;
 }
 
 uint16_t GlobalHeap::flags(uint16_t h) const
 {
+    std::lock_guard<std::mutex> guard(mutex_);
     Block* b = blocks_.get(h);
     if (!b)
         return 0x8000;

@@ -1,9 +1,11 @@
 // The global heap: movable blocks behind 16-bit handles, with a lock count.
 // A block's address stays the same while it lives unless a re-allocation
-// moves it; a freed handle is stale and never dereferenced.
+// moves it; a freed handle is stale and never dereferenced. Safe to call from
+// a driver's own threads.
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 #include "core/handle_table.h"
 
@@ -32,6 +34,7 @@ private:
         uint16_t locks = 0;
         ~Block();
     };
+    mutable std::mutex mutex_;
     HandleTable<Block> blocks_;
 };
 
