@@ -1,0 +1,63 @@
+#include "backend/headless/headless.h"
+
+#include <chrono>
+#include <thread>
+
+namespace win16::backend {
+
+void HeadlessBackend::createWindow(const WindowInfo& info)
+{
+    WindowState& w = windows[info.hwnd];
+    w.info = info;
+}
+
+void HeadlessBackend::destroyWindow(uint16_t hwnd) { windows.erase(hwnd); }
+
+void HeadlessBackend::setCaption(uint16_t hwnd, const std::string& caption)
+{
+    auto it = windows.find(hwnd);
+    if (it != windows.end())
+        it->second.info.caption = caption;
+}
+
+void HeadlessBackend::setMenu(uint16_t hwnd, const std::vector<MenuItemView>& bar)
+{
+    auto it = windows.find(hwnd);
+    if (it != windows.end())
+        it->second.menu = bar;
+}
+
+void HeadlessBackend::present(uint16_t hwnd, const gdi::Surface& client, const std::vector<gdi::Rect>&)
+{
+    auto it = windows.find(hwnd);
+    if (it == windows.end())
+        return;
+    it->second.image = client;
+    ++it->second.presents;
+}
+
+void HeadlessBackend::show(uint16_t hwnd, ShowState state)
+{
+    auto it = windows.find(hwnd);
+    if (it != windows.end())
+        it->second.state = state;
+}
+
+bool HeadlessBackend::waitForInput(int timeoutMs, std::vector<InputEvent>& out)
+{
+    if (!pending.empty()) {
+        out.insert(out.end(), pending.begin(), pending.end());
+        pending.clear();
+        return true;
+    }
+    if (timeoutMs != 0) {
+        // Nothing will ever arrive; let real time pass in bounded steps.
+        int ms = timeoutMs < 0 || timeoutMs > 1000 ? 1000 : timeoutMs;
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
+    return true;
+}
+
+std::unique_ptr<Backend> createHeadless() { return std::make_unique<HeadlessBackend>(); }
+
+}  // namespace win16::backend

@@ -1,0 +1,65 @@
+// Win16Start: the environment, the trace and the clock, the backend and the
+// script, the program's module, then WINMAIN.
+#include "core/startup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "backend/backend.h"
+#include "core/clock.h"
+#include "core/env.h"
+#include "core/script.h"
+#include "core/trace.h"
+#include "kernel/process.h"
+#include "user/automation.h"
+
+extern "C" WINAPI_EXPORT int Win16Start(int argc, char** argv, WIN16ENTRY entry,
+                                        const win16::res::Table* resources)
+{
+    using namespace win16;
+    RunSettings rs = readRunSettings([](const char* n) { return std::getenv(n); });
+    for (const auto& e : rs.errors)
+        std::fprintf(stderr, "win16: %s\n", e.c_str());
+    if (!rs.errors.empty())
+        return 2;
+
+    Script script;
+    if (!rs.script.empty()) {
+        script = loadScript(rs.script);
+        for (const auto& e : script.errors)
+            std::fprintf(stderr, "win16: script %s: %s\n", rs.script.c_str(), e.c_str());
+        if (!script.errors.empty())
+            return 2;
+    }
+
+    Trace::instance().open(rs.trace);
+    if (!rs.trace.empty() && !Trace::instance().enabled()) {
+        std::fprintf(stderr, "win16: cannot write the trace file %s\n", rs.trace.c_str());
+        return 2;
+    }
+    Clock::instance().setVirtual(rs.virtualClock);
+    backend::install(backend::select(rs.backend));
+    user::startAutomation(std::move(script.actions), rs.limit, !rs.script.empty());
+
+    initProcess(argc > 0 ? argv[0] : "", resources);
+    HINSTANCE hInst = programInstance();
+    std::string module = resources && resources->moduleName ? resources->moduleName : "";
+    if (module.empty() && argc > 0) {
+        module = argv[0];
+        size_t slash = module.rfind('/');
+        if (slash != std::string::npos)
+            module = module.substr(slash + 1);
+        for (char& c : module)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    HINSTANCE hPrev = acquireInstanceLock(module.c_str());
+    std::string tail = commandTail(argc, argv);
+    std::vector<char> line(tail.begin(), tail.end());
+    line.push_back(0);
+
+    int16_t code = entry(hInst, hPrev, line.data(), SW_SHOWNORMAL);
+    endProcess(code);
+}

@@ -1,0 +1,200 @@
+// COMBOBOX: a drop-down list (with or without an edit part). A selection
+// change is traced ("pick ID N") and sent as CBN_SELCHANGE.
+#include <algorithm>
+#include <cstring>
+#include <strings.h>
+
+#include "core/trace.h"
+#include "gdi/widgets.h"
+#include "user/controls.h"
+#include "user/message.h"
+#include "user/paint.h"
+
+namespace win16::user {
+
+namespace {
+constexpr int kClosedHeight = 24;
+
+gdi::Rect closedRect(const gdi::Rect& r)
+{
+    return gdi::Rect{r.left, r.top, r.right, r.top + std::min(r.height(), kClosedHeight)};
+}
+
+void paint(Window& w)
+{
+    gdi::Rect r;
+    gdi::Surface* s = controlSurface(w.hwnd, r);
+    if (!s)
+        return;
+    s->setClip(r);
+    s->fillRect(r, gdi::kWindow);
+    gdi::ComboLook look;
+    look.enabled = w.enabled;
+    look.focused = focusWindow() == w.hwnd;
+    look.dropped = w.dropped;
+    look.editable = (w.style & 3) != CBS_DROPDOWNLIST;
+    std::string text = (w.curSel >= 0 && w.curSel < static_cast<int>(w.items.size()))
+                           ? w.items[static_cast<size_t>(w.curSel)]
+                           : w.text;
+    gdi::Rect closed = closedRect(r);
+    gdi::drawComboBox(*s, closed, text, look);
+    if (w.dropped) {
+        gdi::Rect list{r.left, closed.bottom, r.right, r.bottom};
+        gdi::drawList(*s, list, w.items, 0, w.curSel, w.enabled);
+    }
+    s->clearClip();
+}
+
+int find(const Window& w, const char* text, int after, bool exact)
+{
+    if (!text)
+        return CB_ERR;
+    size_t n = std::strlen(text);
+    int count = static_cast<int>(w.items.size());
+    for (int k = 1; k <= count; ++k) {
+        int i = (after + k) % count;
+        if (i < 0)
+            i += count;
+        const std::string& it = w.items[static_cast<size_t>(i)];
+        if (exact ? !strcasecmp(it.c_str(), text) : !strncasecmp(it.c_str(), text, n))
+            return i;
+    }
+    return CB_ERR;
+}
+}  // namespace
+
+void selectComboItem(Window& w, int index, bool notify)
+{
+    bool change = index != w.curSel;
+    w.curSel = index;
+    if (index >= 0 && index < static_cast<int>(w.items.size()))
+        w.text = w.items[static_cast<size_t>(index)];
+    if (change && index >= 0)
+        Trace::instance().event("pick", std::to_string(w.id) + " " + std::to_string(index));
+    invalidate(w.hwnd, nullptr, true);
+    if (notify && change)
+        notifyParent(w, CBN_SELCHANGE);
+}
+
+LRESULT CALLBACK comboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
+{
+    Window* w = getWindow(h);
+    if (!w)
+        return 0;
+    const int count = static_cast<int>(w->items.size());
+    switch (msg) {
+    case WM_PAINT:
+        validate(h);
+        paint(*w);
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_LBUTTONDOWN: {
+        if (!w->enabled)
+            return 0;
+        int y = static_cast<int16_t>(HIWORD(lp));
+        gdi::Rect closed = closedRect(gdi::Rect{0, 0, w->rect.width(), w->rect.height()});
+        if (w->dropped && y >= closed.bottom) {
+            int index = (y - closed.bottom) / gdi::kListItemHeight;
+            w->dropped = false;
+            if (Window* p = getWindow(w->parent))
+                invalidate(p->hwnd, &w->rect, true);
+            if (index < count)
+                selectComboItem(*w, index, true);
+            return 0;
+        }
+        w->dropped = !w->dropped;
+        setFocusWindow(h);
+        if (Window* p = getWindow(w->parent))
+            invalidate(p->hwnd, &w->rect, true);
+        return 0;
+    }
+    case WM_KILLFOCUS:
+        if (w->dropped) {
+            w->dropped = false;
+            if (Window* p = getWindow(w->parent))
+                invalidate(p->hwnd, &w->rect, true);
+        }
+        return 0;
+    case CB_ADDSTRING:
+        w->items.emplace_back(lp ? reinterpret_cast<const char*>(lp) : "");
+        if (w->style & CBS_SORT)
+            std::stable_sort(w->items.begin(), w->items.end(), [](const std::string& a, const std::string& b) {
+                return strcasecmp(a.c_str(), b.c_str()) < 0;
+            });
+        invalidate(h, nullptr, true);
+        return (w->style & CBS_SORT) ? find(*w, reinterpret_cast<const char*>(lp), -1, true) : count;
+    case CB_INSERTSTRING: {
+        int at = static_cast<int16_t>(wp);
+        if (at < 0 || at > count)
+            at = count;
+        w->items.insert(w->items.begin() + at, lp ? reinterpret_cast<const char*>(lp) : "");
+        if (w->curSel >= at)
+            ++w->curSel;
+        return at;
+    }
+    case CB_DELETESTRING: {
+        int at = static_cast<int16_t>(wp);
+        if (at < 0 || at >= count)
+            return CB_ERR;
+        w->items.erase(w->items.begin() + at);
+        if (w->curSel == at)
+            w->curSel = -1;
+        else if (w->curSel > at)
+            --w->curSel;
+        invalidate(h, nullptr, true);
+        return count - 1;
+    }
+    case CB_GETCOUNT:
+        return count;
+    case CB_GETCURSEL:
+        return w->curSel;
+    case CB_SETCURSEL: {
+        int at = static_cast<int16_t>(wp);
+        if (at < 0 || at >= count) {
+            w->curSel = -1;
+            invalidate(h, nullptr, true);
+            return CB_ERR;
+        }
+        selectComboItem(*w, at, false);
+        return at;
+    }
+    case CB_GETLBTEXT: {
+        int at = static_cast<int16_t>(wp);
+        char* buf = reinterpret_cast<char*>(lp);
+        if (at < 0 || at >= count || !buf)
+            return CB_ERR;
+        const std::string& it = w->items[static_cast<size_t>(at)];
+        std::memcpy(buf, it.c_str(), it.size() + 1);
+        return static_cast<LRESULT>(it.size());
+    }
+    case CB_GETLBTEXTLEN: {
+        int at = static_cast<int16_t>(wp);
+        if (at < 0 || at >= count)
+            return CB_ERR;
+        return static_cast<LRESULT>(w->items[static_cast<size_t>(at)].size());
+    }
+    case CB_RESETCONTENT:
+        w->items.clear();
+        w->curSel = -1;
+        w->text.clear();
+        invalidate(h, nullptr, true);
+        return 0;
+    case CB_FINDSTRING:
+    case CB_FINDSTRINGEXACT:
+        return find(*w, reinterpret_cast<const char*>(lp), static_cast<int16_t>(wp),
+                    msg == CB_FINDSTRINGEXACT);
+    case CB_SELECTSTRING: {
+        int at = find(*w, reinterpret_cast<const char*>(lp), static_cast<int16_t>(wp), false);
+        if (at != CB_ERR)
+            selectComboItem(*w, at, false);
+        return at;
+    }
+    case CB_LIMITTEXT:
+        w->limit = static_cast<int>(wp);
+        return 1;
+    }
+    return defWindowProc(h, msg, wp, lp);
+}
+
+}  // namespace win16::user

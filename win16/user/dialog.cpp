@@ -1,0 +1,381 @@
+// Dialog boxes: creation from a template, WM_INITDIALOG, the modal loop,
+// and the default behaviour of the dialog manager.
+#include "user/dialog.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/trace.h"
+#include "kernel/module.h"
+#include "user/controls.h"
+#include "user/menu.h"
+#include "user/message.h"
+#include "user/nonclient.h"
+#include "user/paint.h"
+
+namespace win16::user {
+
+namespace {
+bool takesFocus(const Window& c)
+{
+    if (!c.visible || !c.enabled)
+        return false;
+    if (c.kind == Kind::Static)
+        return false;
+    if (c.kind == Kind::Button && buttonType(c) == BS_GROUPBOX)
+        return false;
+    return true;
+}
+
+HWND firstFocusable(const Window& dlg)
+{
+    for (HWND c : dlg.children)
+        if (Window* w = getWindow(c); w && takesFocus(*w) && (w->style & WS_TABSTOP))
+            return c;
+    for (HWND c : dlg.children)
+        if (Window* w = getWindow(c); w && takesFocus(*w))
+            return c;
+    return 0;
+}
+
+HWND defaultButton(const Window& dlg)
+{
+    for (HWND c : dlg.children)
+        if (Window* w = getWindow(c); w && w->kind == Kind::Button && buttonType(*w) == BS_DEFPUSHBUTTON)
+            return c;
+    return 0;
+}
+
+void command(HWND dlg, int id)
+{
+    HWND ctl = findChild(dlg, id);
+    sendMessage(dlg, WM_COMMAND, static_cast<WPARAM>(id), MAKELPARAM(ctl, BN_CLICKED));
+}
+
+LRESULT CALLBACK dialogWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
+{
+    Window* w = getWindow(h);
+    if (!w)
+        return 0;
+    w->msgResult = 0;
+    BOOL r = w->dlgProc ? w->dlgProc(h, msg, wp, lp) : FALSE;
+    w = getWindow(h);
+    if (!w)
+        return r;
+    switch (msg) {
+    case WM_INITDIALOG:
+    case WM_CTLCOLOR:
+    case WM_QUERYDRAGICON:
+        return r;
+    }
+    if (r)
+        return w->msgResult ? w->msgResult : r;  // DWL_MSGRESULT, or the result itself
+    return defDlgProc(h, msg, wp, lp);
+}
+
+std::string nameOf(LPCSTR tmpl)
+{
+    if (IS_INTRESOURCE(tmpl))
+        return "#" + std::to_string(static_cast<unsigned>(reinterpret_cast<uintptr_t>(tmpl)));
+    return tmpl;
+}
+
+bool dialogEnded(HWND h)
+{
+    Window* w = getWindow(h);
+    return !w || w->ended;
+}
+}  // namespace
+
+HWND createDialog(HINSTANCE inst, const res::Dialog& t, const std::string& templateName, HWND owner,
+                  W16DLGPROC proc)
+{
+    HMENU menu = 0;
+    if (t.menu && *t.menu)
+        menu = LoadMenu(inst, t.menu);
+    const int cw = t.cx * kDluX, ch = t.cy * kDluY;
+    FrameMetrics m = frameMetrics(t.style, menu != 0);
+    gdi::Rect frame = frameForClient(t.x * kDluX, t.y * kDluY, cw, ch, m);
+    HWND h = createWindow(Kind::Dialog, 0, owner, t.caption ? t.caption : "", t.style, frame, 0,
+                          dialogWndProc);
+    Window* w = getWindow(h);
+    if (!w)
+        return 0;
+    w->dlgProc = proc;
+    w->inst = inst;
+    w->menu = menu;
+    w->templateName = templateName;
+    w->clientWidth = cw;
+    w->clientHeight = ch;
+    w->surface = gdi::Surface(cw, ch, gdi::kWindow);
+    for (uint16_t i = 0; i < t.count; ++i) {
+        const res::DialogItem& it = t.items[i];
+        Kind kind = controlKind(it.cls);
+        gdi::Rect r{it.x * kDluX, it.y * kDluY, (it.x + it.cx) * kDluX, (it.y + it.cy) * kDluY};
+        HWND c = createWindow(kind, h, 0, it.text ? it.text : "", it.style | WS_CHILD, r, it.id,
+                              controlProc(kind));
+        if (Window* cwnd = getWindow(c)) {
+            cwnd->inst = inst;
+            cwnd->caret = static_cast<int>(cwnd->text.size());
+            if (kind == Kind::Static && (it.style & 0x0F) == SS_ICON && it.text && *it.text)
+                cwnd->icon = LoadIcon(inst, it.text);
+        }
+    }
+    return h;
+}
+
+bool runModal(HWND box, bool (*done)(HWND))
+{
+    bringToTop(box);
+    while (!done(box)) {
+        MSG msg;
+        nextMessage(msg, 0, 0, 0, true, true);
+        if (msg.message == WM_QUIT) {
+            postQuit(static_cast<int>(msg.wParam));
+            return false;
+        }
+        if (!dialogKey(box, msg))
+            DispatchMessage(&msg);
+    }
+    return true;
+}
+
+bool dialogKey(HWND dlg, const MSG& msg)
+{
+    if (msg.message != WM_KEYDOWN)
+        return false;
+    Window* d = getWindow(dlg);
+    if (!d || d->kind != Kind::Dialog)
+        return false;
+    Window* target = topLevelOf(msg.hwnd);
+    if (!target || target->hwnd != dlg)
+        return false;
+    switch (msg.wParam) {
+    case 0x0D: {  // Enter: the focused push button, else the default one, else IDOK
+        Window* f = getWindow(focusWindow());
+        if (f && f->parent == dlg && f->kind == Kind::Button &&
+            (buttonType(*f) == BS_PUSHBUTTON || buttonType(*f) == BS_DEFPUSHBUTTON)) {
+            command(dlg, f->id);
+            return true;
+        }
+        Window* def = getWindow(defaultButton(*d));
+        command(dlg, def ? def->id : IDOK);
+        return true;
+    }
+    case 0x1B:  // Escape
+        command(dlg, IDCANCEL);
+        return true;
+    case 0x09: {  // Tab: the next control that takes the focus
+        const auto& kids = d->children;
+        size_t start = 0;
+        for (size_t i = 0; i < kids.size(); ++i)
+            if (kids[i] == focusWindow())
+                start = i + 1;
+        for (size_t k = 0; k < kids.size(); ++k) {
+            HWND c = kids[(start + k) % kids.size()];
+            Window* cw = getWindow(c);
+            if (cw && takesFocus(*cw)) {
+                setFocusWindow(c);
+                break;
+            }
+        }
+        return true;
+    }
+    }
+    return false;
+}
+
+LRESULT defDlgProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
+{
+    Window* w = getWindow(h);
+    if (!w)
+        return 0;
+    switch (msg) {
+    case WM_CLOSE:
+        command(h, IDCANCEL);
+        return 0;
+    case WM_SETFOCUS:
+        if (w->focus && getWindow(w->focus))
+            setFocusWindow(w->focus);
+        return 0;
+    case WM_DRAWITEM:
+    case WM_COMMAND:
+    case WM_TIMER:
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+    case WM_INITDIALOG:
+        return 0;
+    }
+    return defWindowProc(h, msg, wp, lp);
+}
+
+}  // namespace win16::user
+
+using namespace win16;
+using namespace win16::user;
+
+W16API int WINAPI DialogBox(HINSTANCE inst, LPCSTR tmpl, HWND owner, FARPROC proc)
+{
+    const res::Entry* e = findResource(inst, res::kDialog, tmpl);
+    if (!e || !e->data)
+        return -1;
+    const auto& t = *static_cast<const res::Dialog*>(e->data);
+    std::string name = nameOf(tmpl);
+    HWND h = createDialog(inst, t, name, owner, reinterpret_cast<W16DLGPROC>(proc));
+    if (!h)
+        return -1;
+    Window* w = getWindow(h);
+    Trace::instance().event("window", std::to_string(h) + " " + Trace::quote(w->text) + " " +
+                                          Trace::quote(name));
+    Window* ownerTop = topLevelOf(owner);
+    HWND ownerHwnd = ownerTop ? ownerTop->hwnd : 0;
+    bool ownerWasEnabled = ownerTop && ownerTop->enabled;
+    if (ownerWasEnabled)
+        ownerTop->enabled = false;
+
+    HWND first = firstFocusable(*w);
+    if (sendMessage(h, WM_INITDIALOG, first, 0)) {
+        if ((w = getWindow(h)) != nullptr && (first = firstFocusable(*w)) != 0)
+            setFocusWindow(first);
+    }
+    w = getWindow(h);
+    if (w && !w->ended && (t.style & WS_VISIBLE) && !w->visible) {
+        w->visible = true;
+        invalidate(h, nullptr, true);
+        hostShow(*w);
+    }
+    runModal(h, dialogEnded);
+    int result = -1;
+    if ((w = getWindow(h)) != nullptr) {
+        result = w->endResult;
+        destroyWindow(h);
+    }
+    if (ownerWasEnabled && (ownerTop = getWindow(ownerHwnd)) != nullptr)
+        ownerTop->enabled = true;
+    return result;
+}
+
+W16API void WINAPI EndDialog(HWND h, int result)
+{
+    Window* w = getWindow(h);
+    if (!w || w->kind != Kind::Dialog)
+        return;
+    w->ended = true;
+    w->endResult = result;
+}
+
+W16API HWND WINAPI GetDlgItem(HWND dlg, int id) { return findChild(dlg, id); }
+
+W16API int WINAPI GetDlgCtrlID(HWND h)
+{
+    Window* w = getWindow(h);
+    return w ? w->id : 0;
+}
+
+W16API void WINAPI SetDlgItemText(HWND dlg, int id, LPCSTR text)
+{
+    HWND c = findChild(dlg, id);
+    if (!c)
+        return;
+    Trace::instance().event("text", std::to_string(id) + " " + Trace::quote(text ? text : ""));
+    SetWindowText(c, text);
+}
+
+W16API int WINAPI GetDlgItemText(HWND dlg, int id, LPSTR buf, int size)
+{
+    HWND c = findChild(dlg, id);
+    if (!c) {
+        if (buf && size > 0)
+            buf[0] = 0;
+        return 0;
+    }
+    return GetWindowText(c, buf, size);
+}
+
+W16API void WINAPI SetDlgItemInt(HWND dlg, int id, UINT value, BOOL isSigned)
+{
+    char buf[16];
+    if (isSigned)
+        std::snprintf(buf, sizeof buf, "%d", static_cast<int16_t>(value));
+    else
+        std::snprintf(buf, sizeof buf, "%u", static_cast<unsigned>(value));
+    SetDlgItemText(dlg, id, buf);
+}
+
+W16API UINT WINAPI GetDlgItemInt(HWND dlg, int id, BOOL* ok, BOOL isSigned)
+{
+    char buf[64];
+    if (ok)
+        *ok = FALSE;
+    if (!findChild(dlg, id))
+        return 0;
+    GetDlgItemText(dlg, id, buf, sizeof buf);
+    const char* p = buf;
+    while (*p == ' ')
+        ++p;
+    bool neg = false;
+    if (isSigned && *p == '-') {
+        neg = true;
+        ++p;
+    }
+    if (*p < '0' || *p > '9')
+        return 0;
+    long v = 0;
+    while (*p >= '0' && *p <= '9') {
+        v = v * 10 + (*p++ - '0');
+        if (v > 65535)
+            return 0;
+    }
+    while (*p == ' ')
+        ++p;
+    if (*p)
+        return 0;
+    if (neg)
+        v = -v;
+    if (isSigned ? (v < -32768 || v > 32767) : v > 65535)
+        return 0;
+    if (ok)
+        *ok = TRUE;
+    return static_cast<UINT>(v);
+}
+
+W16API LRESULT WINAPI SendDlgItemMessage(HWND dlg, int id, UINT msg, WPARAM wp, LPARAM lp)
+{
+    HWND c = findChild(dlg, id);
+    return c ? sendMessage(c, msg, wp, lp) : 0;
+}
+
+W16API void WINAPI CheckDlgButton(HWND dlg, int id, UINT check)
+{
+    SendDlgItemMessage(dlg, id, BM_SETCHECK, static_cast<WPARAM>(check), 0);
+}
+
+W16API UINT WINAPI IsDlgButtonChecked(HWND dlg, int id)
+{
+    return static_cast<UINT>(SendDlgItemMessage(dlg, id, BM_GETCHECK, 0, 0));
+}
+
+W16API void WINAPI CheckRadioButton(HWND dlg, int first, int last, int check)
+{
+    for (int id = first; id <= last; ++id)
+        SendDlgItemMessage(dlg, id, BM_SETCHECK, id == check ? 1 : 0, 0);
+}
+
+W16API LRESULT WINAPI DefDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
+{
+    return defDlgProc(dlg, msg, wp, lp);
+}
+
+W16API BOOL WINAPI IsDialogMessage(HWND dlg, MSG* msg)
+{
+    if (!msg)
+        return FALSE;
+    if (dialogKey(dlg, *msg))
+        return TRUE;
+    Window* top = topLevelOf(msg->hwnd);
+    if (!top || top->hwnd != dlg)
+        return FALSE;
+    DispatchMessage(msg);
+    return TRUE;
+}

@@ -1,0 +1,33 @@
+// Dialog boxes from templates, their modal loop and the dialog manager's
+// default handling.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "core/resources.h"
+#include "user/window.h"
+
+namespace win16::user {
+
+// A dialog unit is a quarter of the system font's average width and an
+// eighth of its height: with the 8 x 16 font, 2 x 2 pixels.
+constexpr int kDluX = 2;
+constexpr int kDluY = 2;
+
+// Makes the dialog window and its controls from a template; sends nothing.
+HWND createDialog(HINSTANCE inst, const res::Dialog& tmpl, const std::string& templateName,
+                  HWND owner, W16DLGPROC proc);
+
+// Runs a modal loop until `done` says so (EndDialog, a message box's
+// button, a file dialog's result); every window keeps getting its
+// messages. Returns false when WM_QUIT arrived (it is posted again).
+bool runModal(HWND box, bool (*done)(HWND));
+
+// The dialog manager's own keys: Enter, Escape, Tab.
+bool dialogKey(HWND dlg, const MSG& msg);
+
+LRESULT defDlgProc(HWND h, UINT msg, WPARAM wp, LPARAM lp);
+
+}  // namespace win16::user

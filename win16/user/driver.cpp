@@ -1,0 +1,89 @@
+// The backend in use, and start-up's choice of it: the qt plugin is loaded
+// with dlopen from beside libwin16.so only when it is asked for (or a
+// display is there with "auto"), so headless runs never load Qt.
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "backend/backend.h"
+
+namespace win16::backend {
+
+namespace {
+std::unique_ptr<Backend>& slot()
+{
+    static std::unique_ptr<Backend> b;
+    return b;
+}
+
+std::string pluginPath()
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&pluginPath), &info) && info.dli_fname) {
+        std::string lib = info.dli_fname;
+        size_t slash = lib.rfind('/');
+        if (slash != std::string::npos)
+            return lib.substr(0, slash + 1) + WIN16_BACKEND_PLUGIN;
+    }
+    return std::string("./") + WIN16_BACKEND_PLUGIN;
+}
+
+std::unique_ptr<Backend> loadPlugin(std::string& why)
+{
+    std::string path = pluginPath();
+    void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+        const char* e = dlerror();
+        why = e ? e : ("cannot load " + path);
+        return nullptr;
+    }
+    auto create = reinterpret_cast<Win16CreateBackendFn>(dlsym(lib, WIN16_BACKEND_FACTORY));
+    if (!create) {
+        why = path + " has no " WIN16_BACKEND_FACTORY;
+        return nullptr;
+    }
+    Backend* b = create(kInterfaceVersion);
+    if (!b) {
+        why = "the qt backend could not start (no display, or another interface version)";
+        return nullptr;
+    }
+    return std::unique_ptr<Backend>(b);  // the library stays loaded for the run
+}
+
+bool haveDisplay()
+{
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (w && *w);
+}
+}  // namespace
+
+Backend& current()
+{
+    auto& b = slot();
+    if (!b)
+        b = createHeadless();
+    return *b;
+}
+
+void install(std::unique_ptr<Backend> backend)
+{
+    if (backend)
+        slot() = std::move(backend);
+}
+
+std::unique_ptr<Backend> select(const std::string& choice)
+{
+    if (choice == "qt" || (choice == "auto" && haveDisplay())) {
+        std::string why;
+        if (auto b = loadPlugin(why))
+            return b;
+        if (choice == "qt")
+            std::fprintf(stderr, "win16: WIN16_BACKEND=qt: %s; running headless\n", why.c_str());
+    }
+    return createHeadless();
+}
+
+}  // namespace win16::backend

@@ -1,0 +1,177 @@
+// Input events to messages.
+#include "user/input.h"
+
+#include "backend/backend.h"
+#include "user/menu.h"
+#include "user/message.h"
+#include "user/msgbox.h"
+#include "user/paint.h"
+#include "user/window.h"
+#include "commdlg/session.h"
+
+namespace win16::user {
+
+namespace {
+LPARAM local(HWND target, int x, int y)
+{
+    gdi::Rect r = clientOnSurface(target);
+    return MAKELPARAM(static_cast<WORD>(static_cast<int16_t>(x - r.left)),
+                      static_cast<WORD>(static_cast<int16_t>(y - r.top)));
+}
+
+// The window under the mouse: the capture, else an enabled control, else
+// the top-level window itself. A disabled control swallows the click.
+HWND mouseTarget(HWND top, int x, int y, bool& swallowed)
+{
+    swallowed = false;
+    if (HWND cap = captureWindow())
+        return cap;
+    HWND c = childAt(top, x, y);
+    if (c) {
+        Window* w = getWindow(c);
+        if (!w->enabled) {
+            swallowed = true;
+            return 0;
+        }
+        return c;
+    }
+    return top;
+}
+
+bool takesInput(HWND top)
+{
+    Window* w = getWindow(top);
+    return w && w->enabled && !w->destroying;
+}
+
+UINT vkOf(backend::Key k)
+{
+    switch (k) {
+    case backend::Key::Enter: return 0x0D;
+    case backend::Key::Escape: return 0x1B;
+    case backend::Key::Tab: return 0x09;
+    case backend::Key::Backspace: return 0x08;
+    case backend::Key::Delete: return 0x2E;
+    case backend::Key::Left: return 0x25;
+    case backend::Key::Right: return 0x27;
+    case backend::Key::Home: return 0x24;
+    case backend::Key::End: return 0x23;
+    case backend::Key::Up: return 0x26;
+    case backend::Key::Down: return 0x28;
+    }
+    return 0;
+}
+
+void handle(const backend::InputEvent& e)
+{
+    using E = backend::InputEvent;
+    switch (e.type) {
+    case E::MouseDown: mouseDown(e.hwnd, e.x, e.y); break;
+    case E::MouseMove: mouseMove(e.hwnd, e.x, e.y); break;
+    case E::MouseUp: mouseUp(e.hwnd, e.x, e.y); break;
+    case E::KeyPress:
+        if (e.key == backend::Key::Backspace)
+            typeChar(e.hwnd, '\b');
+        else
+            keyDown(e.hwnd, vkOf(e.key));
+        break;
+    case E::Char: typeChar(e.hwnd, e.ch); break;
+    case E::MenuCommand: chooseMenu(e.hwnd, e.id); break;
+    case E::Close: closeWindow(e.hwnd); break;
+    case E::Minimize:
+        if (takesInput(e.hwnd))
+            minimize(e.hwnd, true);
+        break;
+    case E::Restore: minimize(e.hwnd, false); break;
+    case E::BoxResult: endMessageBoxByToken(e.box, e.result); break;
+    case E::FileResult:
+        commdlg::hostResult(e.dialog, e.cancel, e.path, e.filterIndex);
+        break;
+    case E::FileFilter: commdlg::hostFilter(e.dialog, e.filterIndex); break;
+    case E::Quit: postQuit(0); break;
+    }
+}
+}  // namespace
+
+void mouseDown(HWND top, int x, int y)
+{
+    if (!takesInput(top))
+        return;
+    bool swallowed;
+    HWND t = mouseTarget(top, x, y, swallowed);
+    if (t)
+        sendMessage(t, WM_LBUTTONDOWN, 1, local(t, x, y));
+}
+
+void mouseMove(HWND top, int x, int y)
+{
+    if (!getWindow(top))
+        return;
+    bool swallowed;
+    HWND t = captureWindow() ? captureWindow() : (takesInput(top) ? mouseTarget(top, x, y, swallowed) : 0);
+    if (t)
+        sendMessage(t, WM_MOUSEMOVE, captureWindow() ? 1 : 0, local(t, x, y));
+}
+
+void mouseUp(HWND top, int x, int y)
+{
+    bool swallowed;
+    HWND t = captureWindow();
+    if (!t && takesInput(top))
+        t = mouseTarget(top, x, y, swallowed);
+    if (t)
+        sendMessage(t, WM_LBUTTONUP, 0, local(t, x, y));
+}
+
+void keyDown(HWND top, UINT vk)
+{
+    if (!takesInput(top) || !vk)
+        return;
+    HWND f = focusWindow();
+    Window* fw = topLevelOf(f);
+    postMessage(fw && fw->hwnd == top ? f : top, WM_KEYDOWN, static_cast<WPARAM>(vk), 1);
+}
+
+void typeChar(HWND top, char c)
+{
+    if (!takesInput(top))
+        return;
+    HWND f = focusWindow();
+    Window* fw = topLevelOf(f);
+    postMessage(fw && fw->hwnd == top ? f : top, WM_CHAR, static_cast<unsigned char>(c), 1);
+}
+
+bool chooseMenu(HWND top, UINT id)
+{
+    Window* w = getWindow(top);
+    if (!w || !takesInput(top) || !w->menu)
+        return false;
+    MenuItem* it = findCommand(w->menu, static_cast<uint16_t>(id));
+    if (!it || (it->flags & (MF_GRAYED | MF_DISABLED)))
+        return false;
+    postMessage(top, WM_COMMAND, static_cast<WPARAM>(id), 0);
+    return true;
+}
+
+bool closeWindow(HWND top)
+{
+    Window* w = getWindow(top);
+    if (!w || !takesInput(top))
+        return false;
+    if (w->kind == Kind::MessageBox || w->kind == Kind::FileDialog)
+        postMessage(top, WM_CLOSE, 0, 0);
+    else
+        postMessage(top, WM_SYSCOMMAND, 0xF060, 0);  // SC_CLOSE
+    return true;
+}
+
+bool pumpHostInput(int timeoutMs)
+{
+    std::vector<backend::InputEvent> events;
+    bool alive = backend::current().waitForInput(timeoutMs, events);
+    for (const auto& e : events)
+        handle(e);
+    return alive;
+}
+
+}  // namespace win16::user

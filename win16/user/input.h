@@ -1,0 +1,25 @@
+// The user's input, from the backend or from a script, turned into the
+// messages the mouse and keyboard would give. Both paths go through here,
+// so a scripted click does exactly what a mouse click does.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace win16::user {
+
+// Client pixels of the top-level window `top`.
+void mouseDown(HWND top, int x, int y);
+void mouseMove(HWND top, int x, int y);
+void mouseUp(HWND top, int x, int y);
+void keyDown(HWND top, UINT vk);
+void typeChar(HWND top, char c);
+
+// A menu command of `top`'s menu; false when the item is missing or
+// disabled, or the window takes no input.
+bool chooseMenu(HWND top, UINT id);
+// The window's Close (system menu).
+bool closeWindow(HWND top);
+
+}  // namespace win16::user

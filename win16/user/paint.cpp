@@ -1,0 +1,274 @@
+// Update regions and the paint cycle. The queue hands out WM_PAINT for an
+// invalid window when no posted message waits; controls paint themselves
+// into their top-level window's client surface, which the backend shows.
+#include "user/paint.h"
+
+#include <algorithm>
+
+#include "backend/backend.h"
+#include "gdi/dc.h"
+#include "gdi/widgets.h"
+#include "user/menu.h"
+#include "user/message.h"
+
+namespace win16::user {
+
+static gdi::Rect unite(const gdi::Rect& a, const gdi::Rect& b)
+{
+    if (a.empty())
+        return b;
+    if (b.empty())
+        return a;
+    return gdi::Rect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                     std::max(a.bottom, b.bottom)};
+}
+
+static gdi::Rect intersect(const gdi::Rect& a, const gdi::Rect& b)
+{
+    return gdi::Rect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                     std::min(a.bottom, b.bottom)};
+}
+
+static gdi::Rect clientRectOf(const Window& w)
+{
+    if (w.parent)
+        return gdi::Rect{0, 0, w.rect.width(), w.rect.height()};
+    return gdi::Rect{0, 0, w.surface.width(), w.surface.height()};
+}
+
+void invalidate(HWND h, const gdi::Rect* r, bool erase)
+{
+    Window* w = getWindow(h);
+    if (!w)
+        return;
+    gdi::Rect all = clientRectOf(*w);
+    gdi::Rect part = r ? intersect(*r, all) : all;
+    if (part.empty())
+        return;
+    w->update = w->invalid ? unite(w->update, part) : part;
+    w->invalid = true;
+    w->eraseNeeded = w->eraseNeeded || erase;
+    if (w->iconic)
+        return;
+    for (HWND c : w->children) {
+        Window* cw = getWindow(c);
+        if (!cw || !cw->visible)
+            continue;
+        gdi::Rect hit = intersect(part, cw->rect);
+        if (hit.empty())
+            continue;
+        gdi::Rect local{hit.left - cw->rect.left, hit.top - cw->rect.top, hit.right - cw->rect.left,
+                        hit.bottom - cw->rect.top};
+        invalidate(c, &local, erase);
+    }
+}
+
+void validate(HWND h)
+{
+    if (Window* w = getWindow(h)) {
+        w->invalid = false;
+        w->eraseNeeded = false;
+        w->update = gdi::Rect{};
+    }
+}
+
+void markDirty(Window& top, const gdi::Rect& r)
+{
+    gdi::Rect part = intersect(r, gdi::Rect{0, 0, top.surface.width(), top.surface.height()});
+    if (part.empty())
+        return;
+    for (auto& d : top.dirty) {
+        gdi::Rect u = unite(d, part);
+        // Merge when the union wastes little: keeps the list short.
+        if (u.width() * u.height() <= d.width() * d.height() + part.width() * part.height() + 64) {
+            d = u;
+            return;
+        }
+    }
+    top.dirty.push_back(part);
+}
+
+HDC windowDC(HWND h, const gdi::Rect& clip, int controlId)
+{
+    Window* top = topLevelOf(h);
+    if (!top)
+        return 0;
+    gdi::Rect c = clientOnSurface(h);
+    gdi::Rect surf{c.left + clip.left, c.top + clip.top, c.left + clip.right, c.top + clip.bottom};
+    surf = intersect(surf, c);
+    HDC dc = gdi::createSurfaceDC(&top->surface, gdi::Point{c.left, c.top}, surf, controlId);
+    if (dc && top->iconic)
+        gdi::setIconic(dc, true);
+    markDirty(*top, surf);
+    return dc;
+}
+
+static bool needsPaint(const Window& w)
+{
+    if (!w.invalid || !w.visible)
+        return false;
+    if (w.parent) {
+        Window* top = topLevelOf(w.hwnd);
+        return top && top->visible && !top->iconic;
+    }
+    return true;
+}
+
+static HWND firstToPaint(HWND h, HWND filter)
+{
+    Window* w = getWindow(h);
+    if (!w)
+        return 0;
+    if (needsPaint(*w) && (!filter || filter == h))
+        return h;
+    if (w->iconic)
+        return 0;
+    for (HWND c : w->children)
+        if (HWND p = firstToPaint(c, filter))
+            return p;
+    return 0;
+}
+
+bool pendingPaint(HWND filter, MSG& msg)
+{
+    for (HWND h : topLevels()) {
+        if (HWND p = firstToPaint(h, filter)) {
+            msg = MSG{};
+            msg.hwnd = p;
+            msg.message = WM_PAINT;
+            return true;
+        }
+    }
+    return false;
+}
+
+void updateNow(HWND h)
+{
+    Window* w = getWindow(h);
+    if (!w)
+        return;
+    // A window that paints nothing in its handler is validated by
+    // BeginPaint in the default handler; guard against one that never does.
+    for (int guard = 0; guard < 4 && needsPaint(*w); ++guard) {
+        sendMessage(h, WM_PAINT, 0, 0);
+        w = getWindow(h);
+        if (!w)
+            return;
+    }
+    if (w->invalid && needsPaint(*w))
+        validate(h);
+    for (HWND c : std::vector<HWND>(w->children))
+        updateNow(c);
+}
+
+void presentAll()
+{
+    auto& be = backend::current();
+    for (HWND h : topLevels()) {
+        Window* w = getWindow(h);
+        if (!w || w->dirty.empty())
+            continue;
+        if (w->hostShown && w->visible)
+            be.present(h, w->surface, w->dirty);
+        w->dirty.clear();
+    }
+}
+
+gdi::Surface windowPicture(HWND h)
+{
+    Window* w = getWindow(h);
+    if (!w)
+        return gdi::Surface();
+    updateNow(h);
+    if (w->iconic)
+        return w->surface;
+    int menuH = w->menu ? gdi::kMenuBarHeight : 0;
+    gdi::Surface pic(w->surface.width(), w->surface.height() + menuH, gdi::kWindow);
+    if (menuH) {
+        std::vector<gdi::MenuLook> looks = menuBarLooks(w->menu);
+        gdi::drawMenuBar(pic, gdi::Rect{0, 0, pic.width(), menuH}, looks, -1);
+    }
+    gdi::Rect src{0, 0, w->surface.width(), w->surface.height()};
+    gdi::Rect dst{0, menuH, w->surface.width(), menuH + w->surface.height()};
+    pic.stretchBlt(dst, w->surface, src, false);
+    return pic;
+}
+
+}  // namespace win16::user
+
+using namespace win16;
+using namespace win16::user;
+
+W16API void WINAPI InvalidateRect(HWND h, const RECT* rc, BOOL erase)
+{
+    if (!h) {
+        for (HWND t : topLevels())
+            invalidate(t, nullptr, erase);
+        return;
+    }
+    if (rc) {
+        gdi::Rect r{rc->left, rc->top, rc->right, rc->bottom};
+        invalidate(h, &r, erase);
+    } else {
+        invalidate(h, nullptr, erase);
+    }
+}
+
+W16API void WINAPI UpdateWindow(HWND h) { updateNow(h); }
+
+W16API HDC WINAPI BeginPaint(HWND h, PAINTSTRUCT* ps)
+{
+    Window* w = getWindow(h);
+    if (!w || !ps)
+        return 0;
+    gdi::Rect area = w->invalid ? w->update : clientRectOf(*w);
+    bool erase = w->eraseNeeded;
+    validate(h);
+    HDC dc = windowDC(h, area);
+    *ps = PAINTSTRUCT{};
+    ps->hdc = dc;
+    ps->rcPaint = RECT{area.left, area.top, area.right, area.bottom};
+    ps->fErase = FALSE;
+    if (erase && !sendMessage(h, WM_ERASEBKGND, dc, 0))
+        ps->fErase = TRUE;
+    return dc;
+}
+
+W16API void WINAPI EndPaint(HWND h, const PAINTSTRUCT* ps)
+{
+    (void)h;
+    if (ps && ps->hdc)
+        gdi::releaseSurfaceDC(ps->hdc);
+}
+
+W16API HDC WINAPI GetDC(HWND h)
+{
+    Window* w = getWindow(h);
+    if (!w)
+        return 0;
+    return windowDC(h, clientRectOf(*w));
+}
+
+W16API int WINAPI ReleaseDC(HWND h, HDC dc)
+{
+    (void)h;
+    if (!dc)
+        return 0;
+    gdi::releaseSurfaceDC(dc);
+    return 1;
+}
+
+namespace win16::user {
+
+void fillBackground(HWND h, HDC dc, bool icon)
+{
+    (void)dc;
+    Window* top = topLevelOf(h);
+    if (!top)
+        return;
+    gdi::Rect r = clientOnSurface(h);
+    top->surface.fillRect(r, icon ? gdi::kAppWorkspace : gdi::kWindow);
+    markDirty(*top, r);
+}
+
+}  // namespace win16::user
