@@ -1,0 +1,86 @@
+#!/usr/bin/env python3
+"""Side-by-side cost of playing a 10-minute MP2.
+
+Measures, in one run and on the same file, CPU seconds (user + system) and
+peak resident memory of:
+  - the whole player, a scripted play-one-file run on the virtual clock
+    (build/bin/maudio -m, headless), when it is built;
+  - the MPEG driver alone, driven as the player drives it (msnd_play);
+  - mpg123 -t (decode, no output) and ffmpeg -f null (decode, no output);
+and prints each with its ratio to mpg123 -t.
+
+usage: bench/compare.py [BUILD_DIR]   (default: build)
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def measure(cmd, env=None):
+    """CPU seconds and peak RSS (MB) of one child process, via wait4."""
+    proc = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    _, status, usage = os.wait4(proc.pid, 0)
+    err = proc.stderr.read().decode(errors="replace")
+    proc.stderr.close()
+    code = os.waitstatus_to_exitcode(status)
+    if code != 0:
+        raise RuntimeError(f"{cmd[0]} exited with {code}: {err.strip()[:300]}")
+    return usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024.0
+
+
+def make_sound(path):
+    wav = path + ".wav"
+    # Ten minutes of changing tones and noise: the encoder has real work.
+    subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", wav, "synth", "600",
+                    "sine", "200-2000", "pinknoise", "gain", "-12"], check=True)
+    subprocess.run(["twolame", "--quiet", "-b", "192", wav, path], check=True)
+    os.remove(wav)
+
+
+def main():
+    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build"))
+    bindir = os.path.join(build, "bin")
+    for tool in ("sox", "twolame", "mpg123", "ffmpeg"):
+        if not shutil.which(tool):
+            sys.exit(f"compare.py: needs {tool} (scripts/setup-deps.sh --test installs it)")
+    tmp = tempfile.mkdtemp(prefix="vorn-bench-")
+    try:
+        sound = os.path.join(tmp, "LONG.MP2")
+        make_sound(sound)
+        rows = []
+        maudio = os.path.join(bindir, "maudio")
+        if os.path.exists(maudio):
+            script = os.path.join(tmp, "play.txt")
+            with open(script, "w") as f:
+                f.write("# nothing to do: play-one-file mode plays and closes\n")
+            prog = tempfile.mkdtemp(prefix="prog-", dir=tmp)
+            for name in os.listdir(bindir):  # a private program folder: the settings stay untouched
+                src = os.path.join(bindir, name)
+                if os.path.isfile(src):
+                    shutil.copy(src, prog)
+            env = dict(os.environ, WIN16_BACKEND="headless", WIN16_SCRIPT=script,
+                       WIN16_DRIVES=f"C={prog};D={tmp}", WIN16_LIMIT="3600000")
+            env.pop("DISPLAY", None)
+            env.pop("WAYLAND_DISPLAY", None)
+            rows.append(("player, scripted play (virtual clock)",
+                         measure([os.path.join(prog, "maudio"), "-m", "D:\\LONG.MP2"], env)))
+        player = os.path.join(bindir, "msnd_play")
+        if os.path.exists(player):
+            rows.append(("MPEG driver alone (msnd_play)", measure([player, sound])))
+        rows.append(("mpg123 -t", measure(["mpg123", "-q", "-t", sound])))
+        rows.append(("ffmpeg -f null", measure(["ffmpeg", "-v", "error", "-i", sound, "-f", "null", "-"])))
+        base_cpu, base_mem = dict(rows)["mpg123 -t"]
+        print(f"10-minute MP2, 192 kbit/s, 44.1 kHz stereo ({os.path.getsize(sound)} bytes)\n")
+        print(f"{'':40} {'CPU s':>8} {'x mpg123':>9} {'peak MB':>9} {'x mpg123':>9}")
+        for name, (cpu, mem) in rows:
+            print(f"{name:40} {cpu:8.2f} {cpu / base_cpu:9.2f} {mem:9.1f} {mem / base_mem:9.2f}")
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
