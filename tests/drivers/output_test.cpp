@@ -16,7 +16,8 @@
 #include "settings.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer's allocator keeps its own count; malloc's statistics are empty then.
+extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 #endif
 
 using namespace drvtest;
