@@ -122,7 +122,8 @@ BOOL CALLBACK CONFIGDLG(HWND hDlg, UINT message, WPARAM wParam, LPARAM)
 
 void configSound(HWND owner)
 {
-    DialogBox(moduleInstance(), "CONFIG", owner, FARPROC(CONFIGDLG));
+    // Through void(*)(): FARPROC is the generic pointer the platform hands back.
+    DialogBox(moduleInstance(), "CONFIG", owner, reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(CONFIGDLG)));
     gDevices.clear();
 }
 

@@ -4,6 +4,7 @@
 
 #include "config.h"
 #include "player.h"
+#include "settings.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "config.h"
 #include "player.h"
+#include "settings.h"
 
 namespace {
 
