@@ -206,9 +206,9 @@ ScrollBarParts scrollBarParts(const Rect& r, bool vertical, int min, int max, in
     if (max > min && troughLen >= thumbLen + 2 && thumbLen > 0) {
         pos = std::clamp(pos, min, max);
         int room = troughLen - thumbLen;
-        int off = static_cast<int>(static_cast<int64_t>(pos - min) * room / (static_cast<int64_t>(max) - min));
+        int64_t range = static_cast<int64_t>(max) - min;
+        int off = static_cast<int>((static_cast<int64_t>(pos - min) * room + range / 2) / range);
         p.thumb = span(r, vertical, t0 + off, t0 + off + thumbLen);
-        p.pageUp = span(r, vertical, p.trough.left + 0 * 0 + (vertical ? 0 : 0), 0);
         if (vertical) {
             p.pageUp = {r.left, p.trough.top, r.right, p.thumb.top};
             p.pageDown = {r.left, p.thumb.bottom, r.right, p.trough.bottom};
