@@ -1,0 +1,124 @@
+// Start-up, the window's life cycle and the settings written at exit.
+#include "fixture.h"
+
+#include <thread>
+
+namespace {
+
+using StartUp = PlayerRun;
+
+TEST_F(StartUp, RefusalsEndTheProgramAndLeaveTheSettingsUntouched)
+{
+    struct {
+        std::vector<std::string> args;
+        const char* fatal;
+    } cases[] = {
+        {{"-M"}, "fatal \"Nothing to Play!\""},
+        {{"/m", "   "}, "fatal \"Nothing to Play!\""},
+        {{"-h", "/M"}, "fatal \"Nothing to Play!\""},
+        {{std::string(120, 'A')}, "fatal \"File name too long to play!\""},
+    };
+    for (auto& c : cases) {
+        RunResult r = dir.run("", c.args);
+        EXPECT_TRUE(InOrder(r.trace, {c.fatal})) << c.args[0];
+        EXPECT_EQ(FindLine(r.trace, "window * * *"), -1);
+        EXPECT_FALSE(dir.exists("VSND.ini"));
+    }
+}
+
+TEST_F(StartUp, ASecondCopyIsRefusedAndTheFirstGoesOn)
+{
+    RunResult first, second;
+    std::thread t([&] { first = dir.run("wait 1500\nmenu 1010\n", {}, true); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    second = dir.run("menu 1010\n");
+    bool untouched = !dir.exists("VSND.ini");
+    t.join();
+    EXPECT_TRUE(InOrder(second.trace,
+                        {"fatal \"Only one instance of this application may run at a time!\""}));
+    EXPECT_TRUE(untouched);
+    EXPECT_TRUE(InOrder(first.trace, {"window * \"VornSound Player\" \"MAIN\"", "exit 0"}));
+    EXPECT_EQ(first.exitCode, 0);
+    EXPECT_TRUE(dir.exists("VSND.ini"));
+}
+
+TEST_F(StartUp, TheWindowStartsWithControlsDisabledAndPicturesGreyed)
+{
+    RunResult r = dir.run("menu 1010\n");
+    EXPECT_TRUE(InOrder(r.trace, {"window * \"VornSound Player\" \"MAIN\"", "timer 1 30"}));
+    EXPECT_NE(FindLine(r.trace, "enable 501 0"), -1);
+    EXPECT_NE(FindLine(r.trace, "enable 506 0"), -1);
+    EXPECT_NE(FindLine(r.trace, "enable 520 0"), -1);
+    EXPECT_NE(FindLine(r.trace, "draw 501 \"butUpGNFwd\" SRCCOPY"), -1);
+    EXPECT_NE(FindLine(r.trace, "draw 506 \"butUpGStop\" SRCCOPY"), -1);
+    EXPECT_EQ(FindLine(r.trace, "draw 501 \"butUpNFwd\" *"), -1);
+    EXPECT_EQ(CountLines(r.trace, "check 1020 1"), 0);  // repeat always starts off
+}
+
+TEST_F(StartUp, ExitWritesTheSixSettingsEvenWhenNothingChanged)
+{
+    RunResult r = dir.run("menu 1010\n");
+    EXPECT_TRUE(InOrder(r.trace, {"help \"C:\\\\VORNSND.HLP\" 2 0", "killtimer 1", "exit 0"}));
+    std::string ini = dir.read("VSND.ini");
+    EXPECT_NE(ini.find("[MPEG Audio Playback]"), std::string::npos) << ini;
+    EXPECT_EQ(IniValue(ini, "BufRoot"), "C:\\");
+    EXPECT_EQ(IniValue(ini, "BufDisk"), "N");
+    EXPECT_EQ(IniValue(ini, "PreLoad"), "N");
+    EXPECT_EQ(IniValue(ini, "MP2Tag"), "MP2");
+    EXPECT_EQ(IniValue(ini, "Quality"), "10");
+    EXPECT_EQ(IniValue(ini, "SampleSize"), "1");
+}
+
+TEST_F(StartUp, CloseFromTheSystemMenuTakesTheSamePath)
+{
+    RunResult r = dir.run("close\n");
+    EXPECT_TRUE(InOrder(r.trace, {"help \"C:\\\\VORNSND.HLP\" 2 0", "killtimer 1", "exit 0"}));
+    EXPECT_TRUE(dir.exists("VSND.ini"));
+}
+
+TEST_F(StartUp, HelpOpensAtContext300AndIsToldToQuitAtClose)
+{
+    RunResult r = dir.run("menu 550\nmenu 1010\n");
+    EXPECT_TRUE(InOrder(r.trace, {"help \"C:\\\\VORNSND.HLP\" 1 300",
+                                  "help \"C:\\\\VORNSND.HLP\" 2 0", "exit 0"}));
+}
+
+TEST_F(StartUp, TheMinimisedWindowShowsTheIcon)
+{
+    RunResult r = dir.run("minimize\nwait 60\nrestore\nmenu 1010\n");
+    EXPECT_TRUE(InOrder(r.trace, {"icon \"MFWicon\" 2 2", "exit 0"}));
+}
+
+TEST_F(StartUp, ACommandLineFilePlaysInEitherWindowAndTheWindowCloses)
+{
+    struct {
+        std::vector<std::string> args;
+        const char* window;
+    } cases[] = {
+        {{dir.file("SONG.MP2")}, "window * \"VornSound Player\" \"MAIN\""},
+        {{"-m", dir.file("SONG.MP2")}, "window * \"VORN MPEG Audio Player\" \"NMMAIN\""},
+    };
+    for (auto& c : cases) {
+        RunResult r = dir.run("", c.args);
+        EXPECT_TRUE(InOrder(r.trace, {c.window, "title * \"VornSound Player: SONG.MP2\"",
+                                      "pos 520 9999", "killtimer 1", "exit 0"}))
+            << c.args[0];
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_TRUE(LogInOrder(r.driverLog, {"* LOADSYNCSOUND * 0 0 1 1", "* STOPPLAY",
+                                             "* LOADSYNCSOUND * 0 10000 1 1", "* PLAYSYNCSOUND *",
+                                             "* STOPPLAY"}));
+    }
+}
+
+TEST_F(StartUp, SettingsFromTheFileReachTheDriverAndTheMenu)
+{
+    dir.write("VSND.ini", "[MPEG Audio Playback]\nQuality=20\nSampleSize=2\nBufDisk=Y\n");
+    RunResult r = dir.run(OpenSong() + "menu 1010\n");
+    EXPECT_TRUE(LogInOrder(r.driverLog, {"* LOADSYNCSOUND \"C:\\SONG.MP2\" 0 0 2 2"}));
+    std::string ini = dir.read("VSND.ini");
+    EXPECT_EQ(IniValue(ini, "Quality"), "20");
+    EXPECT_EQ(IniValue(ini, "SampleSize"), "2");
+    EXPECT_EQ(IniValue(ini, "BufDisk"), "Y");
+}
+
+}  // namespace
