@@ -118,7 +118,7 @@ def speaker_icon():
     for y in range(16 - 11, 16 + 11):
         px[y][17] = BLACK
     # sound waves: arcs around the cone's mouth
-    for radius, colour in ((5, 6), (9, 4), (13, 6)):
+    for radius, colour in ((5, 12), (9, 4), (13, 12)):
         for y in range(n):
             for x in range(19, n):
                 d = ((x - 17) ** 2 + (y - 16) ** 2) ** 0.5
