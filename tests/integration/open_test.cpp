@@ -88,7 +88,8 @@ TEST_F(Opening, TheContentDecidesWhenTheTagHasNoDriver)
 {
     dir.write("SONG.MP3", MpegBytes());
     dir.write("tune.mp2", MpegBytes());
-    RunResult r = dir.run(OpenSong("SONG.MP3") + OpenSong("tune.mp2") + "menu 1010\n");
+    // The file dialog gives names in upper case; another program's command keeps them.
+    RunResult r = dir.run(OpenSong("SONG.MP3") + "command 1005 C:\\tune.mp2\nmenu 1010\n");
     EXPECT_TRUE(InOrder(r.trace, {"title * \"VornSound Player: SONG.MP3\"",
                                   "title * \"VornSound Player: tune.mp2\""}));
     EXPECT_TRUE(LogInOrder(r.driverLog, {"MSND_MP2.DLL LOADSYNCSOUND \"C:\\SONG.MP3\" 0 0 1 1",
@@ -109,7 +110,7 @@ TEST_F(Opening, OpenWhilePlayingThenCancelStopsAtTheNextTick)
     Driver("quiet=1\nlength=100000\n");
     RunResult r = dir.run(OpenSong() + "click 501\nwait 300\nmenu 1000\nwait 100\nfile cancel\n"
                                        "menu 1010\n");
-    EXPECT_TRUE(InOrder(r.trace, {"filedlg Open *", "draw 501 \"butUpNFwd\" SRCCOPY",
+    EXPECT_TRUE(InOrder(r.trace, {"filedlg Open * * * * *", "draw 501 \"butUpNFwd\" SRCCOPY",
                                   "filedlg-end cancel"}));
     EXPECT_TRUE(LogInOrder(r.driverLog, {"* PLAYSYNCSOUND *", "* STOPPLAY"}));
     EXPECT_EQ(LogCount(r.driverLog, "* STOPPLAY"), 2);  // the length query's and the tick's

@@ -23,6 +23,7 @@ long PlayStep(const std::vector<std::string>& log, int n)
 TEST_F(Playback, TheTickFollowsTheDriverClockToTheEnd)
 {
     // length 1000 ms from t = 0: step = 10000 * t / 1000, the end after 1000 ms
+    Driver("length=1000\n");
     RunResult r = dir.run(OpenSong() + "click 501\nwait 1200\nmenu 1010\n");
     EXPECT_TRUE(InOrder(r.trace, {"draw 501 \"butUpGNFwd\" SRCCOPY", "draw 506 \"butUpStop\" *",
                                   "@30 pos 520 300", "@30 text 516 \"0:00.03\"",
@@ -33,20 +34,22 @@ TEST_F(Playback, TheTickFollowsTheDriverClockToTheEnd)
     EXPECT_TRUE(LogInOrder(r.driverLog, {"* LOADSYNCSOUND \"C:\\SONG.MP2\" 0 10000 1 1",
                                          "* PLAYSYNCSOUND 0", "* DOSOUNDSTUFF", "* STOPPLAY"}));
     EXPECT_EQ(LogCount(r.driverLog, "* PLAYSYNCSOUND *"), 1);
+    // one processing turn and two clock readings a tick, ticks 30 to 1020
+    EXPECT_EQ(LogCount(r.driverLog, "* DOSOUNDSTUFF"), 34);
+    EXPECT_EQ(LogCount(r.driverLog, "* SOUNDPOSITION *"), 68);
 }
 
 TEST_F(Playback, ALongSoundRisesSteadilyToTheLastStep)
 {
     Driver("quiet=1\nlength=480000\n");  // 8 minutes: the product passes 32 bits
     RunResult r = dir.run(OpenSong() + "click 501\nwait 481000\nmenu 1010\n");
-    int last = -1, at = 0;
+    int last = -1;
     for (const std::string& l : r.trace) {
         if (!LineMatches(l, "pos 520 *"))
             continue;
         int pos = atoi(l.c_str() + l.rfind(' ') + 1);
         ASSERT_GE(pos, last) << l;
         last = pos;
-        at++;
     }
     EXPECT_EQ(last, 9999);
     EXPECT_NE(FindLine(r.trace, "text 516 \"7:59.95\""), -1);
