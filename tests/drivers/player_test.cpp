@@ -1,0 +1,198 @@
+// The drivers inside the whole player: maudio on the headless backend and
+// the virtual clock, driven by a script, watched through its trace.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fixtures.h"
+
+using namespace drvtest;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Line {
+    uint64_t ms;
+    std::string event, fields;
+};
+
+std::vector<Line> readTrace(const std::string& path)
+{
+    std::vector<Line> lines;
+    std::ifstream in(path);
+    std::string s;
+    while (std::getline(in, s)) {
+        std::istringstream is(s);
+        Line l;
+        is >> l.ms >> l.event;
+        std::getline(is, l.fields);
+        if (!l.fields.empty() && l.fields[0] == ' ')
+            l.fields.erase(0, 1);
+        lines.push_back(l);
+    }
+    return lines;
+}
+
+// A program folder of its own (C:) with the built player and drivers, and
+// a folder for sounds (D:), so that no run touches the build's settings.
+class PlayerRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!haveTools({"sox", "twolame", "mpg123"}))
+            GTEST_SKIP() << "needs sox, twolame and mpg123 (scripts/setup-deps.sh --test installs them)";
+        fs::create_directory(prog());
+        fs::create_directory(sounds());
+        for (const auto& e : fs::directory_iterator(VORN_BIN_DIR))
+            if (e.is_regular_file())
+                fs::copy_file(e.path(), prog() + "/" + e.path().filename().string());
+        // A 3-second tune: 44.1 kHz stereo MPEG-1 layer II.
+        std::string wav = sounds() + "/tune.wav";
+        ASSERT_TRUE(run("sox -n -r 44100 -c 2 '" + wav + "' synth 3 sine 300-900"));
+        ASSERT_TRUE(run("twolame --quiet -b 192 '" + wav + "' '" + sounds() + "/SONG.MP2'"));
+        int64_t frames = 0;
+        decodeAll(kMp2, sounds() + "/SONG.MP2", 0, &frames);
+        lengthMs_ = uint64_t(frames) * 1000 / 44100;
+        ASSERT_GT(lengthMs_, 2900u);
+    }
+
+    std::string prog() const { return dir_.file("prog"); }
+    std::string sounds() const { return dir_.file("sounds"); }
+
+    // Runs the player with `args` and `script`; the trace's lines.
+    std::vector<Line> player(const std::string& args, const std::string& script, int* status)
+    {
+        std::string scriptFile = dir_.file("script.txt"), trace = dir_.file("trace.txt");
+        std::ofstream(scriptFile) << script;
+        std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY WIN16_BACKEND=headless WIN16_SCRIPT='" +
+                          scriptFile + "' WIN16_TRACE='" + trace + "' WIN16_LIMIT=600000 " +
+                          "WIN16_DRIVES='C=" + prog() + ";D=" + sounds() + "' '" + prog() +
+                          "/maudio' " + args + " >/dev/null 2>&1";
+        int rc = system(cmd.c_str());
+        *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+        return readTrace(trace);
+    }
+
+    std::vector<int16_t> mpg123Decode(const std::string& file)
+    {
+        std::string ref = dir_.file("ref.raw");
+        if (!run("mpg123 -q -O '" + ref + "' '" + file + "'"))
+            return {};
+        return readPcm16(ref);
+    }
+
+    TempDir dir_;
+    uint64_t lengthMs_ = 0;
+};
+
+std::string timeText(uint64_t ms)
+{
+    char buf[32];
+    snprintf(buf, sizeof buf, "\"%u:%02u.%02u\"", unsigned(ms / 60000), unsigned(ms / 1000 % 60),
+             unsigned(ms % 1000 / 10));
+    return buf;
+}
+
+}  // namespace
+
+TEST_F(PlayerRun, ScriptedPlayOfARealFileFollowsTheClockToTheEnd)
+{
+    int status = -1;
+    std::vector<Line> trace = player("-m D:\\SONG.MP2", "# the play-one-file mode does it all\n", &status);
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(status, 0);
+
+    bool loaded = false, ranged = false;
+    uint64_t lastPosAt = 0;
+    long lastPos = -1;
+    std::string lastText;
+    for (const Line& l : trace) {
+        if (l.event == "loadlib" && l.fields.rfind("\"C:\\\\MSND_MP2.DLL\"", 0) == 0)
+            loaded = atoi(l.fields.substr(l.fields.rfind(' ') + 1).c_str()) >= 32;
+        if (l.event == "range" && l.fields == "520 0 9999")
+            ranged = true;
+        if (l.event == "pos" && l.fields.rfind("520 ", 0) == 0) {
+            long pos = atol(l.fields.c_str() + 4);
+            // Silent output on the virtual clock: the bar is exactly the share
+            // of the length that has passed since Play at 0 ms.
+            if (l.ms > 0) {
+                uint64_t want = l.ms * 10000 / lengthMs_;
+                EXPECT_EQ(pos, long(want < 9999 ? want : 9999)) << "at " << l.ms << " ms";
+            }
+            EXPECT_GE(pos, lastPos);
+            lastPos = pos, lastPosAt = l.ms;
+        }
+        if (l.event == "text" && l.fields.rfind("516 ", 0) == 0)
+            lastText = l.fields.substr(4);
+    }
+    EXPECT_TRUE(loaded);
+    EXPECT_TRUE(ranged);
+    EXPECT_EQ(lastPos, 9999);
+    EXPECT_EQ(lastText, timeText(9999 * lengthMs_ / 10000));
+    // The end is the first 30 ms tick past the length, and the window closes.
+    ASSERT_EQ(trace.back().event, "exit");
+    EXPECT_EQ(trace.back().fields, "0");
+    EXPECT_GT(trace.back().ms, lengthMs_);
+    EXPECT_LE(trace.back().ms, lengthMs_ + 30);
+    EXPECT_EQ(lastPosAt, trace.back().ms);
+}
+
+TEST_F(PlayerRun, ConfigureSetsTheOutputThatTheNextPlayUses)
+{
+    int status = -1;
+    // On the virtual clock the list is: Default output, Silent, WAV file.
+    player("", "menu 4500\npick 101 2\ntype 102 D:\\OUT.WAV\ntype 103 300\nclick 1\nwait 60\nmenu 1010\n",
+           &status);
+    EXPECT_EQ(status, 0);
+    std::ifstream ini(prog() + "/MSND_MP2.INI");
+    std::string text((std::istreambuf_iterator<char>(ini)), {});
+    EXPECT_NE(text.find("Output=wav:D:\\OUT.WAV"), std::string::npos) << text;
+    EXPECT_NE(text.find("BufferMs=300"), std::string::npos) << text;
+
+    player("-m D:\\SONG.MP2", "", &status);
+    EXPECT_EQ(status, 0);
+    // The shipped VSND.ini asks for full rate and 16 bits.
+    Wav w;
+    ASSERT_TRUE(readWav(sounds() + "/OUT.WAV", &w));
+    EXPECT_EQ(w.rate, 44100);
+    EXPECT_EQ(w.bits, 16);
+    std::vector<int16_t> want = mpg123Decode(sounds() + "/SONG.MP2"), got(w.data.size() / 2);
+    memcpy(got.data(), w.data.data(), got.size() * 2);
+    EXPECT_EQ(got.size(), want.size());
+    EXPECT_GE(psnr(want, got), 96.0);
+}
+
+TEST_F(PlayerRun, TheListedConverterTurnsTheFileIntoAWavInItsFolder)
+{
+    std::ofstream(prog() + "/MSND_MPW.INI") << "[Driver]\nFolder=D:\\\n";
+    int status = -1;
+    std::vector<Line> trace = player(
+        "", "menu 4301\nmenu 1000\nfile D:\\SONG.MP2\nclick 501\nwait 3000\nmenu 1010\n", &status);
+    EXPECT_EQ(status, 0);
+    bool loaded = false;
+    uint64_t endAt = 0;
+    for (const Line& l : trace) {
+        if (l.event == "loadlib" && l.fields.rfind("\"C:\\\\MSND_MPW.DLL\"", 0) == 0)
+            loaded = true;
+        // Play enabled again after Play at 0 ms: the end has stopped it.
+        if (l.event == "draw" && l.fields == "501 \"butUpNFwd\" SRCCOPY" && l.ms > 0 && !endAt)
+            endAt = l.ms;
+    }
+    EXPECT_TRUE(loaded);
+    // The conversion ends as fast as it decodes, long before the sound would.
+    EXPECT_GT(endAt, 0u);
+    EXPECT_LT(endAt, lengthMs_ / 2);
+    Wav w;
+    ASSERT_TRUE(readWav(sounds() + "/SONG.WAV", &w));
+    std::vector<int16_t> want = mpg123Decode(sounds() + "/SONG.MP2"), got(w.data.size() / 2);
+    memcpy(got.data(), w.data.data(), got.size() * 2);
+    EXPECT_EQ(got.size(), want.size());
+    EXPECT_GE(psnr(want, got), 96.0);
+}
