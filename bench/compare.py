@@ -7,7 +7,7 @@ peak resident memory of:
     (build/bin/maudio -m, headless), when it is built;
   - the MPEG driver alone, driven as the player drives it (msnd_play);
   - mpg123 -t (decode, no output) and ffmpeg -f null (decode, no output);
-and prints each with its ratio to mpg123 -t.
+and prints each (the best of five runs) with its ratio to mpg123 -t.
 
 usage: bench/compare.py [BUILD_DIR]   (default: build)
 """
@@ -17,19 +17,28 @@ import subprocess
 import sys
 import tempfile
 
+RUNS = 5
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
 def measure(cmd, env=None):
-    """CPU seconds and peak RSS (MB) of one child process, via wait4."""
-    proc = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    _, status, usage = os.wait4(proc.pid, 0)
-    err = proc.stderr.read().decode(errors="replace")
-    proc.stderr.close()
-    code = os.waitstatus_to_exitcode(status)
-    if code != 0:
-        raise RuntimeError(f"{cmd[0]} exited with {code}: {err.strip()[:300]}")
-    return usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024.0
+    """CPU seconds and peak RSS (MB) of one program, through GNU time: a
+    child forked from Python would count Python's own pages in its peak."""
+    with tempfile.NamedTemporaryFile("r", suffix=".time") as out:
+        proc = subprocess.run(["/usr/bin/time", "-o", out.name, "-f", "%U %S %M"] + cmd, env=env,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        if proc.returncode != 0:
+            err = proc.stderr.decode(errors="replace").strip()[:300]
+            raise RuntimeError(f"{cmd[0]} exited with {proc.returncode}: {err}")
+        user, system, peak_kb = out.read().split()[-3:]
+    return float(user) + float(system), int(peak_kb) / 1024.0
+
+
+def best_of(runs, cmd, env=None):
+    """The least CPU time and least peak of several runs: the machine's
+    other work only ever adds to either."""
+    results = [measure(cmd, env) for _ in range(runs)]
+    return min(r[0] for r in results), min(r[1] for r in results)
 
 
 def make_sound(path):
@@ -44,7 +53,7 @@ def make_sound(path):
 def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build"))
     bindir = os.path.join(build, "bin")
-    for tool in ("sox", "twolame", "mpg123", "ffmpeg"):
+    for tool in ("sox", "twolame", "mpg123", "ffmpeg", "/usr/bin/time"):
         if not shutil.which(tool):
             sys.exit(f"compare.py: needs {tool} (scripts/setup-deps.sh --test installs it)")
     tmp = tempfile.mkdtemp(prefix="vorn-bench-")
@@ -67,12 +76,12 @@ def main():
             env.pop("DISPLAY", None)
             env.pop("WAYLAND_DISPLAY", None)
             rows.append(("player, scripted play (virtual clock)",
-                         measure([os.path.join(prog, "maudio"), "-m", "D:\\LONG.MP2"], env)))
+                         best_of(RUNS, [os.path.join(prog, "maudio"), "-m", "D:\\LONG.MP2"], env)))
         player = os.path.join(bindir, "msnd_play")
         if os.path.exists(player):
-            rows.append(("MPEG driver alone (msnd_play)", measure([player, sound])))
-        rows.append(("mpg123 -t", measure(["mpg123", "-q", "-t", sound])))
-        rows.append(("ffmpeg -f null", measure(["ffmpeg", "-v", "error", "-i", sound, "-f", "null", "-"])))
+            rows.append(("MPEG driver alone (msnd_play)", best_of(RUNS, [player, sound])))
+        rows.append(("mpg123 -t", best_of(RUNS, ["mpg123", "-q", "-t", sound])))
+        rows.append(("ffmpeg -f null", best_of(RUNS, ["ffmpeg", "-v", "error", "-i", sound, "-f", "null", "-"])))
         base_cpu, base_mem = dict(rows)["mpg123 -t"]
         print(f"10-minute MP2, 192 kbit/s, 44.1 kHz stereo ({os.path.getsize(sound)} bytes)\n")
         print(f"{'':40} {'CPU s':>8} {'x mpg123':>9} {'peak MB':>9} {'x mpg123':>9}")

@@ -17,6 +17,7 @@ using namespace win16;
 int main(int argc, char** argv)
 {
     int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
+    bool present = !std::getenv("BENCH_NOPRESENT");
     void* lib = dlopen(WIN16QT_PLUGIN, RTLD_NOW | RTLD_LOCAL);
     if (!lib) {
         std::fprintf(stderr, "%s\n", dlerror());
@@ -58,7 +59,8 @@ int main(int argc, char** argv)
         std::snprintf(t, sizeof t, "%d:%02d.%02d", int(ms / 60000), int(ms / 1000 % 60), int(ms / 10 % 100));
         s.fillRect(text, gdi::kLightGray);
         s.drawText(text.right - gdi::textWidth(t), text.top, t, gdi::kBlack);
-        be->present(2, s, {bar, text});
+        if (present)
+            be->present(2, s, {bar, text});
         in.clear();
         be->waitForInput(30, in);
     }
