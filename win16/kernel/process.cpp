@@ -44,9 +44,15 @@ void initProcess(const char* argv0, const res::Table* resources)
 {
     auto& k = kernel();
     std::string exe = programHostPath(argv0);
-    if (!k.drivesFromEnv) {
-        size_t slash = exe.rfind('/');
-        k.dos.setDefaultDrives(slash == std::string::npos || slash == 0 ? "/" : exe.substr(0, slash));
+    size_t slash = exe.rfind('/');
+    std::string dir = slash == std::string::npos || slash == 0 ? "/" : exe.substr(0, slash);
+    // The program's directory is always C:, also under a WIN16_DRIVES map
+    // that does not name C:, so its module file name is a DOS path.
+    if (!k.drivesFromEnv)
+        k.dos.setDefaultDrives(dir);
+    else if (!k.dos.driveRoot('C')) {
+        k.dos.setDrive('C', dir);
+        k.dos.syncFromHost();
     }
     k.modules.setProgram(exe, resources);
 }

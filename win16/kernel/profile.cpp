@@ -21,10 +21,12 @@ namespace {
 
 std::string trim(const std::string& s)
 {
-    size_t b = s.find_first_not_of(" \t");
+    // A stray CR counts as a blank, so a last line without its line feed
+    // reads the same once a line is added after it.
+    size_t b = s.find_first_not_of(" \t\r");
     if (b == std::string::npos)
         return "";
-    size_t e = s.find_last_not_of(" \t");
+    size_t e = s.find_last_not_of(" \t\r");
     return s.substr(b, e - b + 1);
 }
 
@@ -67,7 +69,7 @@ Profile Profile::parse(const std::string& text)
     while (i < text.size()) {
         size_t j = text.find('\n', i);
         std::string raw = text.substr(i, j == std::string::npos ? std::string::npos : j - i);
-        if (!raw.empty() && raw.back() == '\r')
+        if (j != std::string::npos && !raw.empty() && raw.back() == '\r')
             raw.pop_back();
         p.lines_.push_back(classify(raw));
         if (j == std::string::npos)
