@@ -22,7 +22,10 @@ std::unique_ptr<Output> openOutput(const OutputFormat& fmt, const Settings& s, u
     };
     // A script's virtual clock must never meet a real device.
     const Backend table[] = {
-        {!silent && !W16IsVirtualClock(), openDeviceOutput},
+        {!silent && !W16IsVirtualClock(),
+         [](const OutputFormat& f, const char* dev, int ms, uint32_t t) {
+             return openDeviceOutput(f, dev, ms, t);
+         }},
         {true, [](const OutputFormat& f, const char*, int ms, uint32_t t) {
              return openSilentOutput(f, ms, t);
          }},

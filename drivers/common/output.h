@@ -47,9 +47,11 @@ std::unique_ptr<Output> openOutput(const OutputFormat& fmt, const Settings& s, u
 std::unique_ptr<Output> openConverter(const OutputFormat& fmt, const char* path, uint32_t start,
                                       uint32_t lengthMs);
 
-// Backends, in the order openOutput tries them.
+// Backends, in the order openOutput tries them. The device backend refuses
+// SDL's dummy and disk drivers, which pace by a timer that runs fast, unless
+// `acceptTimerDrivers` (a test that checks the queue's accounting on them).
 std::unique_ptr<Output> openDeviceOutput(const OutputFormat& fmt, const char* device, int bufferMs,
-                                         uint32_t start);
+                                         uint32_t start, bool acceptTimerDrivers = false);
 std::unique_ptr<Output> openSilentOutput(const OutputFormat& fmt, int bufferMs, uint32_t start);
 std::unique_ptr<Output> openWavFileOutput(const OutputFormat& fmt, const char* path, int bufferMs,
                                           uint32_t start);

@@ -23,7 +23,8 @@ public:
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
-    bool open(const OutputFormat& fmt, const char* device, int bufferMs, uint32_t start)
+    bool open(const OutputFormat& fmt, const char* device, int bufferMs, uint32_t start,
+              bool acceptTimerDrivers)
     {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0)
             return false;
@@ -31,7 +32,8 @@ public:
         // SDL's dummy and disk drivers pace by whole milliseconds and run
         // fast: no clock to play by. Silence paced by timeGetTime is exact.
         const char* driver = SDL_GetCurrentAudioDriver();
-        if (!driver || !SDL_strcmp(driver, "dummy") || !SDL_strcmp(driver, "disk"))
+        const bool timer = driver && (!SDL_strcmp(driver, "dummy") || !SDL_strcmp(driver, "disk"));
+        if (!driver || (timer && !acceptTimerDrivers))
             return false;
         SDL_AudioSpec want, have;
         SDL_zero(want);
@@ -111,10 +113,10 @@ private:
 }  // namespace
 
 std::unique_ptr<Output> openDeviceOutput(const OutputFormat& fmt, const char* device, int bufferMs,
-                                         uint32_t start)
+                                         uint32_t start, bool acceptTimerDrivers)
 {
     auto out = std::make_unique<DeviceOutput>();
-    if (!out->open(fmt, device, bufferMs, start))
+    if (!out->open(fmt, device, bufferMs, start, acceptTimerDrivers))
         return nullptr;
     return out;
 }

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,47 @@ TEST_F(OutputTest, WithoutAUsableDeviceTheDriverPlaysSilentlyInRealTime)
         setenv("SDL_AUDIODRIVER", keep.c_str(), 1);
     else
         unsetenv("SDL_AUDIODRIVER");
+    win16::Clock::instance().setVirtual(true);
+}
+
+// The device path on SDL's dummy driver, which takes queued sound at about
+// real speed: the clock counts what has left the queue and the device
+// buffer, never more than the time passed, and runs on after the end.
+TEST(DeviceOutput, ClockFollowsWhatTheDeviceHasPlayedAndRunsOnAfterTheEnd)
+{
+    win16::Clock::instance().setVirtual(false);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const msnd::OutputFormat fmt = {44100, 2, 16};
+    const uint32_t start = timeGetTime();
+    std::unique_ptr<msnd::Output> out = msnd::openDeviceOutput(fmt, nullptr, 100, start, true);
+    unsetenv("SDL_AUDIODRIVER");
+    ASSERT_NE(out, nullptr);
+    std::vector<int16_t> silence(44100 * 2);
+    long left = 22050;  // half a second
+    uint32_t last = out->clock();
+    EXPECT_EQ(last, start);
+    while (timeGetTime() - start < 2000) {
+        long room = out->room();
+        EXPECT_LE(room, 4410) << "more queued than the 100 ms buffer";
+        long n = room < left ? room : left;
+        if (n > 0) {
+            out->write(silence.data(), n);
+            left -= n;
+            if (!left)
+                out->finish();
+        }
+        uint32_t now = out->clock();
+        EXPECT_GE(now, last);
+        // The dummy driver itself runs up to 1 % fast: 10 ms over a second.
+        EXPECT_LE(now - start, timeGetTime() - start + 10) << "ahead of the time passed";
+        last = now;
+        if (!left && now - start > 700)
+            break;
+        usleep(10000);
+    }
+    // All half second was played, then the clock ran on past it.
+    EXPECT_EQ(left, 0);
+    EXPECT_GT(last - start, 700u);
     win16::Clock::instance().setVirtual(true);
 }
 
