@@ -41,6 +41,10 @@ extern "C" __attribute__((visibility("default"))) win16::backend::Backend* Win16
     if (!QApplication::instance()) {
         if (!displayReachable())
             return nullptr;
+        // Qt's own event dispatcher wakes less than the GLib one for a
+        // window that only ticks; the user can still ask for GLib.
+        if (qEnvironmentVariableIsEmpty("QT_NO_GLIB"))
+            qputenv("QT_NO_GLIB", "1");
         new QApplication(g_argc, g_argv);  // lives as long as the process
     }
     return new win16::qt::QtBackend();

@@ -144,8 +144,11 @@ void QtBackend::endFileDialog(uint16_t token)
 
 bool QtBackend::waitForInput(int timeoutMs, std::vector<InputEvent>& out)
 {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    if (queue_.empty() && timeoutMs != 0 && !quit_) {
+    if (!queue_.empty() || timeoutMs == 0 || quit_) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    } else {
+        // One pass of the loop handles what is there and then sleeps until
+        // input or the timeout: no polling between the layer's timer ticks.
         if (timeoutMs > 0)
             wake_.start(timeoutMs);
         waiting_ = true;
