@@ -91,7 +91,8 @@ void OnTimer(HWND hDlg)
     if (Playing == 2) {
         Playing = 0;
         InvalidateButtons(hDlg);
-        StopPlay();
+        if (StopPlay != NULL)
+            StopPlay();
         if (DoDef)
             PostMessage(hDlg, WM_CLOSE, 0, 0);
     }

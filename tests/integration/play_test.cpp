@@ -25,11 +25,12 @@ TEST_F(Playback, TheTickFollowsTheDriverClockToTheEnd)
     // length 1000 ms from t = 0: step = 10000 * t / 1000, the end after 1000 ms
     Driver("length=1000\n");
     RunResult r = dir.run(OpenSong() + "click 501\nwait 1200\nmenu 1010\n");
-    EXPECT_TRUE(InOrder(r.trace, {"draw 501 \"butUpGNFwd\" SRCCOPY", "draw 506 \"butUpStop\" *",
+    EXPECT_TRUE(InOrder(r.trace, {"draw 501 \"butUpNFwd\" NOTSRCCOPY", "draw 501 \"butUpNFwd\" SRCCOPY",
+                                  "draw 501 \"butUpGNFwd\" SRCCOPY", "draw 506 \"butUpStop\" SRCCOPY",
                                   "@30 pos 520 300", "@30 text 516 \"0:00.03\"",
                                   "@510 pos 520 5100", "@990 pos 520 9900",
                                   "@1020 pos 520 9999", "@1020 text 516 \"0:00.99\"",
-                                  "draw 501 \"butUpNFwd\" SRCCOPY"}));
+                                  "draw 501 \"butUpNFwd\" SRCCOPY", "draw 506 \"butUpGStop\" SRCCOPY"}));
     EXPECT_EQ(CountLines(r.trace, "@1050 pos 520 *"), 0);  // stopped in the end tick
     EXPECT_TRUE(LogInOrder(r.driverLog, {"* LOADSYNCSOUND \"C:\\SONG.MP2\" 0 10000 1 1",
                                          "* PLAYSYNCSOUND 0", "* DOSOUNDSTUFF", "* STOPPLAY"}));
@@ -58,8 +59,9 @@ TEST_F(Playback, ALongSoundRisesSteadilyToTheLastStep)
 TEST_F(Playback, StopThenPlayResumesWhereTheTickStopped)
 {
     Driver("quiet=1\nlength=10000\n");
-    RunResult r = dir.run(OpenSong() + "click 501\nwait 3000\nclick 506\nclick 506\nwait 100\n"
-                                       "click 501\nmenu 1010\n");
+    RunResult r = dir.run(OpenSong() + "click 501\nwait 3000\nclick 501\nclick 506\nclick 506\n"
+                                       "wait 100\nclick 501\nmenu 1010\n");
+    EXPECT_EQ(LogCount(r.driverLog, "* PLAYSYNCSOUND *"), 2);  // Play while playing: nothing
     long resumed = PlayStep(r.driverLog, 1);
     EXPECT_GE(resumed, 2900);
     EXPECT_LE(resumed, 3060);
