@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "quiet.h"
 #include "settings.h"
 
 namespace msnd {
@@ -26,7 +27,10 @@ std::vector<std::string> gDevices;
 void listDevices()
 {
     gDevices.clear();
-    if (W16IsVirtualClock() || SDL_InitSubSystem(SDL_INIT_AUDIO) < 0)
+    if (W16IsVirtualClock())
+        return;
+    QuietStderr quiet;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0)
         return;
     int n = SDL_GetNumAudioDevices(0);
     for (int i = 0; i < n; i++)

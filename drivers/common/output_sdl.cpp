@@ -6,6 +6,7 @@
 #include <mmsystem.h>
 
 #include "output.h"
+#include "quiet.h"
 
 namespace msnd {
 
@@ -26,6 +27,7 @@ public:
     bool open(const OutputFormat& fmt, const char* device, int bufferMs, uint32_t start,
               bool acceptTimerDrivers)
     {
+        QuietStderr quiet;
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0)
             return false;
         initialised_ = true;
