@@ -7,6 +7,8 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -151,6 +153,25 @@ TEST_F(OutputTest, ConverterWritesTheReferenceDecodeAsFastAsItDecodes)
     memcpy(got.data(), w.data.data(), got.size() * 2);
     EXPECT_EQ(got.size(), want.size());
     EXPECT_GE(psnr(want, got), 96.0);
+
+    // A preloaded copy keeps the name of the file it was opened as.
+    std::filesystem::remove(dir_.file("TUNE.WAV"));
+    std::vector<uint8_t> bytes = readBytes(mp2_);
+    HGLOBAL h = GlobalAlloc(GHND, DWORD(bytes.size() + 4));
+    auto* p = static_cast<uint8_t*>(GlobalLock(h));
+    uint32_t n = uint32_t(bytes.size());
+    memcpy(p, &n, 4);
+    memcpy(p + 4, bytes.data(), n);
+    DWORD *start = nullptr, *mills = nullptr;
+    msnd::loadSyncSound(kMpw, dosName(mp2_).c_str(), 0, 0, &start, &mills, 2, 2);
+    msnd::stopPlay();
+    r = playThrough(kMpw, "!" + std::to_string(h), 0, 10000, 2, 2);
+    EXPECT_TRUE(r.ended);
+    Wav again;
+    ASSERT_TRUE(readWav(dir_.file("TUNE.WAV"), &again));
+    EXPECT_EQ(again.data, w.data);
+    GlobalUnlock(h);
+    GlobalFree(h);
 
     // A sound that cannot be written where the settings say is reported.
     static std::string reported;

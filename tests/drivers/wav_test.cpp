@@ -101,6 +101,31 @@ TEST(WavDecode, EveryEncodingDecodesToTheLengthAndSoundSoxReads)
     EXPECT_EQ(readBytes(dir.file("SIX.WAV"))[20], 0xFE) << "not WAVE_FORMAT_EXTENSIBLE";
 }
 
+TEST(WavDecode, HalfAndQuarterRateKeepTheSoundAtTheLowerRate)
+{
+    NEED_TOOLS("sox");
+    TempDir dir;
+    std::string file = dir.file("TONE.WAV");
+    ASSERT_TRUE(run("sox -n -r 44100 -c 2 -b 16 '" + file + "' synth 1.2 sine 300 gain -6"));
+    int64_t fullFrames = 0;
+    decodeAll(kWav, dosName(file), 0, &fullFrames);
+    for (int shift : {1, 2}) {
+        SCOPED_TRACE(shift);
+        long rate = 0;
+        int64_t frames = 0;
+        std::vector<int16_t> got = decodeAll(kWav, dosName(file), shift, &frames, &rate);
+        EXPECT_EQ(rate, 44100 >> shift);
+        EXPECT_EQ(frames, fullFrames >> shift);
+        EXPECT_EQ(int64_t(got.size()), frames * 2);
+        // The same tone as sox's own rate change makes, give or take the
+        // averaging filter's small loss at 300 Hz and its half-sample delay.
+        std::string raw = dir.file("low.raw");
+        ASSERT_TRUE(run("sox '" + file + "' -t raw -e signed -b 16 -L '" + raw + "' rate " +
+                        std::to_string(44100 >> shift)));
+        EXPECT_GE(psnr(readPcm16(raw), got), 30.0);
+    }
+}
+
 TEST(WavDecode, MpegAudioInsideRiffIsDecodedForBothFormatTags)
 {
     NEED_TOOLS("sox", "ffmpeg");
