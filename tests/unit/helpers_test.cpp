@@ -127,4 +127,24 @@ TEST(YesNo, AnswersOneOnlyForYes)
     EXPECT_EQ(g_fake.boxes[1].style, (UINT)MB_YESNOCANCEL);
 }
 
+TEST(ErrWrite, AWholeWriteSucceedsAndAFailedOneReportsAFullDisk)
+{
+    ResetProgramState();
+    TempDir dir;
+    std::string path = dir.dosFile("OUT.BIN");
+    HMMIO h = mmioOpen(&path[0], NULL, MMIO_CREATE | MMIO_WRITE);
+    ASSERT_NE(h, 0);
+    EXPECT_EQ(ErrWrite(h, "abcdef", 6), 0);
+    mmioClose(h, 0);
+    EXPECT_EQ(dir.read("OUT.BIN"), "abcdef");
+    EXPECT_TRUE(g_fake.boxes.empty());
+
+    h = mmioOpen(&path[0], NULL, MMIO_READ);  // opened for reading: the write fails
+    ASSERT_NE(h, 0);
+    EXPECT_EQ(ErrWrite(h, "xyz", 3), 1);
+    ASSERT_EQ(g_fake.boxes.size(), 1u);
+    EXPECT_EQ(g_fake.boxes[0].text, "Disk Full!");
+    EXPECT_EQ(dir.read("OUT.BIN"), "abcdef");
+}
+
 }  // namespace

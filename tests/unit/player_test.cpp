@@ -2,6 +2,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <filesystem>
 
 #include "unit.h"
@@ -12,6 +14,10 @@ LRESULT g_defaultHit;
 LONG g_msgResult;
 LONG g_readShortBy;   // _hread delivers this many bytes less
 bool g_lengthFails;   // _llseek to the end fails
+const HWND kRecorder = 77;
+bool g_recorderPresent;
+uintptr_t g_recorderAnswer;  // what the recorder writes into the slot
+int g_queries;
 
 }  // namespace
 
@@ -44,6 +50,22 @@ LONG WINAPI _llseek(HFILE f, LONG offset, int origin)
     if (g_lengthFails && origin == 2)
         return -1;
     return real(f, offset, origin);
+}
+
+HWND WINAPI FindWindow(LPCSTR cls, LPCSTR title)
+{
+    if (g_recorderPresent && cls == NULL && title && strcmp(title, "VornSound Recorder") == 0)
+        return kRecorder;
+    return 0;
+}
+
+LRESULT WINAPI SendMessage(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (wnd == kRecorder && msg == WM_RECORDERQUERY && wp == 0) {
+        g_queries++;
+        *(uintptr_t*)lp = g_recorderAnswer;
+    }
+    return 0;
 }
 
 }  // extern "C"
@@ -140,6 +162,55 @@ TEST_F(Preload, AnOpenWithPreloadOffKeepsTheEarlierBlock)
     Open();
     EXPECT_EQ(PLTSound, 0);
     EXPECT_EQ(CSound, first);
+}
+
+TEST(RecorderQuery, ABusyRecorderStopsPlayBeforeAnyOtherTest)
+{
+    const char* busy = "Please turn off the record deck or shut down\r"
+                       "the record application before playing back!";
+    struct {
+        bool present;
+        uintptr_t answer;
+        uint8_t playing;
+        bool box;
+    } cases[] = {
+        {true, 0x1234, 0, true},   // busy, no file open: still asked and reported
+        {true, 0x1234, 1, true},   // busy while playing
+        {true, 0, 0, false},       // idle
+        {false, 0x1234, 0, false}, // no recorder window counts as idle
+    };
+    for (auto& c : cases) {
+        ResetProgramState();
+        g_recorderPresent = c.present;
+        g_recorderAnswer = c.answer;
+        g_queries = 0;
+        Playing = c.playing;
+        PlaySound(5);
+        EXPECT_EQ(g_queries, c.present ? 1 : 0);
+        ASSERT_EQ(g_fake.boxes.size(), c.box ? 1u : 0u);
+        if (c.box) {
+            EXPECT_EQ(g_fake.boxes[0].text, busy);
+            EXPECT_EQ(g_fake.boxes[0].owner, 5);
+        }
+        EXPECT_EQ(Playing, c.playing);
+    }
+    g_recorderPresent = false;
+}
+
+TEST(RecorderQuery, ThePlayerAnswersWithItsFileWhilePlayingOrStopping)
+{
+    ResetProgramState();
+    lstrcpy(SndFile, "C:\\SONG.MP2");
+    struct {
+        uint8_t playing;
+        uintptr_t answer;
+    } cases[] = {{0, 0}, {1, (uintptr_t)SndFile}, {2, (uintptr_t)SndFile}};
+    for (auto& c : cases) {
+        Playing = c.playing;
+        uintptr_t slot = 0xDEAD;
+        EXPECT_EQ(DLGPROC(1, WM_RECORDERQUERY, 0, (LPARAM)&slot), FALSE);
+        EXPECT_EQ(slot, c.answer) << (int)c.playing;
+    }
 }
 
 }  // namespace
