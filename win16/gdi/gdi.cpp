@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "core/resources.h"
 #include "core/trace.h"
 #include "gdi/dc.h"
+#include "gdi/look.h"
 #include "gdi/objects.h"
 #include "gdi/widgets.h"
 #include "kernel/module.h"
@@ -75,34 +77,14 @@ std::string resourceName(LPCSTR name)
     return name;
 }
 
-// Sets the DC's clip on its surface for the length of one call.
-class ClipScope {
-public:
-    ClipScope(Surface& s, const GdiObject& dc) : s_(s), had_(s.hasClip()), old_(s.clip())
+// A window DC's clip, set on its surface for the length of one call.
+struct DCClip {
+    DCClip(Surface& s, const GdiObject& dc)
     {
-        if (dc.target) {
-            Rect c = dc.clip;
-            if (had_) {
-                c.left = std::max(c.left, old_.left);
-                c.top = std::max(c.top, old_.top);
-                c.right = std::min(c.right, old_.right);
-                c.bottom = std::min(c.bottom, old_.bottom);
-            }
-            s.setClip(c);
-        }
+        if (dc.target)
+            guard.emplace(s, dc.clip);
     }
-    ~ClipScope()
-    {
-        if (had_)
-            s_.setClip(old_);
-        else
-            s_.clearClip();
-    }
-
-private:
-    Surface& s_;
-    bool had_;
-    Rect old_;
+    std::optional<ClipGuard> guard;
 };
 
 const char* ropName(DWORD rop)
@@ -122,7 +104,7 @@ bool blt(HDC dst, int x, int y, int cx, int cy, HDC src, int sx, int sy, int scx
     Surface* ds = d ? objects().surfaceOf(*d) : nullptr;
     if (!ds)
         return false;
-    ClipScope clip(*ds, *d);
+    DCClip clip(*ds, *d);
     Rect to{d->origin.x + x, d->origin.y + y, d->origin.x + x + cx, d->origin.y + y + cy};
     if (rop == BLACKNESS || rop == WHITENESS) {
         Rect r{std::min(to.left, to.right), std::min(to.top, to.bottom), std::max(to.left, to.right),
@@ -359,7 +341,7 @@ W16API BOOL WINAPI DrawIcon(HDC dc, int x, int y, HICON icon)
     if (!s || !i)
         return FALSE;
     {
-        win16::gdi::ClipScope clip(*s, *d);
+        win16::gdi::DCClip clip(*s, *d);
         s->blendBlt(d->origin.x + x, d->origin.y + y, i->surface);
     }
     if (d->iconic)
