@@ -2,17 +2,45 @@
 
 #include <windows.h>
 
+#include <elf.h>
+
 #include <cstring>
 #include <filesystem>
 
 #include "core/trace.h"
 #include "helpers.h"
+#include "kernel/elfcheck.h"
 #include "kernel/module.h"
 
 namespace {
 
 typedef int (*IntProc)();
 typedef int (*InstProc)();
+
+// Points the library's first relocation far outside it: headers and
+// segments stay whole, but the dynamic linker would write to that address.
+bool damageFirstRelocation(std::string& elf)
+{
+    auto* eh = reinterpret_cast<const Elf64_Ehdr*>(elf.data());
+    auto* ph = reinterpret_cast<const Elf64_Phdr*>(elf.data() + eh->e_phoff);
+    auto fileOffset = [&](uint64_t vaddr) -> uint64_t {
+        for (int i = 0; i < eh->e_phnum; ++i)
+            if (ph[i].p_type == PT_LOAD && vaddr >= ph[i].p_vaddr && vaddr < ph[i].p_vaddr + ph[i].p_filesz)
+                return vaddr - ph[i].p_vaddr + ph[i].p_offset;
+        return 0;
+    };
+    for (int i = 0; i < eh->e_phnum; ++i) {
+        if (ph[i].p_type != PT_DYNAMIC)
+            continue;
+        for (auto* d = reinterpret_cast<const Elf64_Dyn*>(elf.data() + ph[i].p_offset); d->d_tag != DT_NULL; ++d)
+            if (d->d_tag == DT_RELA && fileOffset(d->d_un.d_ptr)) {
+                auto* rela = reinterpret_cast<Elf64_Rela*>(elf.data() + fileOffset(d->d_un.d_ptr));
+                rela->r_offset = 0x7ffffff00000ull;
+                return true;
+            }
+    }
+    return false;
+}
 
 class ModuleTest : public ::testing::Test {
 protected:
@@ -65,6 +93,17 @@ TEST_F(ModuleTest, TruncatedOrDamagedLibrariesGiveElevenWithoutCrashing)
         t.write(name, bad[i].second);
         EXPECT_EQ(LoadLibrary(("C:\\" + name).c_str()), 11) << bad[i].first;
     }
+}
+
+TEST_F(ModuleTest, DamagedRelocationsGiveElevenWithoutCrashing)
+{
+    std::string bad = good;
+    ASSERT_TRUE(damageFirstRelocation(bad));
+    t.write("BADRELOC.DLL", bad);
+    std::string why;
+    ASSERT_TRUE(win16::checkSharedLibrary(t.at("BADRELOC.DLL"), why)) << "the headers are whole: " << why;
+    EXPECT_EQ(LoadLibrary("C:\\BADRELOC.DLL"), 11);
+    EXPECT_GE(LoadLibrary("C:\\W16KFIX.DLL"), 32) << "the good copy still loads";
 }
 
 TEST_F(ModuleTest, AGoodLibraryLoadsAndExportsOnlyItsOwnSymbols)

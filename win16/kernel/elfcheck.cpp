@@ -2,11 +2,20 @@
 
 #include <elf.h>
 #include <fcntl.h>
+#include <link.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+#include <string>
 #include <vector>
+
+extern char** environ;
 
 namespace win16 {
 
@@ -190,6 +199,84 @@ bool checkSharedLibrary(const std::string& host, std::string& why)
         return false;
     }
     return true;
+}
+
+namespace {
+
+// The program's own dynamic linker, from its PT_INTERP header.
+std::string dynamicLinker()
+{
+    std::string path;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) {
+            for (int i = 0; i < info->dlpi_phnum; ++i)
+                if (info->dlpi_phdr[i].p_type == PT_INTERP) {
+                    *static_cast<std::string*>(out) =
+                        reinterpret_cast<const char*>(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr);
+                    return 1;
+                }
+            return 1;  // only the program itself carries PT_INTERP
+        },
+        &path);
+    return path;
+}
+
+}  // namespace
+
+bool loaderAccepts(const std::string& host, std::string& why)
+{
+    static const std::string linker = dynamicLinker();
+    if (linker.empty() || ::access(linker.c_str(), X_OK) != 0)
+        return true;
+
+    std::vector<std::string> env;
+    for (char** e = environ; e && *e; ++e)
+        if (std::strncmp(*e, "LD_TRACE_", 9) != 0 && std::strncmp(*e, "LD_WARN=", 8) != 0 &&
+            std::strncmp(*e, "LD_BIND_NOW=", 12) != 0 && std::strncmp(*e, "LD_PRELOAD=", 11) != 0)
+            env.push_back(*e);
+    env.push_back("LD_TRACE_LOADED_OBJECTS=1");
+    env.push_back("LD_WARN=yes");
+    env.push_back("LD_BIND_NOW=yes");
+    std::vector<char*> envp;
+    for (auto& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string arg0 = linker, arg1 = host;
+    char* argv[] = {arg0.data(), arg1.data(), nullptr};
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, linker.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return true;
+
+    // A few seconds at most: a damaged table must not hang the program.
+    int status = 0;
+    for (int waited = 0;; ++waited) {
+        pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid)
+            break;
+        if (r < 0 && errno != EINTR)
+            return true;
+        if (waited >= 5000) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            why = "the dynamic linker did not finish with it";
+            return false;
+        }
+        timespec ms{0, 1000000};
+        ::nanosleep(&ms, nullptr);
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return true;
+    why = WIFSIGNALED(status) ? "the dynamic linker crashed on it (damaged relocations or symbols)"
+                              : "the dynamic linker refused it";
+    return false;
 }
 
 }  // namespace win16

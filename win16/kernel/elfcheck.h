@@ -12,4 +12,11 @@ namespace win16 {
 // inside the file. `why` says what is wrong otherwise.
 bool checkSharedLibrary(const std::string& host, std::string& why);
 
+// Lets the system's dynamic linker map and relocate the library in a child
+// process of its own (as "ldd -r" does, without running any of its code).
+// False when that child fails or crashes: damaged relocations or symbol
+// tables would otherwise crash dlopen here. True too when no dynamic linker
+// is known, so that the check never refuses a good library for its own sake.
+bool loaderAccepts(const std::string& host, std::string& why);
+
 }  // namespace win16

@@ -81,7 +81,7 @@ uint16_t ModuleTable::load(const std::string& given, const std::string& host)
     }
 
     std::string why;
-    if (!checkSharedLibrary(host, why)) {
+    if (!checkSharedLibrary(host, why) || !loaderAccepts(host, why)) {
         std::fprintf(stderr, "win16: LoadLibrary %s: %s\n", given.c_str(), why.c_str());
         return kErrInvalid;
     }
