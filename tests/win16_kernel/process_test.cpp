@@ -60,6 +60,11 @@ TEST(Program, ModuleFileNameIsTheDosFormOfTheExecutable)
     EXPECT_EQ(win16::kernel().dos.toHost("C:\\W16KTEST"), exe);
 
     EXPECT_NE(win16::findResource(h, win16::res::kIcon, "MFWicon"), nullptr);
+
+    // A map that puts C: elsewhere still gives a DOS path with a backslash.
+    win16::kernel().dos.setDrivesFromSpec("C=/nonexistent-w16k");
+    GetModuleFileName(h, buf, sizeof buf);
+    EXPECT_STREQ(buf, "C:\\W16KTEST");
     EXPECT_EQ(GetModuleFileName(999, buf, sizeof buf), 0) << "no such module";
 }
 

@@ -81,6 +81,10 @@ TEST_F(ProfileTest, NullKeyListsTheKeysDoubleNulEnded)
     EXPECT_EQ(std::memcmp(buf, "Quality\0MP\0\0", 12), 0);
     EXPECT_EQ(buf[12], '#');
 
+    std::memset(buf, '#', sizeof buf);
+    EXPECT_EQ(GetPrivateProfileString("None", nullptr, "", buf, sizeof buf, "C:\\VSND.ini"), 0);
+    EXPECT_EQ(std::memcmp(buf, "\0\0", 2), 0) << "an empty list";
+
     n = GetPrivateProfileString(nullptr, nullptr, "", buf, sizeof buf, "C:\\VSND.ini");
     EXPECT_EQ(std::memcmp(buf, "MPEG Audio Playback\0Other\0\0", 27), 0);
     EXPECT_EQ(n, 26);

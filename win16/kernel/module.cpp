@@ -34,6 +34,14 @@ std::string baseName(const std::string& path)
     return s == std::string::npos ? path : path.substr(s + 1);
 }
 
+std::string upperAscii(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return s;
+}
+
 std::string stripExtension(const std::string& name)
 {
     size_t dot = name.rfind('.');
@@ -207,8 +215,20 @@ std::string moduleDosPath(HINSTANCE inst)
     auto* m = k.modules.get(inst ? inst : k.modules.program());
     if (!m)
         return "";
-    auto dos = k.dos.toDos(m->host);
-    return dos ? *dos : m->given;
+    if (auto dos = k.dos.toDos(m->host))
+        return *dos;
+    if (!m->program)
+        return m->given;
+    // A program outside every drive (a WIN16_DRIVES map elsewhere) still
+    // gets a DOS name: the root of C:, where that map puts its files.
+    std::string name = upperAscii(baseName(m->host));
+    if (!DosNamespace::isValid83(name)) {
+        name = name.substr(0, name.find('.')).substr(0, 8);
+        for (char& c : name)
+            if (c == ' ')
+                c = '_';
+    }
+    return "C:\\" + name;
 }
 
 }  // namespace win16

@@ -256,6 +256,8 @@ int copyNameList(const std::vector<std::string>& names, char* buf, int size)
         buf[pos++] = '\0';
     }
     buf[pos] = '\0';
+    if (pos == 0)
+        buf[1] = '\0';  // an empty list is two NULs too
     return pos;
 }
 
