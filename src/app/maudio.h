@@ -132,8 +132,8 @@ extern "C" WINAPI_EXPORT BOOL CALLBACK DLGPROC(HWND hDlg, UINT message, WPARAM w
 void ClosePlayer(HWND hDlg);
 void InvalidateButtons(HWND hDlg);
 void OpenSoundFile(HWND hDlg, WPARAM id, LPARAM lParam);
-void PlaySound(HWND hDlg);
-void StopSound(void);
+void StartPlayback(HWND hDlg);
+void RequestStop(void);
 void OnTimer(HWND hDlg);
 void OnHScroll(HWND hDlg, WPARAM code, LPARAM lParam);
 void AnswerRecorderQuery(LPARAM lParam);

@@ -128,8 +128,8 @@ static void OnCommand(HWND hDlg, WPARAM id, LPARAM lParam)
     if (id >= IDM_DRIVER0 && id <= IDM_DRIVERLAST)
         ChooseDriver(hDlg, id);
     switch (id) {
-    case IDC_PLAY:      PlaySound(hDlg); break;
-    case IDC_STOP:      StopSound(); break;
+    case IDC_PLAY:      StartPlayback(hDlg); break;
+    case IDC_STOP:      RequestStop(); break;
     case IDM_HELP:      WinHelp(hDlg, szHelpFilePath, HELP_CONTEXT, 300); break;
     case IDM_OPEN:
     case IDM_OPENPATH:  OpenSoundFile(hDlg, id, lParam); break;

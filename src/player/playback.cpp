@@ -14,7 +14,7 @@ static BOOL RecorderBusy(void)
     return slot != 0;
 }
 
-void PlaySound(HWND hDlg)
+void StartPlayback(HWND hDlg)
 {
     if (RecorderBusy()) {
         ErrMsg(hDlg, "Please turn off the record deck or shut down\r"
@@ -53,7 +53,7 @@ void PlaySound(HWND hDlg)
 }
 
 // Only a request: the next tick stops the driver.
-void StopSound(void)
+void RequestStop(void)
 {
     if (Playing != 0)
         Playing = 2;

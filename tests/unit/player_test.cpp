@@ -185,7 +185,7 @@ TEST(RecorderQuery, ABusyRecorderStopsPlayBeforeAnyOtherTest)
         g_recorderAnswer = c.answer;
         g_queries = 0;
         Playing = c.playing;
-        PlaySound(5);
+        StartPlayback(5);
         EXPECT_EQ(g_queries, c.present ? 1 : 0);
         ASSERT_EQ(g_fake.boxes.size(), c.box ? 1u : 0u);
         if (c.box) {
