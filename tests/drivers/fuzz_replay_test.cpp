@@ -1,0 +1,76 @@
+// The fuzz target's body over seeds that reach deep into the decoders: the
+// compliance streams and WAV headers of every kind, each cut short and
+// with bytes changed by a fixed pseudo-random sequence. A crash, a hang or
+// (under the sanitizers) a bad access fails the run.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fixtures.h"
+
+int fuzzDrivers(const uint8_t* data, size_t size);
+
+using namespace drvtest;
+
+namespace {
+
+std::vector<uint8_t> seed(const std::string& corpusName, size_t keep)
+{
+    std::vector<uint8_t> b = readBytes(std::string(VORN_CORPUS) + "/" + corpusName);
+    if (b.size() > keep)
+        b.resize(keep);
+    return b;
+}
+
+// A RIFF WAVE header of format `tag` followed by `body` as its data.
+std::vector<uint8_t> wave(unsigned tag, unsigned bits, const std::vector<uint8_t>& body)
+{
+    auto put = [](std::vector<uint8_t>& v, uint32_t x, int n) {
+        for (int i = 0; i < n; i++)
+            v.push_back(uint8_t(x >> (8 * i)));
+    };
+    std::vector<uint8_t> v = {'R', 'I', 'F', 'F'};
+    put(v, uint32_t(36 + body.size()), 4);
+    for (char c : std::string("WAVEfmt "))
+        v.push_back(uint8_t(c));
+    put(v, 16, 4), put(v, tag, 2), put(v, 2, 2), put(v, 22050, 4);
+    put(v, 22050 * 4, 4), put(v, 4, 2), put(v, bits, 2);
+    for (char c : std::string("data"))
+        v.push_back(uint8_t(c));
+    put(v, uint32_t(body.size()), 4);
+    v.insert(v.end(), body.begin(), body.end());
+    return v;
+}
+
+}  // namespace
+
+TEST(DriverFuzzReplay, MutatedStreamsAndHeadersNeverCrashTheDrivers)
+{
+    std::vector<uint8_t> mp2 = seed("l2-fl10.bit", 6000), mp3 = seed("l3-compl.bit", 6000),
+                         mp1 = seed("l1-fl1.bit", 3000);
+    ASSERT_FALSE(mp2.empty());
+    std::vector<uint8_t> pcm(2000, 0x40);
+    const std::vector<std::vector<uint8_t>> seeds = {
+        mp1, mp2, mp3,
+        wave(1, 16, pcm), wave(1, 8, pcm), wave(3, 32, pcm), wave(2, 4, pcm), wave(0x11, 4, pcm),
+        wave(6, 8, pcm), wave(7, 8, pcm), wave(0xFFFE, 16, pcm), wave(0x50, 0, mp2),
+        wave(0x55, 0, mp3), {}, {0xFF, 0xFD}, {'R', 'I', 'F', 'F'},
+    };
+    std::mt19937 rng(20261218);
+    int runs = 0;
+    for (const auto& s : seeds) {
+        ASSERT_EQ(fuzzDrivers(s.data(), s.size()), 0);
+        for (int m = 0; m < 12 && !s.empty(); m++) {
+            std::vector<uint8_t> v = s;
+            v.resize(rng() % (v.size() + 1));  // cut short
+            for (int k = 0, flips = 1 + int(rng() % 16); k < flips && !v.empty(); k++)
+                v[rng() % v.size()] = uint8_t(rng());
+            ASSERT_EQ(fuzzDrivers(v.data(), v.size()), 0);
+            runs++;
+        }
+    }
+    EXPECT_GT(runs, 100);
+}
