@@ -55,7 +55,7 @@ int main(int argc, char** argv)
         s.fillRect(bar, gdi::kLightGray);
         s.frameRect(bar, gdi::kBlack);
         s.fillRect({thumb, bar.top + 1, thumb + 16, bar.bottom - 1}, gdi::kWhite);
-        char t[16];
+        char t[32];
         std::snprintf(t, sizeof t, "%d:%02d.%02d", int(ms / 60000), int(ms / 1000 % 60), int(ms / 10 % 100));
         s.fillRect(text, gdi::kLightGray);
         s.drawText(text.right - gdi::textWidth(t), text.top, t, gdi::kBlack);

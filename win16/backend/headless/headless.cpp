@@ -1,4 +1,5 @@
 #include "backend/headless/headless.h"
+#include "backend/headless/terminal.h"
 
 #include <chrono>
 #include <thread>
@@ -51,6 +52,7 @@ bool HeadlessBackend::waitForInput(int timeoutMs, std::vector<InputEvent>& out)
         return true;
     }
     if (timeoutMs != 0) {
+        terminalWaiting();
         // Nothing will ever arrive; let real time pass in bounded steps.
         int ms = timeoutMs < 0 || timeoutMs > 1000 ? 1000 : timeoutMs;
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));

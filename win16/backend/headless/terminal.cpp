@@ -1,9 +1,11 @@
 #include "backend/headless/terminal.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "core/clock.h"
 #include "user/window.h"
 
 namespace win16::backend {
@@ -104,6 +106,33 @@ void TerminalView::updateFromWindows(uint64_t nowMs)
             scroll = StatusScroll{child->sbMin, child->sbMax, child->sbPos};
     }
     update(formatStatus(w->text, texts, scroll, width_), w->text, nowMs);
+}
+
+namespace {
+
+TerminalView* g_view = nullptr;
+
+void endLine()
+{
+    if (g_view)
+        g_view->finish();
+}
+
+}  // namespace
+
+void terminalWaiting()
+{
+    static bool decided = false;
+    if (!decided) {
+        decided = true;
+        const char* trace = std::getenv("WIN16_TRACE");
+        if (!Clock::instance().isVirtual() && !(trace && std::string(trace) == "-")) {
+            g_view = new TerminalView(TerminalView::forStderr());
+            std::atexit(endLine);
+        }
+    }
+    if (g_view)
+        g_view->updateFromWindows(Clock::instance().now64());
 }
 
 }  // namespace win16::backend

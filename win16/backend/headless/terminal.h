@@ -45,4 +45,9 @@ private:
     bool wroteAny_ = false;
 };
 
+// For the headless backend while it waits on the real clock: keeps the view
+// on standard error up to date and ends its line when the program exits.
+// Silent on the virtual clock and when the trace goes to standard error.
+void terminalWaiting();
+
 }  // namespace win16::backend
