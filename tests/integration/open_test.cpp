@@ -48,10 +48,14 @@ struct FailureCase {
 TEST_F(Opening, FailuresShowTheirMessagesAndLeaveTheWindowAsItWas)
 {
     dir.write("MSND_ABC.DLL", "not a library");
+    dir.install(TSTDRV_FULL, "MSND_TRN.DLL");
+    dir.write("MSND_TRN.DLL", dir.read("MSND_TRN.DLL").substr(0, 3000));  // a truncated library
     const FailureCase cases[] = {
         {"neither MPEG nor RIFF", "X.XYZ", "just some text", {kUnknown}},
         {"no driver for the detected type", "X.MP3", "RIFF\x10\0\0\0WAVE", {kNoDriver}},
         {"driver will not load", "X.ABC", MpegBytes(),
+         {"box \"VORN Audio Player\" * 0x0030", kUnknown}},
+        {"truncated driver", "X.TRN", MpegBytes(),
          {"box \"VORN Audio Player\" * 0x0030", kUnknown}},
     };
     for (const FailureCase& c : cases) {
