@@ -248,8 +248,17 @@ bool submit(HWND dialog, const std::string& typed)
         if (!o.message.empty())
             MessageBox(dialog, o.message.c_str(), s->rq.title.c_str(), MB_OK | MB_ICONEXCLAMATION);
         break;
-    case Outcome::ListOnly:
+    case Outcome::ListOnly: {
+        // A directory: the dialog moves there; a pattern stays in the field.
+        std::string base = s->rq.initialDir.empty() ? layerFileSystem().currentDirectory() : s->rq.initialDir;
+        std::string dir = absoluteDos(typed, base), host;
+        if (typed.find_first_of("*?") == std::string::npos && layerFileSystem().hostPath(dir, host) &&
+            layerFileSystem().isDirectory(host)) {
+            s->rq.initialDir = dir;
+            s->rq.fileText.clear();
+        }
         break;
+    }
     }
     return true;
 }

@@ -183,6 +183,11 @@ Outcome check(const Request& rq, const std::string& typedIn, const FileSystem& f
         o.message = typed + "\rPlease enter a file name.";
         return o;
     }
+    std::string typedHost;
+    if (fs.hostPath(dos, typedHost) && fs.isDirectory(typedHost)) {
+        o.kind = Outcome::ListOnly;  // a directory: the dialog goes there
+        return o;
+    }
     if (name.find('.') == std::string::npos && !rq.defExt.empty()) {
         name += "." + upper(rq.defExt);
         dos += "." + upper(rq.defExt);
@@ -195,10 +200,6 @@ Outcome check(const Request& rq, const std::string& typedIn, const FileSystem& f
     std::string hostDir, host;
     bool dirOk = fs.hostPath(dir.size() == 2 ? dir + "\\" : dir, hostDir) && fs.isDirectory(hostDir);
     bool fileOk = fs.hostPath(dos, host) && fs.isFile(host);
-    if (!fileOk && fs.isDirectory(host)) {
-        o.message = name + "\rThis is a directory, not a file.";
-        return o;
-    }
     if ((rq.flags & (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST)) && !dirOk) {
         o.message = dos + "\rPath does not exist.\rPlease verify the correct path was given.";
         return o;

@@ -264,6 +264,9 @@ bool runIdle()
         ScriptAction a = s.actions.front();
         s.actions.pop_front();
         applyAction(a);
+        // Lets the loop that waited look at its own state (a box may have
+        // ended) before the next action.
+        postMessage(0, WM_NULL, 0, 0);
         return true;
     }
     if (!clock.isVirtual())

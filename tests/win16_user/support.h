@@ -1,0 +1,58 @@
+// What the user module's tests share: a program module with a few dialog
+// and menu templates, a trace captured into a temporary file, a script fed
+// to the runner, and a log of the messages a procedure received.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "core/resources.h"
+#include "core/script.h"
+
+namespace w16test {
+
+// Registers the test program's resources once (idempotent) and returns its
+// instance handle. Templates: "BUTTONS" (owner-drawn 501, push IDOK, push
+// IDCANCEL, scroll bar 520, static 516, edit 600, combo 700) with the menu
+// "MENU" (&File: Open 1000, sep, Exit 1010; &Audio: Repeat 1020 and the
+// pop-up &Quality: 2000, 2010; &Help 550 on the bar); "PLAIN" (one push
+// button IDOK, no menu).
+HINSTANCE program();
+const win16::res::Dialog& dialogTemplate(const char* name);
+
+// A fresh run: virtual clock at 0, trace into a new temporary file, the
+// script's actions queued (parse errors fail the test).
+class Session {
+public:
+    explicit Session(const std::string& script = "", uint64_t limitMs = 3600000);
+    ~Session();
+    std::vector<std::string> trace() const;  // lines without the time stamp
+    std::vector<std::string> traceWithTimes() const;
+    const std::string& dir() const { return dir_; }
+
+private:
+    std::string dir_;
+    std::string tracePath_;
+};
+
+struct Msg {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+// Messages of interest (noise such as WM_SETFOCUS or WM_NCHITTEST left out).
+class MessageLog {
+public:
+    void add(HWND h, UINT m, WPARAM wp, LPARAM lp);
+    std::vector<UINT> messages() const;
+    std::vector<Msg> all;
+};
+
+// "0x0110 0x0018 ..." for a readable failure.
+std::string names(const std::vector<UINT>& msgs);
+
+}  // namespace w16test
