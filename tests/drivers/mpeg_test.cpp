@@ -160,6 +160,26 @@ TEST(MpegLength, IsExactAgainstAnIndependentDecode)
     }
 }
 
+TEST(MpegLength, FreeFormatDecodesLikeTheSameSoundAtAListedBitRate)
+{
+    NEED_TOOLS("sox", "twolame");
+    TempDir dir;
+    std::string wav = dir.file("tone.wav"), free = dir.file("FREE.MP2"), fixed = dir.file("FIXED.MP2");
+    // At 48 kHz every frame has the same size (no padding), which twolame's
+    // free format needs. 448 kbit/s is above layer II's table: only a
+    // free-format stream has it.
+    ASSERT_TRUE(makeWav(wav, "-r 48000 -c 2", "2 sine 440 gain -3"));
+    ASSERT_TRUE(run("twolame --quiet --freeformat -b 448 '" + wav + "' '" + free + "'"));
+    ASSERT_TRUE(run("twolame --quiet -b 384 '" + wav + "' '" + fixed + "'"));
+    ASSERT_EQ(readBytes(free)[2] >> 4, 0) << "not a free-format stream";
+    int64_t freeFrames = 0, fixedFrames = 0;
+    std::vector<int16_t> a = decodeAll(kMp2, dosName(free), 0, &freeFrames);
+    std::vector<int16_t> b = decodeAll(kMp2, dosName(fixed), 0, &fixedFrames);
+    EXPECT_EQ(freeFrames, fixedFrames);
+    EXPECT_EQ(a.size(), b.size());
+    EXPECT_GE(psnr(b, a), 50.0);
+}
+
 TEST(MpegStart, AStepStartsWhereAFullDecodeIsAtThatSample)
 {
     NEED_TOOLS("sox", "twolame");
