@@ -212,3 +212,19 @@ TEST(DosSurface, CurrentDirectoryAndConversions)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DosPathLinks, ADriveRootBehindALinkStillNamesTheRealFiles)
+{
+    TempDir t;
+    t.write("real/Sub Dir/f.txt", "x");
+    ASSERT_EQ(::symlink(t.at("real").c_str(), t.at("link").c_str()), 0);
+    DosNamespace ns;
+    ns.setDrive('C', t.at("link"));
+    EXPECT_EQ(ns.toDos(t.at("real/Sub Dir/f.txt")), "C:\\SUBDIR~1\\F.TXT") << "by the real path";
+    EXPECT_EQ(ns.toDos(t.at("link/Sub Dir/f.txt")), "C:\\SUBDIR~1\\F.TXT") << "through the link";
+    EXPECT_EQ(ns.toHost("C:\\SUBDIR~1\\F.TXT"), t.at("link/Sub Dir/f.txt"));
+}
+
+}  // namespace

@@ -329,16 +329,18 @@ std::optional<std::string> DosNamespace::toDos(const std::string& hostPath) cons
     if (hostPath.empty() || hostPath[0] != '/')
         return std::nullopt;
 
-    auto match = [this](const std::vector<std::string>& comps, bool real, char& drive, size_t& depth) {
+    // The drive whose root is the longest prefix of `comps`; with `real`,
+    // roots are compared by their real paths (links resolved).
+    auto match = [this](const std::vector<std::string>& comps, bool real, char& drive, size_t& depth,
+                        std::string& rootHost) {
         bool found = false;
         for (const auto& [letter, root] : roots_) {
             std::string r = root;
-            if (real) {
-                char buf[PATH_MAX];
-                if (!::realpath(root.c_str(), buf))
-                    continue;
+            char buf[PATH_MAX];
+            if (real && !::realpath(root.c_str(), buf))
+                continue;
+            if (real)
                 r = buf;
-            }
             auto rc = hostComponents(r);
             if (rc.size() > comps.size() || !std::equal(rc.begin(), rc.end(), comps.begin()))
                 continue;
@@ -346,6 +348,7 @@ std::optional<std::string> DosNamespace::toDos(const std::string& hostPath) cons
                 found = true;
                 drive = letter;
                 depth = rc.size();
+                rootHost = r;
             }
         }
         return found;
@@ -354,32 +357,18 @@ std::optional<std::string> DosNamespace::toDos(const std::string& hostPath) cons
     auto comps = hostComponents(hostPath);
     char drive = 0;
     size_t depth = 0;
-    if (!match(comps, false, drive, depth)) {
+    std::string cur;
+    if (!match(comps, false, drive, depth, cur)) {
         char buf[PATH_MAX];
         if (!::realpath(hostPath.c_str(), buf))
             return std::nullopt;
         comps = hostComponents(buf);
-        if (!match(comps, true, drive, depth))
+        if (!match(comps, true, drive, depth, cur))
             return std::nullopt;
-        // Walk from the real root so the directory listings below are right.
-        char rbuf[PATH_MAX];
-        if (!::realpath(roots_.at(drive).c_str(), rbuf))
-            return std::nullopt;
-        comps.erase(comps.begin(), comps.begin() + depth);
-        std::string cur = rbuf;
-        std::string dos = std::string(1, drive) + ":";
-        for (const auto& c : comps) {
-            std::string name = isValid83(c) ? upperAscii(c) : makeAlias(c, {});
-            for (const auto& n : directoryNames(cur))
-                if (n.host == c)
-                    name = n.dos;
-            dos += "\\" + name;
-            cur = appendHost(cur, c);
-        }
-        return comps.empty() ? dos + "\\" : dos;
     }
 
-    std::string cur = roots_.at(drive);
+    // Each component in its DOS spelling, as the directory listing gives it;
+    // a name that does not exist yet gets its upper-case or alias form.
     std::string dos = std::string(1, drive) + ":";
     for (size_t i = depth; i < comps.size(); ++i) {
         const std::string& c = comps[i];
