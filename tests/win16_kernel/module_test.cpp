@@ -127,6 +127,8 @@ TEST_F(ModuleTest, AGoodLibraryLoadsAndExportsOnlyItsOwnSymbols)
     EXPECT_STREQ(buf, "C:\\W");
     EXPECT_EQ(GetModuleHandle("W16KFIX"), h);
     EXPECT_EQ(GetModuleHandle("w16kfix.dll"), h);
+    EXPECT_EQ(LoadLibrary("w16kfix"), h) << "a bare name: the current directory, .DLL added";
+    FreeLibrary(h);
     FreeLibrary(h);
 }
 

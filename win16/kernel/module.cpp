@@ -238,28 +238,22 @@ using win16::Trace;
 
 // A bare name ("MSND_MP2.DLL") is looked for in the current directory, then
 // in the program's; ".DLL" is added to a name without an extension.
-static std::string libraryHostPath(const std::string& name)
+static std::string libraryHostPath(std::string name)
 {
     auto& k = kernel();
-    std::string n = name;
-    std::string base = n.substr(n.find_last_of("\\/:") == std::string::npos ? 0 : n.find_last_of("\\/:") + 1);
-    if (base.find('.') == std::string::npos)
-        n += ".DLL";
-    if (name.find_first_of("\\/:") != std::string::npos)
-        return k.dos.toHostLenient(n);
-    std::string here = k.dos.toHost(n);
+    size_t sep = name.find_last_of("\\/:");
+    if (name.find('.', sep == std::string::npos ? 0 : sep + 1) == std::string::npos)
+        name += ".DLL";
+    if (sep != std::string::npos)
+        return k.dos.toHostLenient(name);
+    std::string here = k.dos.toHost(name);
     struct stat st;
     if (!here.empty() && ::stat(here.c_str(), &st) == 0)
         return here;
-    auto* prog = k.modules.get(k.modules.program());
-    if (prog) {
-        std::string dir = prog->host.substr(0, prog->host.rfind('/'));
-        if (auto dos = k.dos.toDos(dir.empty() ? "/" : dir)) {
-            std::string p = *dos;
-            if (p.back() != '\\')
-                p += '\\';
-            return k.dos.toHost(p + n);
-        }
+    if (k.modules.get(k.modules.program())) {
+        std::string dir = win16::moduleDosPath(k.modules.program());
+        dir = dir.substr(0, dir.rfind('\\') + 1);
+        return k.dos.toHost(dir + name);
     }
     return here;
 }
@@ -295,8 +289,6 @@ W16API int WINAPI GetModuleFileName(HINSTANCE inst, LPSTR buf, int size)
     if (!buf || size <= 0)
         return 0;
     std::string path = win16::moduleDosPath(inst);
-    if (inst && !kernel().modules.get(inst))
-        path.clear();
     size_t n = std::min(path.size(), size_t(size - 1));
     std::memcpy(buf, path.data(), n);
     buf[n] = '\0';

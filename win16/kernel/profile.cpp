@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -218,7 +220,9 @@ bool Profile::save(const std::string& host) const
     ok = ok && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (!ok || ::rename(name.data(), target.c_str()) != 0) {
+        int e = errno;
         ::unlink(name.data());
+        errno = e;
         return false;
     }
     int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -309,5 +313,9 @@ W16API BOOL WINAPI WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR 
         p.removeKey(section, key);
     else
         p.set(section, key, value);
-    return p.save(host) ? TRUE : FALSE;
+    if (p.save(host))
+        return TRUE;
+    std::fprintf(stderr, "win16: cannot write the settings file %s (%s): %s\n", file, host.c_str(),
+                 std::strerror(errno));
+    return FALSE;
 }
