@@ -38,10 +38,24 @@ void readCommands(win16::help::Viewer& viewer)
     });
 }
 
+// Qt's notes that say nothing to the user (the offscreen platform's missing
+// features, a default runtime folder) stay off the program's terminal.
+QtMessageHandler previous = nullptr;
+
+void quietQt(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg || msg.contains("propagateSizeHints") ||
+        msg.contains("does not support raise") || msg.startsWith("QStandardPaths: XDG_RUNTIME_DIR"))
+        return;
+    if (previous)
+        previous(type, ctx, msg);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    previous = qInstallMessageHandler(quietQt);
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     bool commands = args.removeAll("--commands") > 0;

@@ -28,6 +28,19 @@ bool displayReachable()
     return true;
 }
 
+// Qt's notes that say nothing to a user of the program (the offscreen
+// platform's missing features, a default runtime folder) stay off the terminal.
+QtMessageHandler g_previous = nullptr;
+
+void quietQt(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg || msg.contains("propagateSizeHints") ||
+        msg.contains("does not support raise") || msg.startsWith("QStandardPaths: XDG_RUNTIME_DIR"))
+        return;
+    if (g_previous)
+        g_previous(type, ctx, msg);
+}
+
 int g_argc = 1;
 char g_name[] = "win16";
 char* g_argv[] = {g_name, nullptr};
@@ -45,6 +58,7 @@ extern "C" __attribute__((visibility("default"))) win16::backend::Backend* Win16
         // window that only ticks; the user can still ask for GLib.
         if (qEnvironmentVariableIsEmpty("QT_NO_GLIB"))
             qputenv("QT_NO_GLIB", "1");
+        g_previous = qInstallMessageHandler(quietQt);
         new QApplication(g_argc, g_argv);  // lives as long as the process
     }
     return new win16::qt::QtBackend();

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <cstdio>
 
 namespace win16::qt {
 
@@ -16,6 +17,24 @@ QtBackend::QtBackend()
     });
     // The program ends when the layer says so, not when its last window closes.
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    // Test hooks: input given through Qt, and the last picture of each window.
+    if (QString path = qEnvironmentVariable("WIN16_QT_INPUT"); !path.isEmpty()) {
+        script_ = std::make_unique<InputScript>();
+        QString error;
+        if (!script_->load(path, error)) {
+            std::fprintf(stderr, "qt-input: %s\n", qPrintable(error));
+            script_.reset();
+        }
+    }
+    grabDir_ = qEnvironmentVariable("WIN16_QT_GRAB");
+}
+
+HostWindow* QtBackend::activeWindow() const
+{
+    for (auto it = shownOrder_.rbegin(); it != shownOrder_.rend(); ++it)
+        if (HostWindow* w = window(*it); w && w->isVisible())
+            return w;
+    return nullptr;
 }
 
 QtBackend::~QtBackend()
@@ -68,8 +87,11 @@ void QtBackend::destroyWindow(uint16_t hwnd)
     auto it = windows_.find(hwnd);
     if (it == windows_.end())
         return;
+    if (!grabDir_.isEmpty() && it->second)
+        it->second->client()->grab().save(QString("%1/window-%2.png").arg(grabDir_).arg(hwnd), "PNG");
     delete it->second.data();
     windows_.erase(it);
+    std::erase(shownOrder_, hwnd);
 }
 
 void QtBackend::setCaption(uint16_t hwnd, const std::string& caption)
@@ -92,8 +114,14 @@ void QtBackend::present(uint16_t hwnd, const gdi::Surface& client, const std::ve
 
 void QtBackend::show(uint16_t hwnd, backend::ShowState state)
 {
-    if (HostWindow* w = window(hwnd))
-        w->showState(state);
+    HostWindow* w = window(hwnd);
+    if (!w)
+        return;
+    w->showState(state);
+    if (state != backend::ShowState::Hidden) {
+        std::erase(shownOrder_, hwnd);
+        shownOrder_.push_back(hwnd);
+    }
 }
 
 void QtBackend::setCursor(backend::CursorShape shape)
@@ -144,6 +172,13 @@ void QtBackend::endFileDialog(uint16_t token)
 
 bool QtBackend::waitForInput(int timeoutMs, std::vector<InputEvent>& out)
 {
+    if (script_) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        script_->run(*this);
+        int due = script_->dueIn();
+        if (due >= 0 && (timeoutMs < 0 || due < timeoutMs))
+            timeoutMs = std::max(due, 1);
+    }
     if (!queue_.empty() || timeoutMs == 0 || quit_) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     } else {

@@ -6,9 +6,11 @@
 #include <QTimer>
 #include <deque>
 #include <map>
+#include <memory>
 
 #include "backend/qt/dialogs.h"
 #include "backend/qt/hostwindow.h"
+#include "backend/qt/qtinput.h"
 
 namespace win16::qt {
 
@@ -33,6 +35,8 @@ public:
     void beep(unsigned type) override;
 
     HostWindow* window(uint16_t hwnd) const;
+    // The most recently shown window that is on screen, or null.
+    HostWindow* activeWindow() const;
 
 private:
     void push(InputEvent ev);
@@ -41,6 +45,9 @@ private:
     std::map<uint16_t, QPointer<HostWindow>> windows_;
     std::map<uint16_t, QPointer<QMessageBox>> boxes_;
     std::map<uint16_t, QPointer<FileDialog>> fileDialogs_;
+    std::vector<uint16_t> shownOrder_;
+    std::unique_ptr<InputScript> script_;
+    QString grabDir_;
     std::deque<InputEvent> queue_;
     QEventLoop loop_;
     QTimer wake_;
