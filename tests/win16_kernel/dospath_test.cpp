@@ -206,6 +206,8 @@ TEST(DosSurface, CurrentDirectoryAndConversions)
     ASSERT_TRUE(W16DosPath(t.at("Music/a b.mp2").c_str(), out, sizeof out));
     EXPECT_STREQ(out, "C:\\MUSIC\\AB~1.MP2");
     EXPECT_FALSE(W16DosPath(t.at("Music/a b.mp2").c_str(), out, 5));
+    ASSERT_TRUE(W16DosPath("a b.mp2", out, sizeof out)) << "relative to the host's cwd";
+    EXPECT_STREQ(out, "C:\\MUSIC\\AB~1.MP2");
     ASSERT_TRUE(W16HostPath("ab~1.mp2", out, sizeof out));
     EXPECT_EQ(std::string(out), t.at("Music/a b.mp2"));
     EXPECT_FALSE(W16HostPath("Q:\\X", out, sizeof out));

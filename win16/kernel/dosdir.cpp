@@ -4,6 +4,9 @@
 #include <direct.h>
 #include <win16ext.h>
 
+#include <unistd.h>
+
+#include <climits>
 #include <cstring>
 
 #include "kernel/context.h"
@@ -41,8 +44,13 @@ W16API BOOL WINAPI W16HostPath(LPCSTR dospath, LPSTR out, int size)
 
 W16API BOOL WINAPI W16DosPath(LPCSTR hostpath, LPSTR out, int size)
 {
-    if (!hostpath)
+    if (!hostpath || !*hostpath)
         return FALSE;
-    auto dos = kernel().dos.toDos(hostpath);
+    // A relative host path is taken from the host's current directory.
+    std::string host = hostpath;
+    char cwd[PATH_MAX];
+    if (host[0] != '/' && ::getcwd(cwd, sizeof cwd))
+        host = std::string(cwd) + "/" + host;
+    auto dos = kernel().dos.toDos(host);
     return dos && copyOut(*dos, out, size);
 }
