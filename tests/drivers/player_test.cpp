@@ -50,6 +50,10 @@ protected:
             GTEST_SKIP() << "needs sox, twolame and mpg123 (scripts/setup-deps.sh --test installs them)";
         fs::create_directory(prog());
         fs::create_directory(sounds());
+        // Its own runtime folder: a player running in a parallel test is
+        // not a second copy of this one.
+        fs::create_directory(dir_.file("run"));
+        fs::permissions(dir_.file("run"), fs::perms::owner_all);
         for (const auto& e : fs::directory_iterator(VORN_BIN_DIR))
             if (e.is_regular_file())
                 fs::copy_file(e.path(), prog() + "/" + e.path().filename().string());
@@ -71,10 +75,11 @@ protected:
     {
         std::string scriptFile = dir_.file("script.txt"), trace = dir_.file("trace.txt");
         std::ofstream(scriptFile) << script;
-        std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY WIN16_BACKEND=headless WIN16_SCRIPT='" +
-                          scriptFile + "' WIN16_TRACE='" + trace + "' WIN16_LIMIT=600000 " +
-                          "WIN16_DRIVES='C=" + prog() + ";D=" + sounds() + "' '" + prog() +
-                          "/maudio' " + args + " >/dev/null 2>&1";
+        std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY WIN16_BACKEND=headless";
+        cmd += " WIN16_SCRIPT='" + scriptFile + "' WIN16_TRACE='" + trace + "' WIN16_LIMIT=600000";
+        cmd += " WIN16_RUNTIME_DIR='" + dir_.file("run") + "'";
+        cmd += " WIN16_DRIVES='C=" + prog() + ";D=" + sounds() + "'";
+        cmd += " '" + prog() + "/maudio' " + args + " >/dev/null 2>&1";
         int rc = system(cmd.c_str());
         *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
         return readTrace(trace);
