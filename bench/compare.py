@@ -81,7 +81,8 @@ def main():
         if os.path.exists(player):
             rows.append(("MPEG driver alone (msnd_play)", best_of(RUNS, [player, sound])))
         rows.append(("mpg123 -t", best_of(RUNS, ["mpg123", "-q", "-t", sound])))
-        rows.append(("ffmpeg -f null", best_of(RUNS, ["ffmpeg", "-v", "error", "-i", sound, "-f", "null", "-"])))
+        ffmpeg = ["ffmpeg", "-v", "error", "-i", sound, "-f", "null", "-"]
+        rows.append(("ffmpeg -f null", best_of(RUNS, ffmpeg)))
         base_cpu, base_mem = dict(rows)["mpg123 -t"]
         print(f"10-minute MP2, 192 kbit/s, 44.1 kHz stereo ({os.path.getsize(sound)} bytes)\n")
         print(f"{'':40} {'CPU s':>8} {'x mpg123':>9} {'peak MB':>9} {'x mpg123':>9}")

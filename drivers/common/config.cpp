@@ -127,7 +127,8 @@ BOOL CALLBACK CONFIGDLG(HWND hDlg, UINT message, WPARAM wParam, LPARAM)
 void configSound(HWND owner)
 {
     // Through void(*)(): FARPROC is the generic pointer the platform hands back.
-    DialogBox(moduleInstance(), "CONFIG", owner, reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(CONFIGDLG)));
+    FARPROC proc = reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(CONFIGDLG));
+    DialogBox(moduleInstance(), "CONFIG", owner, proc);
     gDevices.clear();
 }
 

@@ -83,7 +83,8 @@ public:
         int idle = 0;
         while (have < want && !ended_) {
             size_t done = 0;
-            int rc = mpg123_read(mh_, reinterpret_cast<unsigned char*>(pcm) + have, want - have, &done);
+            auto* out = reinterpret_cast<unsigned char*>(pcm) + have;
+            int rc = mpg123_read(mh_, out, want - have, &done);
             have += done;
             if (rc == MPG123_DONE || rc == MPG123_ERR || rc == MPG123_NEED_MORE)
                 ended_ = true;

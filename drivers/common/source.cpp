@@ -113,7 +113,9 @@ long SoundSource::read(void* buf, long n)
 
 int64_t SoundSource::seek(int64_t offset, int whence)
 {
-    int64_t to = whence == SEEK_SET ? offset : whence == SEEK_CUR ? pos_ + offset : length_ + offset;
+    int64_t to = whence == SEEK_SET   ? offset
+                 : whence == SEEK_CUR ? pos_ + offset
+                                      : length_ + offset;
     if (to < 0 || to > length_)
         return -1;
     pos_ = to;

@@ -10,7 +10,10 @@ namespace {
 
 const msnd::DriverKind kDriver = {"MP2", msnd::openMpegDecoder, false};
 
-void report(const char* text) { MessageBox(0, text, "Standard MPEG driver", MB_OK | MB_ICONEXCLAMATION); }
+void report(const char* text)
+{
+    MessageBox(0, text, "Standard MPEG driver", MB_OK | MB_ICONEXCLAMATION);
+}
 
 }  // namespace
 

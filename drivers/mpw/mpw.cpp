@@ -11,7 +11,10 @@ namespace {
 
 const msnd::DriverKind kDriver = {"MPW", msnd::openMpegDecoder, true};
 
-void report(const char* text) { MessageBox(0, text, "MPEG to WAV converter", MB_OK | MB_ICONEXCLAMATION); }
+void report(const char* text)
+{
+    MessageBox(0, text, "MPEG to WAV converter", MB_OK | MB_ICONEXCLAMATION);
+}
 
 }  // namespace
 

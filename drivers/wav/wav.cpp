@@ -10,7 +10,10 @@ namespace {
 
 const msnd::DriverKind kDriver = {"WAV", msnd::openWaveDecoder, false};
 
-void report(const char* text) { MessageBox(0, text, "WAV driver", MB_OK | MB_ICONEXCLAMATION); }
+void report(const char* text)
+{
+    MessageBox(0, text, "WAV driver", MB_OK | MB_ICONEXCLAMATION);
+}
 
 }  // namespace
 

@@ -29,7 +29,8 @@ int fuzzDrivers(const uint8_t* data, size_t size)
     for (const msnd::DriverKind* kind : kinds) {
         for (long step : {0L, 3333L, 9999L}) {
             DWORD *start = nullptr, *mills = nullptr;
-            msnd::loadSyncSound(*kind, name, step, 10000, &start, &mills, short(step % 3), 1 + step % 2);
+            short quality = short(step % 3), size = short(1 + step % 2);
+            msnd::loadSyncSound(*kind, name, step, 10000, &start, &mills, quality, size);
             if (*mills) {
                 msnd::playSyncSound();
                 for (int i = 0; i < 4; i++) {

@@ -72,7 +72,10 @@ size_t soundLength(const std::vector<int16_t>& pcm)
 // frame to frame, a stream that changes layer and rate, one-frame streams)
 // are beyond libmpg123 1.31, whose own mpg123 program decodes them the same
 // way: they are checked with the damaged ones, for survival.
-bool decodedOtherwise(const std::string& name) { return name.find("-nonstandard-") != std::string::npos; }
+bool decodedOtherwise(const std::string& name)
+{
+    return name.find("-nonstandard-") != std::string::npos;
+}
 
 TEST(MpegAccuracy, ComplianceStreamsMatchTheirReferenceAbove96dB)
 {
@@ -164,7 +167,8 @@ TEST(MpegLength, FreeFormatDecodesLikeTheSameSoundAtAListedBitRate)
 {
     NEED_TOOLS("sox", "twolame");
     TempDir dir;
-    std::string wav = dir.file("tone.wav"), free = dir.file("FREE.MP2"), fixed = dir.file("FIXED.MP2");
+    std::string wav = dir.file("tone.wav"), free = dir.file("FREE.MP2");
+    std::string fixed = dir.file("FIXED.MP2");
     // At 48 kHz every frame has the same size (no padding), which twolame's
     // free format needs. 448 kbit/s is above layer II's table: only a
     // free-format stream has it.

@@ -47,7 +47,8 @@ protected:
     void SetUp() override
     {
         if (!haveTools({"sox", "twolame", "mpg123"}))
-            GTEST_SKIP() << "needs sox, twolame and mpg123 (scripts/setup-deps.sh --test installs them)";
+            GTEST_SKIP() << "needs sox, twolame and mpg123 "
+                            "(scripts/setup-deps.sh --test installs them)";
         fs::create_directory(prog());
         fs::create_directory(sounds());
         // Its own runtime folder: a player running in a parallel test is
@@ -110,7 +111,8 @@ std::string timeText(uint64_t ms)
 TEST_F(PlayerRun, ScriptedPlayOfARealFileFollowsTheClockToTheEnd)
 {
     int status = -1;
-    std::vector<Line> trace = player("-m D:\\SONG.MP2", "# the play-one-file mode does it all\n", &status);
+    const char* script = "# the play-one-file mode does it all\n";
+    std::vector<Line> trace = player("-m D:\\SONG.MP2", script, &status);
     ASSERT_FALSE(trace.empty());
     EXPECT_EQ(status, 0);
 
@@ -153,7 +155,9 @@ TEST_F(PlayerRun, ConfigureSetsTheOutputThatTheNextPlayUses)
 {
     int status = -1;
     // On the virtual clock the list is: Default output, Silent, WAV file.
-    player("", "menu 4500\npick 101 2\ntype 102 D:\\OUT.WAV\ntype 103 300\nclick 1\nwait 60\nmenu 1010\n",
+    player("",
+           "menu 4500\npick 101 2\ntype 102 D:\\OUT.WAV\ntype 103 300\nclick 1\n"
+           "wait 60\nmenu 1010\n",
            &status);
     EXPECT_EQ(status, 0);
     std::ifstream ini(prog() + "/MSND_MP2.INI");

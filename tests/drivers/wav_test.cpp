@@ -61,7 +61,8 @@ TEST(WavDecode, EveryEncodingDecodesToTheLengthAndSoundSoxReads)
     NEED_TOOLS("sox");
     TempDir dir;
     std::string src = dir.file("src.wav");
-    ASSERT_TRUE(run("sox -n -r 22050 -c 2 -b 16 '" + src + "' synth 1.3 sine 440 sine 660 gain -3"));
+    ASSERT_TRUE(
+        run("sox -n -r 22050 -c 2 -b 16 '" + src + "' synth 1.3 sine 440 sine 660 gain -3"));
     struct Case {
         const char* name;
         const char* soxOut;   // sox options of the variant
@@ -144,7 +145,8 @@ TEST(WavDecode, MpegAudioInsideRiffIsDecodedForBothFormatTags)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string file = dir.file(c.name);
-        ASSERT_TRUE(run("ffmpeg -y -v error -i '" + src + "' " + c.codec + " -f wav '" + file + "'"));
+        ASSERT_TRUE(
+            run("ffmpeg -y -v error -i '" + src + "' " + c.codec + " -f wav '" + file + "'"));
         std::vector<uint8_t> b = readBytes(file);
         ASSERT_GT(b.size(), 22u);
         ASSERT_EQ(unsigned(b[20] | b[21] << 8), c.tag);
