@@ -245,3 +245,31 @@ TEST(Dialog, DlgItemIntReadsOnlyWholeNumbers)
     EXPECT_EQ(std::count(t.begin(), t.end(), "text 516 \"0:01.00\""), 2);
     DestroyWindow(h);
 }
+
+TEST(MessageBoxRun, CloseAnswersCancelOrALoneOkAndNothingElse)
+{
+    struct Case {
+        UINT style;
+        const char* script;
+        int result;
+        bool closeIgnored;
+    };
+    const Case cases[] = {
+        {MB_OKCANCEL, "close", IDCANCEL, false},
+        {MB_OK | MB_ICONHAND, "close", IDOK, false},
+        {MB_YESNOCANCEL, "close", IDCANCEL, false},
+        {MB_YESNO | MB_ICONQUESTION, "close\nbox 7", IDNO, true},
+        {MB_RETRYCANCEL, "click 4", IDRETRY, false},
+    };
+    for (const auto& c : cases) {
+        Session run_(c.script);
+        EXPECT_EQ(MessageBox(0, "text", "caption", c.style), c.result) << c.script;
+        auto t = run_.trace();
+        ASSERT_FALSE(t.empty());
+        char box[64];
+        std::snprintf(box, sizeof box, "box \"caption\" \"text\" 0x%04X", c.style);
+        EXPECT_EQ(t.front(), box);
+        EXPECT_EQ(t.back(), "box-end " + std::to_string(c.result));
+        EXPECT_EQ(std::find(t.begin(), t.end(), "ignored close") != t.end(), c.closeIgnored) << c.script;
+    }
+}

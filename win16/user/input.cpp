@@ -1,6 +1,8 @@
 // Input events to messages.
 #include "user/input.h"
 
+#include <algorithm>
+
 #include "backend/backend.h"
 #include "user/menu.h"
 #include "user/message.h"
@@ -158,10 +160,17 @@ bool closeWindow(HWND top)
     Window* w = getWindow(top);
     if (!w || !takesInput(top))
         return false;
-    if (w->kind == Kind::MessageBox || w->kind == Kind::FileDialog)
+    if (w->kind == Kind::MessageBox) {
+        // Only a box with Cancel, or with OK alone, can be closed.
+        bool cancel = std::find(w->buttons.begin(), w->buttons.end(), IDCANCEL) != w->buttons.end();
+        if (!cancel && !(w->buttons.size() == 1 && w->buttons[0] == IDOK))
+            return false;
         postMessage(top, WM_CLOSE, 0, 0);
-    else
+    } else if (w->kind == Kind::FileDialog) {
+        postMessage(top, WM_CLOSE, 0, 0);
+    } else {
         postMessage(top, WM_SYSCOMMAND, 0xF060, 0);  // SC_CLOSE
+    }
     return true;
 }
 
