@@ -103,7 +103,12 @@ void OnOK(HWND hDlg)
     s.bufferMs = int(ms);
     if (GetDlgItem(hDlg, IDC_FOLDER))
         GetDlgItemText(hDlg, IDC_FOLDER, s.folder, sizeof s.folder);
-    saveSettings(s);
+    if (!saveSettings(s)) {
+        char text[240];
+        snprintf(text, sizeof text, "The settings cannot be written to %s.", settingsFile());
+        MessageBox(hDlg, text, "Driver settings", MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     EndDialog(hDlg, IDOK);
 }
 

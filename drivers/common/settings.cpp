@@ -52,13 +52,13 @@ Settings loadSettings()
     return s;
 }
 
-void saveSettings(const Settings& s)
+bool saveSettings(const Settings& s)
 {
     char num[16];
     snprintf(num, sizeof num, "%d", s.bufferMs);
-    WritePrivateProfileString(kSection, "Output", s.output, gIniPath);
-    WritePrivateProfileString(kSection, "BufferMs", num, gIniPath);
-    WritePrivateProfileString(kSection, "Folder", s.folder, gIniPath);
+    return WritePrivateProfileString(kSection, "Output", s.output, gIniPath) &&
+           WritePrivateProfileString(kSection, "BufferMs", num, gIniPath) &&
+           WritePrivateProfileString(kSection, "Folder", s.folder, gIniPath);
 }
 
 }  // namespace msnd

@@ -25,6 +25,7 @@ void setSettingsFile(const char* path);
 const char* settingsFile();
 
 Settings loadSettings();
-void saveSettings(const Settings& s);
+// FALSE when the file cannot be written.
+bool saveSettings(const Settings& s);
 
 }  // namespace msnd

@@ -304,11 +304,14 @@ TEST(DriverSettings, ComeFromTheDriversIniWithinLimits)
     }
     // What the dialog saves reads back the same.
     msnd::Settings s = {"wav:Z:\\TMP\\A.WAV", 750, "Z:\\TMP"};
-    msnd::saveSettings(s);
+    EXPECT_TRUE(msnd::saveSettings(s));
     msnd::Settings back = msnd::loadSettings();
     EXPECT_STREQ(back.output, s.output);
     EXPECT_EQ(back.bufferMs, 750);
     EXPECT_STREQ(back.folder, s.folder);
+    // A folder that is not there: the dialog is told, to say so.
+    msnd::setSettingsFile(dosName(dir.file("NODIR/X.INI")).c_str());
+    EXPECT_FALSE(msnd::saveSettings(s));
     msnd::setSettingsFile("");
 }
 
