@@ -192,19 +192,23 @@ void playSyncSound()
 {
     if (!gSound || gSound->output)
         return;
-    Prepared& s = *gSound;
+    Prepared* sound = gSound;
     gStartTime = timeGetTime();
-    if (s.converts) {
-        s.output = openConverter(s.format, s.target, gStartTime, gSoundMills);
-        if (!s.output) {
+    if (sound->converts) {
+        sound->output = openConverter(sound->format, sound->target, gStartTime, gSoundMills);
+        if (!sound->output && gReport) {
             char text[400];
-            snprintf(text, sizeof text, "Cannot create the WAV file %s.", s.target);
-            if (gReport)
-                gReport(text);
+            snprintf(text, sizeof text, "Cannot create the WAV file %s.", sound->target);
+            gReport(text);
+            // The message box's loop runs the player's window: it may have
+            // stopped (and released) this sound meanwhile.
+            if (gSound != sound)
+                return;
+            gStartTime = timeGetTime();
         }
     }
-    if (!s.output)
-        s.output = openOutput(s.format, loadSettings(), gStartTime);
+    if (!sound->output)
+        sound->output = openOutput(sound->format, loadSettings(), gStartTime);
     pump();
 }
 

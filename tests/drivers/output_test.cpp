@@ -178,10 +178,18 @@ TEST_F(OutputTest, ConverterWritesTheReferenceDecodeAsFastAsItDecodes)
     msnd::setErrorReporter([](const char* text) { reported = text; });
     writeSettings(dir_, "Folder=" + dosName(dir_.file("NOSUCHDIR")) + "\n");
     r = playThrough(kMpw, dosName(mp2_), 0, 0, 2, 2);
-    msnd::setErrorReporter(nullptr);
     EXPECT_NE(reported.find("Cannot create the WAV file"), std::string::npos) << reported;
     EXPECT_NE(reported.find("TUNE.WAV"), std::string::npos) << reported;
     EXPECT_TRUE(r.ended);
+
+    // The player's window keeps running while the message is shown; a stop
+    // made then leaves nothing behind to be played.
+    msnd::setErrorReporter([](const char*) { msnd::stopPlay(); });
+    msnd::loadSyncSound(kMpw, dosName(mp2_).c_str(), 0, 10000, &start, &mills, 2, 2);
+    msnd::playSyncSound();
+    msnd::doSoundStuff();
+    EXPECT_EQ(msnd::soundPosition(), timeGetTime());
+    msnd::setErrorReporter(nullptr);
 }
 
 TEST_F(OutputTest, StopPlayReleasesAllThatLoadPreparedEvenAThousandTimes)
