@@ -81,7 +81,7 @@ TEST(Controls, ClickOnAnOwnerDrawnButtonDrawsItPressedThenReleasedThenNotifies)
     Session run("click 501\nclose");
     Seen seen;
     gSeen = &seen;
-    DialogBox(program(), "BUTTONS", 0, reinterpret_cast<FARPROC>(controlsProc));
+    DialogBox(program(), "BUTTONS", 0, asProc(controlsProc));
     gSeen = nullptr;
     EXPECT_EQ(after(seen.events, "draw 501 selected"),
               (std::vector<std::string>{"draw 501 selected", "draw 501", "command 501 0 ctl"}));
@@ -93,7 +93,7 @@ TEST(Controls, DisabledButtonIgnoresTheClickAndIsTracedOnce)
     Seen seen;
     seen.disable501 = true;
     gSeen = &seen;
-    DialogBox(program(), "BUTTONS", 0, reinterpret_cast<FARPROC>(controlsProc));
+    DialogBox(program(), "BUTTONS", 0, asProc(controlsProc));
     gSeen = nullptr;
     EXPECT_EQ(std::count(seen.events.begin(), seen.events.end(), "command 501 0 ctl"), 0);
     auto t = run.trace();
@@ -107,7 +107,7 @@ TEST(Controls, ComboPickAndEditTypingNotifyAsTheMouseAndKeysWould)
     Session run("pick 700 1\npick 700 1\npick 700 5\ntype 600 hello world\nclose");
     Seen seen;
     gSeen = &seen;
-    DialogBox(program(), "BUTTONS", 0, reinterpret_cast<FARPROC>(controlsProc));
+    DialogBox(program(), "BUTTONS", 0, asProc(controlsProc));
     gSeen = nullptr;
     auto& e = seen.events;
     EXPECT_EQ(std::count(e.begin(), e.end(), "command 700 1 ctl"), 1) << "the same entry again is no change";
@@ -199,7 +199,7 @@ TEST(Controls, ScriptedScrollSendsTheCodeAndPositionFromTheBar)
             return controlsProc(h, m, wp, lp);
         }
     };
-    DialogBox(program(), "BUTTONS", 0, reinterpret_cast<FARPROC>(Init::proc));
+    DialogBox(program(), "BUTTONS", 0, asProc(Init::proc));
     gSeen = nullptr;
     auto s = after(seen.events, "scroll 5 1234 bar");
     ASSERT_GE(s.size(), 2u);

@@ -97,7 +97,7 @@ BOOL CALLBACK sceneProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
 int run(DialogScene& s, const char* tmpl = "BUTTONS")
 {
     gScene = &s;
-    int r = DialogBox(program(), tmpl, 0, reinterpret_cast<FARPROC>(sceneProc));
+    int r = DialogBox(program(), tmpl, 0, asProc(sceneProc));
     gScene = nullptr;
     return r;
 }

@@ -92,7 +92,7 @@ TEST(Menu, ChoosingAnItemSendsItsCommandAndMissingOrGrayedItemsAreIgnored)
     Session run("menu 2010\nmenu 9999\nmenu 1020\nmenu 550\nmenu 1000\nclose");
     std::vector<WPARAM> commands;
     gCommands = &commands;
-    DialogBox(program(), "BUTTONS", 0, reinterpret_cast<FARPROC>(menuProc));
+    DialogBox(program(), "BUTTONS", 0, asProc(menuProc));
     gCommands = nullptr;
     // The close's IDCANCEL comes from the dialog manager, with the button's handle.
     ASSERT_EQ(commands.size(), 4u);

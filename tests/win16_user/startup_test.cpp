@@ -47,7 +47,7 @@ BOOL CALLBACK plainProc(HWND h, UINT m, WPARAM wp, LPARAM)
 
 int16_t PASCAL dialogEntry(HINSTANCE inst, HINSTANCE, LPSTR, int16_t)
 {
-    DialogBox(inst, "PLAIN", 0, reinterpret_cast<FARPROC>(plainProc));
+    DialogBox(inst, "PLAIN", 0, reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(plainProc)));
     return 7;
 }
 

@@ -96,7 +96,7 @@ Session::Session(const std::string& script, uint64_t limitMs)
     win16::Clock::instance().setVirtual(true);
     win16::Script s = win16::parseScript(script);
     EXPECT_TRUE(s.errors.empty()) << (s.errors.empty() ? "" : s.errors[0]);
-    win16::user::startAutomation(std::move(s.actions), limitMs, true);
+    win16::user::startAutomation(std::move(s.actions), limitMs);
 }
 
 Session::~Session()

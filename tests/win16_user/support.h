@@ -52,6 +52,9 @@ public:
     std::vector<Msg> all;
 };
 
+// A dialog procedure as DialogBox takes it.
+inline FARPROC asProc(W16DLGPROC p) { return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(p)); }
+
 // "0x0110 0x0018 ..." for a readable failure.
 std::string names(const std::vector<UINT>& msgs);
 

@@ -110,7 +110,7 @@ bool sessionDone(HWND h)
     return !s || s->done;
 }
 
-void finish(HWND h, Session& s, const Outcome& o)
+void finish(Session& s, const Outcome& o)
 {
     OPENFILENAME* ofn = s.ofn;
     std::memcpy(ofn->lpstrFile, o.path.c_str(), o.path.size() + 1);
@@ -126,7 +126,6 @@ void finish(HWND h, Session& s, const Outcome& o)
     s.result = o.path;
     s.accepted = true;
     s.done = true;
-    (void)h;
 }
 
 BOOL runDialog(OPENFILENAME* ofn, bool save)
@@ -237,12 +236,12 @@ bool submit(HWND dialog, const std::string& typed)
     Outcome o = check(s->rq, typed, layerFileSystem());
     switch (o.kind) {
     case Outcome::Accept:
-        finish(dialog, *s, o);
+        finish(*s, o);
         break;
     case Outcome::Ask:
         if (MessageBox(dialog, o.message.c_str(), s->rq.title.c_str(), MB_YESNO | MB_ICONEXCLAMATION) == IDYES)
             if ((s = sessionOf(dialog)) != nullptr)
-                finish(dialog, *s, o);
+                finish(*s, o);
         break;
     case Outcome::Refuse:
         if (!o.message.empty())

@@ -42,7 +42,7 @@ extern "C" WINAPI_EXPORT int Win16Start(int argc, char** argv, WIN16ENTRY entry,
     }
     Clock::instance().setVirtual(rs.virtualClock);
     backend::install(backend::select(rs.backend));
-    user::startAutomation(std::move(script.actions), rs.limit, !rs.script.empty());
+    user::startAutomation(std::move(script.actions), rs.limit);
 
     initProcess(argc > 0 ? argv[0] : "", resources);
     HINSTANCE hInst = programInstance();

@@ -212,13 +212,12 @@ std::string idOf(const ScriptAction& a)
 }
 }  // namespace
 
-void startAutomation(std::vector<ScriptAction> actions, uint64_t limitMs, bool scripted)
+void startAutomation(std::vector<ScriptAction> actions, uint64_t limitMs)
 {
     State& s = state();
     s.actions.assign(actions.begin(), actions.end());
     s.limit = limitMs;
     s.waiting = false;
-    (void)scripted;
 }
 
 bool applyAction(const ScriptAction& a)

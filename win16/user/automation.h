@@ -10,8 +10,8 @@
 
 namespace win16::user {
 
-// `scripted`: a script was given (its end lets the run go on by itself).
-void startAutomation(std::vector<ScriptAction> actions, uint64_t limitMs, bool scripted);
+// The actions to apply, and the virtual time at which the run is cut off.
+void startAutomation(std::vector<ScriptAction> actions, uint64_t limitMs);
 
 // Applies one action now; the result says whether it had a target.
 bool applyAction(const ScriptAction& a);

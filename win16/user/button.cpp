@@ -25,9 +25,7 @@ void drawOwnerButton(Window& w)
     dis.hwndItem = w.hwnd;
     dis.hDC = dc;
     dis.rcItem = RECT{0, 0, local.right, local.bottom};
-    HWND self = w.hwnd, parent = w.parent;
-    sendMessage(parent, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis));
-    (void)self;
+    sendMessage(w.parent, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis));
     if (dc)
         gdi::releaseSurfaceDC(dc);
 }

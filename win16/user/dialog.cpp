@@ -222,7 +222,7 @@ W16API int WINAPI DialogBox(HINSTANCE inst, LPCSTR tmpl, HWND owner, FARPROC pro
         return -1;
     const auto& t = *static_cast<const res::Dialog*>(e->data);
     std::string name = nameOf(tmpl);
-    HWND h = createDialog(inst, t, name, owner, reinterpret_cast<W16DLGPROC>(proc));
+    HWND h = createDialog(inst, t, name, owner, reinterpret_cast<W16DLGPROC>(reinterpret_cast<void (*)()>(proc)));
     if (!h)
         return -1;
     Window* w = getWindow(h);

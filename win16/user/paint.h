@@ -33,7 +33,6 @@ gdi::Surface windowPicture(HWND h);
 // The default erase: the dialog background, or the icon's background.
 void fillBackground(HWND h, HDC dc, bool icon);
 
-void minimize(HWND h, bool iconic);
 void refreshMenuBar(Window& w);
 
 }  // namespace win16::user

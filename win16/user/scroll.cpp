@@ -95,10 +95,7 @@ LRESULT CALLBACK scrollBarProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     case WM_MOUSEMOVE: {
         if (captureWindow() != h || !w->tracking)
             return 0;
-        gdi::ScrollBarParts parts =
-            gdi::scrollBarParts(localRect(*w), vertical(*w), w->sbMin, w->sbMax, w->sbPos);
         int start = (vertical(*w) ? y : x) - w->trackGrab;
-        (void)parts;
         int pos = gdi::scrollBarPosAt(localRect(*w), vertical(*w), w->sbMin, w->sbMax, start);
         if (pos != w->trackPos) {
             w->trackPos = pos;

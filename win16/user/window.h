@@ -100,6 +100,9 @@ gdi::Rect clientOnSurface(HWND h);
 // The default WM_SETTEXT: a top-level window's caption is traced and shown.
 void setWindowText(Window& w, const std::string& text);
 
+// Minimises (iconic) or restores a top-level window; it then paints anew.
+void minimize(HWND h, bool iconic);
+
 // Tells the backend about a top-level window once it is first shown.
 void hostShow(Window& w);
 
