@@ -103,7 +103,9 @@ TEST_F(ModuleTest, DamagedRelocationsGiveElevenWithoutCrashing)
     std::string why;
     ASSERT_TRUE(win16::checkSharedLibrary(t.at("BADRELOC.DLL"), why)) << "the headers are whole: " << why;
     EXPECT_EQ(LoadLibrary("C:\\BADRELOC.DLL"), 11);
-    EXPECT_GE(LoadLibrary("C:\\W16KFIX.DLL"), 32) << "the good copy still loads";
+    HINSTANCE h = LoadLibrary("C:\\W16KFIX.DLL");
+    EXPECT_GE(h, 32) << "the good copy still loads";
+    FreeLibrary(h);
 }
 
 TEST_F(ModuleTest, AGoodLibraryLoadsAndExportsOnlyItsOwnSymbols)
