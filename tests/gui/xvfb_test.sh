@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# The player on a real X server: Xvfb without a window manager, keys and
+# clicks from xdotool, screenshots of each step kept as test artefacts.
+#
+#   xvfb_test.sh BIN_DIR ARTEFACT_DIR
+set -euo pipefail
+
+if [ "${1:-}" != --inner ]; then
+  bin=$(cd "$1" && pwd); out=$2
+  for tool in xvfb-run xauth xdotool import; do
+    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (scripts/setup-deps.sh --test)"; exit 77; }
+  done
+  [ -f "$bin/DEMO.MP2" ] && [ -f "$bin/MSND_MP2.DLL" ] || { echo "skipped: the MPEG driver is not built"; exit 77; }
+  mkdir -p "$out"
+  rm -f "$out"/*.png
+  exec xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp" "$0" --inner "$bin" "$out"
+fi
+bin=$2; out=$3
+work=$(mktemp -d)
+pid=
+cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+mkdir "$work/prog"
+cp -a "$bin/." "$work/prog/"
+rm -f "$work/prog"/gui_*
+trace="$work/trace.txt"
+
+fail() {
+  echo "FAILED: $*"
+  echo "--- trace (without ticks):"
+  grep -v ' pos \| text 516 ' "$trace" || true
+  import -window root "$out/failure.png" || true
+  exit 1
+}
+shot() { import -window root "$out/$1.png"; }
+# wait_trace REGEX: the trace gets a matching line within 10 seconds
+wait_trace() {
+  for _ in $(seq 100); do grep -Eq "$1" "$trace" 2>/dev/null && return 0; sleep 0.1; done
+  fail "no trace line matching: $1"
+}
+find_window() { timeout 10 xdotool search --sync --onlyvisible --name "$1" | head -1; }
+
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY WIN16_SCRIPT WIN16_BACKEND
+export WIN16_TRACE=$trace WIN16_RUNTIME_DIR=$work/run
+cd "$work/prog"
+./maudio 2>"$work/stderr" &
+pid=$!
+
+wid=$(find_window '^VornSound Player$') || fail "the player's window did not appear"
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+menubar=$((HEIGHT - 36))   # the client area is 36 pixels high, below the menu bar
+[ "$WIDTH" -eq 322 ] || fail "window width $WIDTH, not 322"
+[ "$menubar" -gt 10 ] || fail "no menu bar above the client area (height $HEIGHT)"
+shot 1-start
+
+xdotool windowfocus --sync "$wid"
+xdotool key alt+h
+wait_trace '^[0-9]+ help "C:\\\\VORNSND.HLP" 1 300$'
+help=$(find_window 'VORNSND.HLP') || fail "the help viewer did not open"
+shot 2-help
+
+# Without a window manager nothing raises a window for us: the help viewer
+# stays on top of the player until the player is raised.
+xdotool windowraise "$wid"
+xdotool windowfocus --sync "$wid"
+xdotool key alt+f
+sleep 0.3
+shot 3-file-menu
+xdotool key o
+wait_trace '^[0-9]+ filedlg Open "Select Audio File to Load"'
+dlg=$(find_window '^Select Audio File to Load$') || fail "the Open dialog did not appear"
+xdotool windowraise "$dlg"
+sleep 0.3
+shot 4-open-dialog
+xdotool windowfocus --sync "$dlg"
+xdotool type --delay 20 DEMO.MP2
+xdotool key Return
+wait_trace '^[0-9]+ title [0-9]+ "VornSound Player: DEMO.MP2"$'
+
+xdotool mousemove --window "$wid" 18 $((menubar + 18)) click 1
+wait_trace '^[0-9]+ draw 506 "butUpStop" SRCCOPY$'
+wait_trace '^[0-9]+ text 516 "0:01\.'
+shot 5-playing
+xdotool mousemove --window "$wid" 50 $((menubar + 18)) click 1
+wait_trace '^[0-9]+ draw 506 "butUpGStop" SRCCOPY$'
+shot 6-stopped
+
+xdotool windowfocus --sync "$wid"
+xdotool key alt+f
+sleep 0.2
+xdotool key x
+wait_trace '^[0-9]+ exit 0$'
+wait "$pid" || fail "the player ended with status $?"
+pid=
+grep -q 'help "C:\\\\VORNSND.HLP" 2 0' "$trace" || fail "Exit did not close the help"
+for _ in $(seq 50); do xdotool search --name 'VORNSND.HLP' >/dev/null 2>&1 || break; sleep 0.1; done
+xdotool search --name 'VORNSND.HLP' >/dev/null 2>&1 && fail "the help viewer is still open"
+[ -s "$work/stderr" ] && { echo "--- the player's standard error:"; cat "$work/stderr"; }
+echo "passed; screenshots in $out"
