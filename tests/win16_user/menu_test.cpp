@@ -103,3 +103,49 @@ TEST(Menu, ChoosingAnItemSendsItsCommandAndMissingOrGrayedItemsAreIgnored)
     EXPECT_NE(std::find(t.begin(), t.end(), "ignored menu 2010"), t.end()) << "grayed";
     EXPECT_NE(std::find(t.begin(), t.end(), "ignored menu 9999"), t.end()) << "missing";
 }
+
+namespace {
+struct OpenLog {
+    std::vector<std::string> seen;
+    bool grayOnOpen = false;
+};
+OpenLog* gOpen = nullptr;
+BOOL CALLBACK openProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
+{
+    switch (m) {
+    case WM_INITMENU:
+        gOpen->seen.push_back(wp == GetMenu(h) ? "initmenu bar" : "initmenu ?");
+        return FALSE;
+    case WM_INITMENUPOPUP:
+        gOpen->seen.push_back("popup " + std::to_string(LOWORD(lp)) + " " + std::to_string(GetMenuItemCount(wp)));
+        if (gOpen->grayOnOpen && GetMenuItemCount(wp) == 2 && GetMenuState(wp, 2000, MF_BYCOMMAND) != UINT(-1))
+            EnableMenuItem(wp, 2000, MF_GRAYED);
+        return FALSE;
+    case WM_COMMAND:
+        if (wp == IDCANCEL)
+            EndDialog(h, 0);
+        else
+            gOpen->seen.push_back("command " + std::to_string(wp));
+        return FALSE;
+    }
+    return FALSE;
+}
+}  // namespace
+
+TEST(Menu, ChoosingOpensTheMenuAndEachPopupOnTheWayFirst)
+{
+    for (bool gray : {false, true}) {
+        Session run("menu 2000\nclose");
+        OpenLog log;
+        log.grayOnOpen = gray;
+        gOpen = &log;
+        DialogBox(program(), "BUTTONS", 0, asProc(openProc));
+        gOpen = nullptr;
+        std::vector<std::string> want = {"initmenu bar", "popup 1 2", "popup 1 2"};
+        if (!gray)
+            want.push_back("command 2000");
+        EXPECT_EQ(log.seen, want) << (gray ? "grayed while opening" : "plain");
+        auto t = run.trace();
+        EXPECT_EQ(std::find(t.begin(), t.end(), "ignored menu 2000") != t.end(), gray);
+    }
+}

@@ -118,7 +118,14 @@ bool typeText(long id, const std::string& text)
     if (!c)
         return false;
     Window* w = getWindow(c);
-    std::string s = text;
+    std::string s;
+    for (char ch : text) {
+        if ((w->style & ES_UPPERCASE) && ch >= 'a' && ch <= 'z')
+            ch = static_cast<char>(ch - 'a' + 'A');
+        else if ((w->style & ES_LOWERCASE) && ch >= 'A' && ch <= 'Z')
+            ch = static_cast<char>(ch - 'A' + 'a');
+        s += ch;
+    }
     if (w->limit > 0 && static_cast<int>(s.size()) > w->limit)
         s.resize(static_cast<size_t>(w->limit));  // typing stops at the limit
     w->text = s;

@@ -251,8 +251,13 @@ W16API int WINAPI DialogBox(HINSTANCE inst, LPCSTR tmpl, HWND owner, FARPROC pro
         result = w->endResult;
         destroyWindow(h);
     }
-    if (ownerWasEnabled && (ownerTop = getWindow(ownerHwnd)) != nullptr)
-        ownerTop->enabled = true;
+    if ((ownerTop = getWindow(ownerHwnd)) != nullptr) {
+        if (ownerWasEnabled)
+            ownerTop->enabled = true;
+        // The focus goes back to where it was in the owner.
+        if (!focusWindow() && ownerTop->focus && getWindow(ownerTop->focus))
+            setFocusWindow(ownerTop->focus);
+    }
     return result;
 }
 

@@ -151,6 +151,17 @@ bool chooseMenu(HWND top, UINT id)
     MenuItem* it = findCommand(w->menu, static_cast<uint16_t>(id));
     if (!it || (it->flags & (MF_GRAYED | MF_DISABLED)))
         return false;
+    // The mouse opens the menu and each pop-up on the way to the item.
+    std::vector<std::pair<HMENU, int>> path;
+    commandPath(w->menu, static_cast<uint16_t>(id), path);
+    HMENU bar = w->menu;
+    sendMessage(top, WM_INITMENU, bar, 0);
+    for (const auto& [popup, pos] : path)
+        sendMessage(top, WM_INITMENUPOPUP, popup, MAKELPARAM(pos, 0));
+    // The program may have changed the item on the way.
+    it = findCommand(bar, static_cast<uint16_t>(id));
+    if (!getWindow(top) || !it || (it->flags & (MF_GRAYED | MF_DISABLED)))
+        return false;
     postMessage(top, WM_COMMAND, static_cast<WPARAM>(id), 0);
     return true;
 }

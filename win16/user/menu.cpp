@@ -112,6 +112,27 @@ MenuItem* findCommand(HMENU h, uint16_t id, HMENU* owner)
     return nullptr;
 }
 
+bool commandPath(HMENU h, uint16_t id, std::vector<std::pair<HMENU, int>>& path)
+{
+    Menu* m = getMenu(h);
+    if (!m || path.size() > 16)
+        return false;
+    for (size_t i = 0; i < m->items.size(); ++i) {
+        const MenuItem& it = m->items[i];
+        if (it.flags & MF_SEPARATOR)
+            continue;
+        if (it.flags & MF_POPUP) {
+            path.emplace_back(it.id, static_cast<int>(i));
+            if (commandPath(it.id, id, path))
+                return true;
+            path.pop_back();
+        } else if (it.id == id) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool menuIsShown(HMENU h)
 {
     for (HWND t : topLevels()) {

@@ -30,6 +30,9 @@ HMENU menuFromResource(const res::Menu& m);
 // The command item `id` in h or its pop-ups (depth first), or null; `owner`
 // receives the menu that holds it.
 MenuItem* findCommand(HMENU h, uint16_t id, HMENU* owner = nullptr);
+// The pop-ups that lead from h to the command item `id`, outermost first,
+// each with the item's position in its parent; false when h lacks it.
+bool commandPath(HMENU h, uint16_t id, std::vector<std::pair<HMENU, int>>& path);
 // True when h is the menu of a top-level window or one of its pop-ups.
 bool menuIsShown(HMENU h);
 
