@@ -186,31 +186,38 @@ TEST(MpegLength, FreeFormatDecodesLikeTheSameSoundAtAListedBitRate)
 
 TEST(MpegStart, AStepStartsWhereAFullDecodeIsAtThatSample)
 {
-    NEED_TOOLS("sox", "twolame");
+    NEED_TOOLS("sox", "twolame", "ffmpeg");
     TempDir dir;
-    std::string file = makeMp2(dir, "SWEEP.MP2", "-r 44100 -c 2", "4 sine 100-8000");
-    ASSERT_FALSE(file.empty());
-    int64_t frames = 0;
-    std::vector<int16_t> full = decodeAll(kMp2, dosName(file), 0, &frames);
-    ASSERT_EQ(int64_t(full.size()), frames * 2);
-    for (long step : {1L, 17L, 2500L, 5000L, 9999L}) {
-        SCOPED_TRACE(step);
-        int64_t first = int64_t(step) * frames / 10000;
-        auto src = msnd::SoundSource::open(dosName(file).c_str());
-        auto dec = kMp2.open(*src, 0, frames);
-        ASSERT_TRUE(dec->seek(first));
-        std::vector<int16_t> part(size_t(frames - first) * 2 + 4096);
-        long got = dec->read(part.data(), long(frames - first) + 2048);
-        ASSERT_EQ(got, frames - first);
-        part.resize(size_t(got) * 2);
-        std::vector<int16_t> tail(full.begin() + first * 2, full.end());
-        EXPECT_GE(psnr(tail, part), 96.0);
+    // Layer II, and layer III, whose frames lean on those before them.
+    std::string mp2 = makeMp2(dir, "SWEEP.MP2", "-r 44100 -c 2", "4 sine 100-8000");
+    std::string mp3 = dir.file("SWEEP.MP3");
+    ASSERT_FALSE(mp2.empty());
+    ASSERT_TRUE(
+        run("ffmpeg -y -v error -i '" + mp2 + ".wav' -c:a libmp3lame -b:a 160k '" + mp3 + "'"));
+    for (const std::string& file : {mp2, mp3}) {
+        SCOPED_TRACE(file);
+        int64_t frames = 0;
+        std::vector<int16_t> full = decodeAll(kMp2, dosName(file), 0, &frames);
+        ASSERT_EQ(int64_t(full.size()), frames * 2);
+        for (long step : {1L, 17L, 2500L, 5000L, 9999L}) {
+            SCOPED_TRACE(step);
+            int64_t first = int64_t(step) * frames / 10000;
+            auto src = msnd::SoundSource::open(dosName(file).c_str());
+            auto dec = kMp2.open(*src, 0, frames);
+            ASSERT_TRUE(dec->seek(first));
+            std::vector<int16_t> part(size_t(frames - first) * 2 + 4096);
+            long got = dec->read(part.data(), long(frames - first) + 2048);
+            ASSERT_EQ(got, frames - first);
+            part.resize(size_t(got) * 2);
+            std::vector<int16_t> tail(full.begin() + first * 2, full.end());
+            EXPECT_GE(psnr(tail, part), 96.0);
 
-        DWORD *start = nullptr, *mills = nullptr;
-        msnd::loadSyncSound(kMp2, dosName(file).c_str(), step, 10000, &start, &mills, 2, 2);
-        // Less than a millisecond left still plays: the length is never 0 then.
-        EXPECT_EQ(*mills, std::max(DWORD(1), DWORD((frames - first) * 1000 / 44100)));
-        msnd::stopPlay();
+            DWORD *start = nullptr, *mills = nullptr;
+            msnd::loadSyncSound(kMp2, dosName(file).c_str(), step, 10000, &start, &mills, 2, 2);
+            // Less than a millisecond left still plays: the length is never 0 then.
+            EXPECT_EQ(*mills, std::max(DWORD(1), DWORD((frames - first) * 1000 / 44100)));
+            msnd::stopPlay();
+        }
     }
 }
 
