@@ -110,45 +110,58 @@ std::string timeText(uint64_t ms)
 
 TEST_F(PlayerRun, ScriptedPlayOfARealFileFollowsTheClockToTheEnd)
 {
-    int status = -1;
-    const char* script = "# the play-one-file mode does it all\n";
-    std::vector<Line> trace = player("-m D:\\SONG.MP2", script, &status);
-    ASSERT_FALSE(trace.empty());
-    EXPECT_EQ(status, 0);
+    struct Case {
+        const char* file;
+        const char* driver;
+        uint64_t lengthMs;
+    };
+    // The tune and the 3-second WAV it was made from (132300 frames at 44.1 kHz).
+    const Case cases[] = {
+        {"D:\\SONG.MP2", "\"C:\\\\MSND_MP2.DLL\"", lengthMs_},
+        {"D:\\TUNE.WAV", "\"C:\\\\MSND_WAV.DLL\"", 3000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        int status = -1;
+        const char* script = "# the play-one-file mode does it all\n";
+        std::vector<Line> trace = player(std::string("-m ") + c.file, script, &status);
+        ASSERT_FALSE(trace.empty());
+        EXPECT_EQ(status, 0);
 
-    bool loaded = false, ranged = false;
-    uint64_t lastPosAt = 0;
-    long lastPos = -1;
-    std::string lastText;
-    for (const Line& l : trace) {
-        if (l.event == "loadlib" && l.fields.rfind("\"C:\\\\MSND_MP2.DLL\"", 0) == 0)
-            loaded = atoi(l.fields.substr(l.fields.rfind(' ') + 1).c_str()) >= 32;
-        if (l.event == "range" && l.fields == "520 0 9999")
-            ranged = true;
-        if (l.event == "pos" && l.fields.rfind("520 ", 0) == 0) {
-            long pos = atol(l.fields.c_str() + 4);
-            // Silent output on the virtual clock: the bar is exactly the share
-            // of the length that has passed since Play at 0 ms.
-            if (l.ms > 0) {
-                uint64_t want = l.ms * 10000 / lengthMs_;
-                EXPECT_EQ(pos, long(want < 9999 ? want : 9999)) << "at " << l.ms << " ms";
+        bool loaded = false, ranged = false;
+        uint64_t lastPosAt = 0;
+        long lastPos = -1;
+        std::string lastText;
+        for (const Line& l : trace) {
+            if (l.event == "loadlib" && l.fields.rfind(c.driver, 0) == 0)
+                loaded = atoi(l.fields.substr(l.fields.rfind(' ') + 1).c_str()) >= 32;
+            if (l.event == "range" && l.fields == "520 0 9999")
+                ranged = true;
+            if (l.event == "pos" && l.fields.rfind("520 ", 0) == 0) {
+                long pos = atol(l.fields.c_str() + 4);
+                // Silent output on the virtual clock: the bar is exactly the
+                // share of the length that has passed since Play at 0 ms.
+                if (l.ms > 0) {
+                    uint64_t want = l.ms * 10000 / c.lengthMs;
+                    EXPECT_EQ(pos, long(want < 9999 ? want : 9999)) << "at " << l.ms << " ms";
+                }
+                EXPECT_GE(pos, lastPos);
+                lastPos = pos, lastPosAt = l.ms;
             }
-            EXPECT_GE(pos, lastPos);
-            lastPos = pos, lastPosAt = l.ms;
+            if (l.event == "text" && l.fields.rfind("516 ", 0) == 0)
+                lastText = l.fields.substr(4);
         }
-        if (l.event == "text" && l.fields.rfind("516 ", 0) == 0)
-            lastText = l.fields.substr(4);
+        EXPECT_TRUE(loaded);
+        EXPECT_TRUE(ranged);
+        EXPECT_EQ(lastPos, 9999);
+        EXPECT_EQ(lastText, timeText(9999 * c.lengthMs / 10000));
+        // The end is the first 30 ms tick past the length, and the window closes.
+        ASSERT_EQ(trace.back().event, "exit");
+        EXPECT_EQ(trace.back().fields, "0");
+        EXPECT_GT(trace.back().ms, c.lengthMs);
+        EXPECT_LE(trace.back().ms, c.lengthMs + 30);
+        EXPECT_EQ(lastPosAt, trace.back().ms);
     }
-    EXPECT_TRUE(loaded);
-    EXPECT_TRUE(ranged);
-    EXPECT_EQ(lastPos, 9999);
-    EXPECT_EQ(lastText, timeText(9999 * lengthMs_ / 10000));
-    // The end is the first 30 ms tick past the length, and the window closes.
-    ASSERT_EQ(trace.back().event, "exit");
-    EXPECT_EQ(trace.back().fields, "0");
-    EXPECT_GT(trace.back().ms, lengthMs_);
-    EXPECT_LE(trace.back().ms, lengthMs_ + 30);
-    EXPECT_EQ(lastPosAt, trace.back().ms);
 }
 
 TEST_F(PlayerRun, ConfigureSetsTheOutputThatTheNextPlayUses)
