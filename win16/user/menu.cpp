@@ -16,8 +16,6 @@ namespace win16::user {
 namespace {
 HandleTable<Menu>& menus()
 {
-    // Menus start above the window handles' usual range so that a menu
-    // handle is never mistaken for a command id in traces.
     static HandleTable<Menu> table(1);
     return table;
 }
