@@ -122,6 +122,12 @@ TEST_F(QtBackendTest, ClientAreaShowsTheLayersPixelsAndRepaintsOnlyChanges)
     EXPECT_EQ(px[0], gdi::kLightGray);
     EXPECT_EQ(px[size_t(10) * 322 + 250], gdi::kWhite);
     EXPECT_EQ(w->client()->repaintedPixels() - before, 78 * 20);
+
+    // A picture taken of the window (before the screen has been repainted)
+    // shows the new pixels too.
+    s.fillRect({100, 0, 110, 36}, 0xFF00FF00u);
+    be_->present(2, s, {{100, 0, 110, 36}});
+    EXPECT_EQ(shown(w)[size_t(5) * 322 + 105], 0xFF00FF00u);
 }
 
 TEST_F(QtBackendTest, MenuBarFollowsTheLayersMenuAndReportsCommands)

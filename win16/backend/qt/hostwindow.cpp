@@ -61,6 +61,25 @@ void ClientView::present(const gdi::Surface& s, const std::vector<gdi::Rect>& di
 
 void ClientView::paintEvent(QPaintEvent* e)
 {
+    // Painting into the window's raster backing store at a pixel ratio of 1:
+    // the rows are copied in without a painter, which would be most of what
+    // a tick of the read-out costs. Pictures of the widget and scaled
+    // screens go through QPainter.
+    QPoint off;
+    QPaintDevice* dev = redirected(&off);
+    if (dev && dev->devType() == QInternal::Image) {
+        auto* target = static_cast<QImage*>(dev);
+        if (target->devicePixelRatio() == 1.0 &&
+            (target->format() == QImage::Format_RGB32 || target->format() == QImage::Format_ARGB32_Premultiplied)) {
+            QPoint origin = -off;  // the widget's top left in the device
+            QRect dst = (e->rect() & image_.rect()).translated(origin) & target->rect();
+            QRect src = dst.translated(-origin);
+            for (int y = 0; y < src.height(); y++)
+                std::memcpy(target->scanLine(dst.top() + y) + size_t(dst.left()) * 4,
+                            image_.constScanLine(src.top() + y) + size_t(src.left()) * 4, size_t(src.width()) * 4);
+            return;
+        }
+    }
     QPainter p(this);
     p.drawImage(e->rect(), image_, e->rect());
 }
