@@ -52,7 +52,6 @@ struct Window {
     bool ended = false;
     int endResult = 0;
     HWND focus = 0;
-    LONG userData = 0;
 
     // Control state.
     int check = 0;          // buttons
