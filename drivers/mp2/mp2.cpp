@@ -1,38 +1,6 @@
 // MSND_MP2.DLL: MPEG audio (1, 2 and 2.5; layers I, II and III) through libmpg123.
-// The contract glue only; the work is in drivers/common.
-#include <windows.h>
+// Only its kind; the entry points and the work are in drivers/common.
+#include "exports.h"
 
-#include "config.h"
-#include "player.h"
-#include "settings.h"
-
-namespace {
-
-const msnd::DriverKind kDriver = {"MP2", msnd::openMpegDecoder, false};
-
-void report(const char* text)
-{
-    MessageBox(0, text, "Standard MPEG driver", MB_OK | MB_ICONEXCLAMATION);
-}
-
-}  // namespace
-
-W16API int PASCAL LibMain(HINSTANCE inst, WORD, WORD, LPSTR)
-{
-    msnd::setModuleInstance(inst);
-    msnd::setErrorReporter(report);
-    return 1;
-}
-
-W16API DWORD WINAPI LOADSYNCSOUND(LPCSTR name, LONG step, LONG count, DWORD FAR* FAR* startTime,
-                                  DWORD FAR* FAR* soundMills, short quality, short sampleSize)
-{
-    return msnd::loadSyncSound(kDriver, name, step, count, startTime, soundMills, quality,
-                               sampleSize);
-}
-
-W16API void WINAPI PLAYSYNCSOUND(void) { msnd::playSyncSound(); }
-W16API void WINAPI DOSOUNDSTUFF(void) { msnd::doSoundStuff(); }
-W16API DWORD WINAPI SOUNDPOSITION(void) { return msnd::soundPosition(); }
-W16API void WINAPI STOPPLAY(void) { msnd::stopPlay(); }
-W16API void WINAPI CONFIGSOUND(HWND owner) { msnd::configSound(owner); }
+const msnd::DriverKind msnd::kThisDriver = {"MP2", msnd::openMpegDecoder, false};
+const char* const msnd::kThisDriverTitle = "Standard MPEG driver";

@@ -1,0 +1,36 @@
+// The six entry points of a driver library and its LibMain, compiled into
+// every driver; the driver's own file names its kind (exports.h).
+#include <windows.h>
+
+#include "config.h"
+#include "exports.h"
+#include "settings.h"
+
+namespace {
+
+void report(const char* text)
+{
+    MessageBox(0, text, msnd::kThisDriverTitle, MB_OK | MB_ICONEXCLAMATION);
+}
+
+}  // namespace
+
+W16API int PASCAL LibMain(HINSTANCE inst, WORD, WORD, LPSTR)
+{
+    msnd::setModuleInstance(inst);
+    msnd::setErrorReporter(report);
+    return 1;
+}
+
+W16API DWORD WINAPI LOADSYNCSOUND(LPCSTR name, LONG step, LONG count, DWORD FAR* FAR* startTime,
+                                  DWORD FAR* FAR* soundMills, short quality, short sampleSize)
+{
+    return msnd::loadSyncSound(msnd::kThisDriver, name, step, count, startTime, soundMills,
+                               quality, sampleSize);
+}
+
+W16API void WINAPI PLAYSYNCSOUND(void) { msnd::playSyncSound(); }
+W16API void WINAPI DOSOUNDSTUFF(void) { msnd::doSoundStuff(); }
+W16API DWORD WINAPI SOUNDPOSITION(void) { return msnd::soundPosition(); }
+W16API void WINAPI STOPPLAY(void) { msnd::stopPlay(); }
+W16API void WINAPI CONFIGSOUND(HWND owner) { msnd::configSound(owner); }
