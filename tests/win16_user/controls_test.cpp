@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/clock.h"
 #include "gdi/widgets.h"
 #include "support.h"
 #include "user/dialog.h"
@@ -172,6 +173,31 @@ TEST(Controls, ScrollBarMouseActionsSendWindowsCodes)
     auto t = run.trace();
     EXPECT_EQ(std::count(t.begin(), t.end(), "range 520 0 100"), 1);
     EXPECT_EQ(std::count(t.begin(), t.end(), "pos 520 50"), 1);
+
+    // Held on an arrow it repeats, first after a pause, then quicker; the
+    // repeat is the layer's own and never the program's timer.
+    seen.events.clear();
+    auto [lx, ly] = centre(parts.lineDown);
+    u::mouseDown(h, lx, ly);
+    auto pump = [](uint64_t to) {
+        win16::Clock::instance().advanceTo(to);
+        MSG msg;
+        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+    };
+    uint64_t t0 = win16::Clock::instance().now64();
+    pump(t0 + 399);
+    EXPECT_EQ(seen.events.size(), 1u) << "no repeat before the pause";
+    pump(t0 + 400);
+    pump(t0 + 450);
+    u::mouseMove(h, lx, r.top - 20);  // off the arrow: no repeats
+    pump(t0 + 500);
+    u::mouseUp(h, lx, r.top - 20);
+    pump(t0 + 1000);
+    EXPECT_EQ(seen.events, (std::vector<std::string>{"scroll 1 50 bar", "scroll 1 50 bar", "scroll 1 50 bar",
+                                                     "scroll 8 50 bar"}));
+    t = run.trace();
+    EXPECT_EQ(std::count_if(t.begin(), t.end(), [](const std::string& l) { return l.rfind("timer", 0) == 0; }), 0);
 
     // Disabled: the mouse does nothing.
     EnableWindow(bar, FALSE);

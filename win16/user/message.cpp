@@ -88,7 +88,7 @@ bool nextMessage(MSG& msg, HWND filter, UINT first, UINT last, bool remove, bool
         if (inRange(WM_PAINT, first, last) && pendingPaint(filter, msg))
             return true;
         uint64_t now = Clock::instance().now64();
-        if (inRange(WM_TIMER, first, last) && dueTimer(filter, now, msg, remove))
+        if (dueTimer(filter, now, first, last, msg, remove))
             return true;
         if (!wait)
             return false;

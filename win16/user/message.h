@@ -29,10 +29,14 @@ void dropMessages(HWND h);
 UINT setTimer(HWND h, UINT id, UINT ms, TIMERPROC proc);
 bool killTimer(HWND h, UINT id);
 void killTimers(HWND h);
-bool dueTimer(HWND filter, uint64_t now, MSG& msg, bool remove);
+// The layer's own timers (a held scroll bar arrow repeats): WM_SYSTIMER to
+// the window, never traced and apart from the program's timer ids.
+constexpr UINT kSysTimer = 0x0118;
+void setSystemTimer(HWND h, UINT id, UINT ms);
+void killSystemTimer(HWND h, UINT id);
+bool dueTimer(HWND filter, uint64_t now, UINT first, UINT last, MSG& msg, bool remove);
 // Milliseconds of the next due time of any timer, or -1 when none runs.
 int64_t nextTimerDue();
-TIMERPROC timerProc(HWND h, UINT id);
 
 // Paint (paint.cpp): a WM_PAINT for the first window that needs one.
 bool pendingPaint(HWND filter, MSG& msg);

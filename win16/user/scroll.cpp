@@ -16,6 +16,20 @@ gdi::Rect localRect(const Window& w) { return gdi::Rect{0, 0, w.rect.width(), w.
 
 int shownPos(const Window& w) { return w.tracking ? w.trackPos : w.sbPos; }
 
+constexpr UINT kRepeatTimer = 1;
+constexpr UINT kRepeatDelayMs = 400;  // before the first repeat
+constexpr UINT kRepeatRateMs = 50;
+
+int partCode(gdi::ScrollPart part)
+{
+    switch (part) {
+    case gdi::ScrollPart::LineUp: return SB_LINEUP;
+    case gdi::ScrollPart::LineDown: return SB_LINEDOWN;
+    case gdi::ScrollPart::PageUp: return SB_PAGEUP;
+    default: return SB_PAGEDOWN;
+    }
+}
+
 void send(Window& w, int code, int pos)
 {
     if (!w.parent)
@@ -85,16 +99,33 @@ LRESULT CALLBACK scrollBarProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
             return 0;
         }
         redrawControl(h);
-        int code = part == gdi::ScrollPart::LineUp     ? SB_LINEUP
-                   : part == gdi::ScrollPart::LineDown ? SB_LINEDOWN
-                   : part == gdi::ScrollPart::PageUp   ? SB_PAGEUP
-                                                       : SB_PAGEDOWN;
-        send(*w, code, w->sbPos);
+        w->mouseInside = true;
+        send(*w, partCode(part), w->sbPos);
+        // Held, the arrow or the trough repeats, as on the platform.
+        if (getWindow(h))
+            setSystemTimer(h, kRepeatTimer, kRepeatDelayMs);
+        return 0;
+    }
+    case kSysTimer: {
+        if (wp != kRepeatTimer || captureWindow() != h || w->tracking || !w->sbPart) {
+            killSystemTimer(h, kRepeatTimer);
+            return 0;
+        }
+        setSystemTimer(h, kRepeatTimer, kRepeatRateMs);
+        if (w->mouseInside)
+            send(*w, partCode(static_cast<gdi::ScrollPart>(w->sbPart)), w->sbPos);
         return 0;
     }
     case WM_MOUSEMOVE: {
-        if (captureWindow() != h || !w->tracking)
+        if (captureWindow() != h)
             return 0;
+        if (!w->tracking) {
+            // A held arrow or trough repeats only while the mouse is on it.
+            gdi::ScrollBarParts parts =
+                gdi::scrollBarParts(localRect(*w), vertical(*w), w->sbMin, w->sbMax, w->sbPos);
+            w->mouseInside = static_cast<int>(gdi::scrollBarHit(parts, x, y)) == w->sbPart;
+            return 0;
+        }
         int start = (vertical(*w) ? y : x) - w->trackGrab;
         int pos = gdi::scrollBarPosAt(localRect(*w), vertical(*w), w->sbMin, w->sbMax, start);
         if (pos != w->trackPos) {
@@ -108,6 +139,7 @@ LRESULT CALLBACK scrollBarProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         if (captureWindow() != h)
             return 0;
         setCaptureWindow(0);
+        killSystemTimer(h, kRepeatTimer);
         bool wasTracking = w->tracking;
         int pos = w->trackPos;
         w->sbPart = 0;

@@ -18,6 +18,7 @@ struct Timer {
     uint64_t due;
     TIMERPROC proc;
     uint64_t seq;
+    bool system;
 };
 std::vector<Timer> gTimers;
 uint64_t gSeq = 0;
@@ -37,13 +38,13 @@ UINT setTimer(HWND h, UINT id, UINT ms, TIMERPROC proc)
         id = gNextFreeId++;
     }
     auto it = std::find_if(gTimers.begin(), gTimers.end(),
-                           [&](const Timer& t) { return t.hwnd == h && t.id == id; });
+                           [&](const Timer& t) { return t.hwnd == h && t.id == id && !t.system; });
     if (it != gTimers.end()) {
         it->period = ms;
         it->due = now + ms;
         it->proc = proc;
     } else {
-        gTimers.push_back(Timer{h, id, ms, now + ms, proc, gSeq++});
+        gTimers.push_back(Timer{h, id, ms, now + ms, proc, gSeq++, false});
     }
     Trace::instance().event("timer", std::to_string(id) + " " + std::to_string(ms));
     return id ? id : 1;
@@ -52,12 +53,27 @@ UINT setTimer(HWND h, UINT id, UINT ms, TIMERPROC proc)
 bool killTimer(HWND h, UINT id)
 {
     auto it = std::find_if(gTimers.begin(), gTimers.end(),
-                           [&](const Timer& t) { return t.hwnd == h && t.id == id; });
+                           [&](const Timer& t) { return t.hwnd == h && t.id == id && !t.system; });
     if (it == gTimers.end())
         return false;
     gTimers.erase(it);
     Trace::instance().event("killtimer", std::to_string(id));
     return true;
+}
+
+void setSystemTimer(HWND h, UINT id, UINT ms)
+{
+    killSystemTimer(h, id);
+    if (ms == 0)
+        ms = 1;
+    gTimers.push_back(Timer{h, id, ms, Clock::instance().now64() + ms, nullptr, gSeq++, true});
+}
+
+void killSystemTimer(HWND h, UINT id)
+{
+    gTimers.erase(std::remove_if(gTimers.begin(), gTimers.end(),
+                                 [&](const Timer& t) { return t.hwnd == h && t.id == id && t.system; }),
+                  gTimers.end());
 }
 
 void killTimers(HWND h)
@@ -67,11 +83,14 @@ void killTimers(HWND h)
                   gTimers.end());
 }
 
-bool dueTimer(HWND filter, uint64_t now, MSG& msg, bool remove)
+bool dueTimer(HWND filter, uint64_t now, UINT first, UINT last, MSG& msg, bool remove)
 {
     Timer* best = nullptr;
     for (auto& t : gTimers) {
         if (t.due > now || (filter && t.hwnd != filter))
+            continue;
+        UINT m = t.system ? kSysTimer : WM_TIMER;
+        if (!(first == 0 && last == 0) && (m < first || m > last))
             continue;
         if (!best || t.due < best->due || (t.due == best->due && t.seq < best->seq))
             best = &t;
@@ -80,7 +99,7 @@ bool dueTimer(HWND filter, uint64_t now, MSG& msg, bool remove)
         return false;
     msg = MSG{};
     msg.hwnd = best->hwnd;
-    msg.message = WM_TIMER;
+    msg.message = best->system ? kSysTimer : WM_TIMER;
     msg.wParam = static_cast<WPARAM>(best->id);
     msg.lParam = reinterpret_cast<LPARAM>(best->proc);
     msg.time = static_cast<DWORD>(now);
@@ -99,14 +118,6 @@ int64_t nextTimerDue()
         if (next < 0 || static_cast<int64_t>(t.due) < next)
             next = static_cast<int64_t>(t.due);
     return next;
-}
-
-TIMERPROC timerProc(HWND h, UINT id)
-{
-    for (auto& t : gTimers)
-        if (t.hwnd == h && t.id == id)
-            return t.proc;
-    return nullptr;
 }
 
 }  // namespace win16::user
