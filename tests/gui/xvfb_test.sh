@@ -29,6 +29,8 @@ fail() {
   echo "FAILED: $*"
   echo "--- trace (without ticks):"
   grep -v ' pos \| text 516 ' "$trace" || true
+  echo "--- the player's standard error:"
+  cat "$work/stderr" || true
   import -window root "$out/failure.png" || true
   exit 1
 }
@@ -42,6 +44,9 @@ find_window() { timeout 10 xdotool search --sync --onlyvisible --name "$1" | hea
 
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY WIN16_SCRIPT WIN16_BACKEND
 export WIN16_TRACE=$trace WIN16_RUNTIME_DIR=$work/run
+# In a sanitizer build LeakSanitizer's tracer crashes on the thread that
+# reads the X connection at exit; the offscreen tests check for leaks.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 cd "$work/prog"
 ./maudio 2>"$work/stderr" &
 pid=$!
