@@ -17,7 +17,8 @@ public:
     FakeFs()
     {
         dirs = {"C:\\", "C:\\MUSIC", "C:\\LONGDIRECTORYNAME"};
-        files = {"C:\\MUSIC\\SONG.MP2", "C:\\MUSIC\\OTHER.WAV", "C:\\LONGDIRECTORYNAME\\SONG.MP2"};
+        files = {"C:\\MUSIC\\SONG.MP2", "C:\\MUSIC\\OTHER.WAV", "C:\\MUSIC\\PLAIN",
+                 "C:\\LONGDIRECTORYNAME\\SONG.MP2"};
         shortForms = {{"C:\\LONGDIRECTORYNAME\\SONG.MP2", "C:\\LONGDI~1\\SONG.MP2"},
                       {"C:\\LONGDIRECTORYNAME", "C:\\LONGDI~1"}};
     }
@@ -73,6 +74,8 @@ TEST(FileDialog, TypedNamesFollowTheDialogsRules)
     const uint32_t save = OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
     const Case cases[] = {
         {"default extension added", false, open, 128, "SONG", Outcome::Accept, "C:\\MUSIC\\SONG.MP2", ""},
+        {"an existing name without extension is kept", false, open, 128, "PLAIN", Outcome::Accept,
+         "C:\\MUSIC\\PLAIN", ""},
         {"case does not matter", false, open, 128, "song.mp2", Outcome::Accept, "C:\\MUSIC\\SONG.MP2", ""},
         {"relative with ..", false, open, 128, "..\\MUSIC\\OTHER.WAV", Outcome::Accept, "C:\\MUSIC\\OTHER.WAV", ""},
         {"absolute", false, open, 128, "c:/music/other.wav", Outcome::Accept, "C:\\MUSIC\\OTHER.WAV", ""},
@@ -100,8 +103,9 @@ TEST(FileDialog, TypedNamesFollowTheDialogsRules)
         rq.maxFile = c.maxFile;
         Outcome o = check(rq, c.typed, fs);
         EXPECT_EQ(o.kind, c.kind) << c.name << ": " << o.message;
-        if (c.kind == Outcome::Accept || c.kind == Outcome::Ask)
+        if (c.kind == Outcome::Accept || c.kind == Outcome::Ask) {
             EXPECT_EQ(o.path, c.path) << c.name;
+        }
         EXPECT_NE(o.message.find(c.message), std::string::npos) << c.name << ": " << o.message;
     }
 }

@@ -188,7 +188,11 @@ Outcome check(const Request& rq, const std::string& typedIn, const FileSystem& f
         o.kind = Outcome::ListOnly;  // a directory: the dialog goes there
         return o;
     }
-    if (name.find('.') == std::string::npos && !rq.defExt.empty()) {
+    // The default extension goes on a name typed without one, unless a file
+    // of exactly that name exists: then that file is the one chosen.
+    std::string typedFile;
+    bool typedExists = fs.hostPath(dos, typedFile) && fs.isFile(typedFile);
+    if (name.find('.') == std::string::npos && !rq.defExt.empty() && !typedExists) {
         name += "." + upper(rq.defExt);
         dos += "." + upper(rq.defExt);
     }
