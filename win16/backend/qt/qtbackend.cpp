@@ -172,9 +172,10 @@ void QtBackend::endFileDialog(uint16_t token)
 
 bool QtBackend::waitForInput(int timeoutMs, std::vector<InputEvent>& out)
 {
-    if (script_) {
+    if (script_ && queue_.empty()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        script_->run(*this);
+        if (queue_.empty())
+            script_->run(*this);
         int due = script_->dueIn();
         if (due >= 0 && (timeoutMs < 0 || due < timeoutMs))
             timeoutMs = std::max(due, 1);

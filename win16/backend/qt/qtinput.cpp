@@ -78,10 +78,10 @@ int InputScript::dueIn() const
 
 void InputScript::run(QtBackend& be)
 {
-    while (!done() && dueIn() == 0) {
-        QString line = lines_[next_++];
-        apply(be, line);
-    }
+    // One action a call, as a user acts: the program handles what it did
+    // (a menu command opens its dialog) before the next one looks for a target.
+    if (!done() && dueIn() == 0)
+        apply(be, lines_[next_++]);
 }
 
 void InputScript::apply(QtBackend& be, const QString& line)

@@ -1,6 +1,7 @@
 // Input for tests of the real program on the qt backend, given through Qt
 // itself: WIN16_QT_INPUT names a file of actions, one a line, applied in
-// real time while the program waits for input ("#" lines are comments).
+// real time while the program waits for input ("#" lines are comments),
+// one action each time the program is idle.
 //
 //   wait MS                 let MS milliseconds pass before the next action
 //   click X Y               press and release the left button at client pixel X Y
@@ -30,7 +31,7 @@ public:
     bool done() const { return next_ >= lines_.size(); }
     // Milliseconds until the next action is due (0: now), -1 when none is left.
     int dueIn() const;
-    // Applies the actions that are due.
+    // Applies the next action when it is due.
     void run(QtBackend& be);
 
 private:
