@@ -7,6 +7,7 @@
 #include <QListView>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTreeView>
 #include <dlfcn.h>
@@ -70,10 +71,24 @@ gdi::Surface pattern(int w, int h)
     return s;
 }
 
-// The client area as the screen shows it, in the surface's colour form.
+// The client area as a picture of the widget gives it, in the surface's colour form.
 std::vector<uint32_t> shown(qt::HostWindow* w)
 {
     QImage img = w->client()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    std::vector<uint32_t> px;
+    for (int y = 0; y < img.height(); y++)
+        for (int x = 0; x < img.width(); x++)
+            px.push_back(img.pixel(x, y) | 0xFF000000u);
+    return px;
+}
+
+// The client area as it is on the (offscreen) screen, once Qt has painted.
+std::vector<uint32_t> onScreen(qt::HostWindow* w)
+{
+    QApplication::processEvents();
+    QPoint at = w->client()->mapTo(w, QPoint(0, 0));
+    QImage img = w->screen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32)
+                     .copy(QRect(at, w->client()->size()));
     std::vector<uint32_t> px;
     for (int y = 0; y < img.height(); y++)
         for (int x = 0; x < img.width(); x++)
@@ -108,6 +123,7 @@ TEST_F(QtBackendTest, ClientAreaShowsTheLayersPixelsAndRepaintsOnlyChanges)
     gdi::Surface s = pattern(322, 36);
     be_->present(2, s, {{0, 0, 322, 36}});
     EXPECT_EQ(shown(w), s.pixels());
+    EXPECT_EQ(onScreen(w), s.pixels());
     int before = w->client()->repaintedPixels();
 
     // A dirty rectangle whose pixels did not change costs no repaint.
@@ -128,6 +144,17 @@ TEST_F(QtBackendTest, ClientAreaShowsTheLayersPixelsAndRepaintsOnlyChanges)
     s.fillRect({100, 0, 110, 36}, 0xFF00FF00u);
     be_->present(2, s, {{100, 0, 110, 36}});
     EXPECT_EQ(shown(w)[size_t(5) * 322 + 105], 0xFF00FF00u);
+
+    // Below a menu bar the screen shows the same pixels at the client's place.
+    be_->setMenu(2, {{MenuItemView::Command, 550, "&Help", false, false, {}}});
+    QApplication::processEvents();  // the layout makes room for the bar
+    s.fillRect({0, 30, 322, 36}, gdi::kNavy);
+    be_->present(2, s, {{0, 30, 322, 36}});
+    EXPECT_GT(w->client()->mapTo(w, QPoint(0, 0)).y(), 0);
+    EXPECT_EQ(onScreen(w), shown(w));
+    std::vector<uint32_t> screen = onScreen(w);
+    EXPECT_EQ(screen[size_t(33) * 322 + 5], gdi::kNavy);
+    EXPECT_EQ(screen[size_t(10) * 322 + 250], gdi::kWhite);
 }
 
 TEST_F(QtBackendTest, MenuBarFollowsTheLayersMenuAndReportsCommands)

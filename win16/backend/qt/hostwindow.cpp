@@ -1,7 +1,9 @@
 #include "backend/qt/hostwindow.h"
 
 #include <QCloseEvent>
+#include <QBackingStore>
 #include <QKeyEvent>
+#include <QWindow>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -53,10 +55,43 @@ void ClientView::present(const gdi::Surface& s, const std::vector<gdi::Rect>& di
             }
         }
         if (first >= 0) {
-            update(QRect(r.left, first, r.width(), last - first + 1));
+            QRect changed(r.left, first, r.width(), last - first + 1);
+            if (!flushNow(changed))
+                update(changed);
             repainted_ += r.width() * (last - first + 1);
         }
     }
+}
+
+bool ClientView::flushNow(const QRect& r)
+{
+    // The read-out and the thumb change on every tick: their pixels go
+    // straight into the window's backing store and to the screen, without
+    // a paint event. Anything else (a scaled screen, a hidden window) takes
+    // Qt's repaint.
+    QWidget* top = window();
+    QWindow* handle = top->windowHandle();
+    QBackingStore* store = top->backingStore();
+    if (!store || !handle || !handle->isExposed() || !isVisible() || devicePixelRatio() != 1.0)
+        return false;
+    QPaintDevice* dev = store->paintDevice();
+    if (!dev || dev->devType() != QInternal::Image)
+        return false;
+    auto* target = static_cast<QImage*>(dev);
+    if (target->devicePixelRatio() != 1.0 ||
+        (target->format() != QImage::Format_RGB32 && target->format() != QImage::Format_ARGB32_Premultiplied))
+        return false;
+    QRect dst = r.translated(mapTo(top, QPoint(0, 0)));
+    if (!target->rect().contains(dst))
+        return false;
+    QRegion region(dst);
+    store->beginPaint(region);
+    for (int y = 0; y < r.height(); y++)
+        std::memcpy(target->scanLine(dst.top() + y) + size_t(dst.left()) * 4,
+                    image_.constScanLine(r.top() + y) + size_t(r.left()) * 4, size_t(r.width()) * 4);
+    store->endPaint();
+    store->flush(region, handle);
+    return true;
 }
 
 void ClientView::paintEvent(QPaintEvent* e)

@@ -33,6 +33,7 @@ protected:
 
 private:
     void mouse(InputEvent::Type t, QMouseEvent* e);
+    bool flushNow(const QRect& r);
     uint16_t hwnd_;
     Sink sink_;
     QImage image_;
