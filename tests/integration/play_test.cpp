@@ -163,6 +163,22 @@ TEST_F(Playback, ThePlayerAnswersTheBusyQuestionWithItsFile)
                                          "* PLAYSYNCSOUND *", "* ask busy \"C:\\SONG.MP2\""}));
 }
 
+TEST_F(Playback, ABusyRecorderStopsPlayAndAnIdleOneLetsItStart)
+{
+    const char* busyBox = "box \"VORN Audio Player\" \"Please turn off the record deck or shut "
+                          "down\\rthe record application before playing back!\" 0x0030";
+    Driver("quiet=1\nlength=1000\nrecorder=busy\n");
+    RunResult busy = dir.run(OpenSong() + "click 501\nbox 1\nmenu 1010\n");
+    EXPECT_TRUE(InOrder(busy.trace, {busyBox, "box-end 1", "exit 0"}));
+    EXPECT_TRUE(LogInOrder(busy.driverLog, {"* recorder open", "* recorder asked busy"}));
+    EXPECT_EQ(LogCount(busy.driverLog, "* PLAYSYNCSOUND *"), 0);
+
+    Driver("quiet=1\nlength=1000\nrecorder=idle\n");
+    RunResult idle = dir.run(OpenSong() + "click 501\nwait 1200\nmenu 1010\n");
+    EXPECT_EQ(FindLine(idle.trace, "box *"), -1);
+    EXPECT_TRUE(LogInOrder(idle.driverLog, {"* recorder asked idle", "* PLAYSYNCSOUND *"}));
+}
+
 TEST_F(Playback, SettingsCommandsReachTheNextPlayAndTheFile)
 {
     dir.write("VSND.ini", "[MPEG Audio Playback]\nQuality=15\n");

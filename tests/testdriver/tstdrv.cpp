@@ -6,6 +6,8 @@
 //   failplay=1            report 0 when asked to play (a step count given)
 //   ask=TITLE             send message 2024 to the window TITLE and log the answer
 //   quiet=1               do not log DOSOUNDSTUFF and SOUNDPOSITION
+//   recorder=busy|idle    open a hidden window "VornSound Recorder" that answers
+//                         message 2024 busy ("C:\TAKE.WAV") or idle, and log each ask
 //
 // Every call is appended to tstdrv.log beside the library, one line each:
 // the library's file name, the entry point, its arguments. The clock is the
@@ -26,6 +28,9 @@ DWORD g_length = 5000;
 int g_failPlay;
 int g_quiet;
 char g_ask[128];
+char g_recorder[16];
+HINSTANCE g_inst;
+HWND g_recorderWnd;
 DWORD g_mills;
 DWORD g_start;
 int g_askOnTick;
@@ -69,6 +74,7 @@ void ReadSettings()
     g_failPlay = 0;
     g_quiet = 0;
     g_ask[0] = 0;
+    g_recorder[0] = 0;
     char path[1100];
     snprintf(path, sizeof path, "%s/tstdrv.ini", g_dir);
     FILE* f = fopen(path, "r");
@@ -98,6 +104,8 @@ void ReadSettings()
             g_quiet = atoi(value);
         else if (strcmp(line, "ask") == 0)
             snprintf(g_ask, sizeof g_ask, "%s", value);
+        else if (strcmp(line, "recorder") == 0)
+            snprintf(g_recorder, sizeof g_recorder, "%s", value);
     }
     fclose(f);
 }
@@ -118,6 +126,27 @@ void AskPlayer()
         Log("ask busy \"%s\"", (const char*)slot);
     else
         Log("ask idle");
+}
+
+// The recording program's window, standing in for it inside the player's
+// process: answers message 2024 through the slot it is given.
+BOOL CALLBACK RecorderProc(HWND, UINT msg, WPARAM, LPARAM lParam)
+{
+    static const char take[] = "C:\\TAKE.WAV";
+    if (msg != 2024)
+        return msg == WM_INITDIALOG;
+    bool busy = strcmp(g_recorder, "busy") == 0;
+    *(uintptr_t*)lParam = busy ? (uintptr_t)take : 0;
+    Log("recorder asked %s", busy ? "busy" : "idle");
+    return TRUE;
+}
+
+void OpenRecorder()
+{
+    if (!g_recorder[0] || g_recorderWnd)
+        return;
+    g_recorderWnd = CreateDialog(g_inst, "RECORDER", 0, (FARPROC)(void (*)())RecorderProc);
+    Log("recorder %s", g_recorderWnd ? "open" : "failed");
 }
 
 // A preloaded sound "!N": logs the block's length word and first bytes.
@@ -147,10 +176,25 @@ struct Announce {
 
 extern "C" {
 
+WINAPI_EXPORT int PASCAL LibMain(HINSTANCE inst, WORD, WORD, LPSTR)
+{
+    g_inst = inst;
+    return 1;
+}
+
+WINAPI_EXPORT int PASCAL WEP(int)
+{
+    if (g_recorderWnd)
+        DestroyWindow(g_recorderWnd);
+    g_recorderWnd = 0;
+    return 1;
+}
+
 WINAPI_EXPORT DWORD LOADSYNCSOUND(LPCSTR name, LONG step, LONG count, DWORD** startTime,
                                   DWORD** soundMills, short quality, short sampleSize)
 {
     ReadSettings();
+    OpenRecorder();
     Log("LOADSYNCSOUND \"%s\" %ld %ld %d %d", name, (long)step, (long)count, quality, sampleSize);
     if (name[0] == '!')
         LogBlock(name);

@@ -524,6 +524,7 @@ typedef struct tagPAINTSTRUCT {
 
 /* dialogs */
 W16API int WINAPI DialogBox(HINSTANCE inst, LPCSTR tmpl, HWND owner, FARPROC proc);
+W16API HWND WINAPI CreateDialog(HINSTANCE inst, LPCSTR tmpl, HWND owner, FARPROC proc);
 W16API void WINAPI EndDialog(HWND dlg, int result);
 W16API HWND WINAPI GetDlgItem(HWND dlg, int id);
 W16API int WINAPI GetDlgCtrlID(HWND wnd);

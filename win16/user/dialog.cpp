@@ -215,6 +215,36 @@ LRESULT defDlgProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
 using namespace win16;
 using namespace win16::user;
 
+// A modeless dialog: made, initialised and shown like a modal one, but the
+// caller's message loop serves it and DestroyWindow ends it.
+W16API HWND WINAPI CreateDialog(HINSTANCE inst, LPCSTR tmpl, HWND owner, FARPROC proc)
+{
+    const res::Entry* e = findResource(inst, res::kDialog, tmpl);
+    if (!e || !e->data)
+        return 0;
+    const auto& t = *static_cast<const res::Dialog*>(e->data);
+    std::string name = nameOf(tmpl);
+    HWND h = createDialog(inst, t, name, owner,
+                          reinterpret_cast<W16DLGPROC>(reinterpret_cast<void (*)()>(proc)));
+    Window* w = getWindow(h);
+    if (!w)
+        return 0;
+    Trace::instance().event("window", std::to_string(h) + " " + Trace::quote(w->text) + " " +
+                                          Trace::quote(name));
+    HWND first = firstFocusable(*w);
+    if (sendMessage(h, WM_INITDIALOG, first, 0)) {
+        if ((w = getWindow(h)) != nullptr && (first = firstFocusable(*w)) != 0)
+            setFocusWindow(first);
+    }
+    w = getWindow(h);
+    if (w && (t.style & WS_VISIBLE) && !w->visible) {
+        w->visible = true;
+        invalidate(h, nullptr, true);
+        hostShow(*w);
+    }
+    return getWindow(h) ? h : 0;
+}
+
 W16API int WINAPI DialogBox(HINSTANCE inst, LPCSTR tmpl, HWND owner, FARPROC proc)
 {
     const res::Entry* e = findResource(inst, res::kDialog, tmpl);

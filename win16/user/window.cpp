@@ -98,7 +98,17 @@ void bringToTop(HWND h)
     gTopLevels.push_back(h);
 }
 
-HWND activeWindow() { return gTopLevels.empty() ? 0 : gTopLevels.back(); }
+// The topmost visible window: a hidden one (a modeless dialog kept out of
+// sight) takes no input. While none is visible yet, the topmost at all.
+HWND activeWindow()
+{
+    for (auto it = gTopLevels.rbegin(); it != gTopLevels.rend(); ++it) {
+        Window* w = getWindow(*it);
+        if (w && w->visible)
+            return *it;
+    }
+    return gTopLevels.empty() ? 0 : gTopLevels.back();
+}
 
 HWND mainWindow()
 {
