@@ -269,8 +269,9 @@ W16API int WINAPI DialogBox(HINSTANCE inst, LPCSTR tmpl, HWND owner, FARPROC pro
         if ((w = getWindow(h)) != nullptr && (first = firstFocusable(*w)) != 0)
             setFocusWindow(first);
     }
+    // A modal dialog is shown whether or not its template asks for it.
     w = getWindow(h);
-    if (w && !w->ended && (t.style & WS_VISIBLE) && !w->visible) {
+    if (w && !w->ended && !w->visible) {
         w->visible = true;
         invalidate(h, nullptr, true);
         hostShow(*w);
