@@ -201,6 +201,10 @@ TEST_F(QtBackendTest, MenuBarFollowsTheLayersMenuAndReportsCommands)
     ASSERT_NE(audioItems[3]->menu(), nullptr);
     EXPECT_TRUE(audioItems[3]->menu()->actions()[0]->isChecked());
 
+    // Rebuilt bars do not pile up the old pop-ups.
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(w->menuBar()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly).size(), 2);
+
     be_->setMenu(2, {});
     EXPECT_EQ(w->menuWidget(), nullptr);
 }

@@ -246,6 +246,9 @@ void HostWindow::setMenu(const std::vector<backend::MenuItemView>& bar)
         return;
     }
     menuBar()->clear();
+    // The pop-ups of the old bar go with it (clear() keeps them as children).
+    for (QMenu* m : menuBar()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
+        m->deleteLater();
     // Native (global) menu bars would take the bar out of the window.
     menuBar()->setNativeMenuBar(false);
     fillMenu(menuBar(), bar);
