@@ -173,11 +173,10 @@ void FileDialog::accept()
     if (text.size() >= 2 && text[1] == ':' && text[0].isLetter()) {
         path = text;
     } else {
+        // The typed name, or the file picked in the list, against the folder shown.
         QStringList files = selectedFiles();
-        if (files.isEmpty() || text.isEmpty()) {
-            if (files.isEmpty())
-                return;
-        }
+        if (files.isEmpty())
+            return;
         path = files.first();
         QFileInfo fi(path);
         if (fi.isDir()) {

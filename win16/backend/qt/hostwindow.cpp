@@ -188,7 +188,7 @@ HostWindow::HostWindow(const backend::WindowInfo& info, Sink sink, QWidget* owne
 void HostWindow::fillMenu(QWidget* menu, const std::vector<backend::MenuItemView>& items)
 {
     for (const auto& item : items) {
-        QString text = QString::fromLatin1(item.text).replace('\t', "\t");
+        QString text = QString::fromLatin1(item.text);  // "&" mnemonics and "\t" accelerator texts as Qt reads them
         QAction* a = nullptr;
         if (item.kind == backend::MenuItemView::Separator) {
             if (auto* m = qobject_cast<QMenu*>(menu))
