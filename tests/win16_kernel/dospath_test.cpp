@@ -186,7 +186,7 @@ TEST(DriveSpec, ReplacesTheWholeMap)
     EXPECT_EQ(ns.driveRoot('E'), std::nullopt);
     EXPECT_EQ(ns.driveRoot('Z'), std::nullopt) << "the map is replaced, Z: too";
     EXPECT_FALSE(ns.setDrivesFromSpec("nonsense"));
-    EXPECT_EQ(ns.driveRoot('C'), "/srv/a") << "an unusable spec keeps the map";
+    EXPECT_EQ(ns.driveRoot('C'), "/srv/a") << "an unusable map text keeps the map";
 }
 
 TEST(DosSurface, CurrentDirectoryAndConversions)

@@ -45,11 +45,11 @@ private:
 // C: = the folder (plus any other drives given), the host's cwd kept.
 class DriveMap {
 public:
-    explicit DriveMap(const std::string& spec)
+    explicit DriveMap(const std::string& text)
     {
         char buf[PATH_MAX];
         cwd_ = ::getcwd(buf, sizeof buf) ? buf : "/";
-        win16::kernel().dos.setDrivesFromSpec(spec);
+        win16::kernel().dos.setDrivesFromSpec(text);
     }
     ~DriveMap()
     {

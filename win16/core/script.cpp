@@ -50,27 +50,27 @@ bool number(const std::string& w, long& out)
     return true;
 }
 
-struct Spec {
+struct Syntax {
     const char* name;
     ScriptAction::Kind type;
     enum Args { None, Num, NumText, NumOptNum, NumOptText, Text } args;
 };
 
-const Spec kSpecs[] = {
-    {"wait", ScriptAction::Wait, Spec::Num},
-    {"click", ScriptAction::Click, Spec::Num},
-    {"menu", ScriptAction::Menu, Spec::Num},
-    {"command", ScriptAction::Command, Spec::NumOptText},
-    {"scroll", ScriptAction::Scroll, Spec::NumOptNum},
-    {"type", ScriptAction::TypeText, Spec::NumText},
-    {"pick", ScriptAction::Pick, Spec::NumOptNum},
-    {"close", ScriptAction::Close, Spec::None},
-    {"box", ScriptAction::Box, Spec::Num},
-    {"file", ScriptAction::File, Spec::Text},
-    {"filter", ScriptAction::Filter, Spec::Num},
-    {"minimize", ScriptAction::Minimize, Spec::None},
-    {"restore", ScriptAction::Restore, Spec::None},
-    {"snapshot", ScriptAction::Snapshot, Spec::Text},
+const Syntax kSyntaxes[] = {
+    {"wait", ScriptAction::Wait, Syntax::Num},
+    {"click", ScriptAction::Click, Syntax::Num},
+    {"menu", ScriptAction::Menu, Syntax::Num},
+    {"command", ScriptAction::Command, Syntax::NumOptText},
+    {"scroll", ScriptAction::Scroll, Syntax::NumOptNum},
+    {"type", ScriptAction::TypeText, Syntax::NumText},
+    {"pick", ScriptAction::Pick, Syntax::NumOptNum},
+    {"close", ScriptAction::Close, Syntax::None},
+    {"box", ScriptAction::Box, Syntax::Num},
+    {"file", ScriptAction::File, Syntax::Text},
+    {"filter", ScriptAction::Filter, Syntax::Num},
+    {"minimize", ScriptAction::Minimize, Syntax::None},
+    {"restore", ScriptAction::Restore, Syntax::None},
+    {"snapshot", ScriptAction::Snapshot, Syntax::Text},
 };
 }  // namespace
 
@@ -91,27 +91,27 @@ Script parseScript(const std::string& text)
         auto fail = [&](const std::string& why) {
             out.errors.push_back("line " + std::to_string(lineNo) + ": " + why);
         };
-        const Spec* spec = nullptr;
-        for (const auto& s : kSpecs)
+        const Syntax* syntax = nullptr;
+        for (const auto& s : kSyntaxes)
             if (name == s.name)
-                spec = &s;
-        if (!spec) {
+                syntax = &s;
+        if (!syntax) {
             fail("unknown action \"" + name + "\"");
             continue;
         }
         ScriptAction a;
-        a.type = spec->type;
+        a.type = syntax->type;
         a.line = lineNo;
         a.name = name;
         bool ok = true;
-        switch (spec->args) {
-        case Spec::None:
+        switch (syntax->args) {
+        case Syntax::None:
             ok = c.end();
             break;
-        case Spec::Num:
+        case Syntax::Num:
             ok = number(c.word(), a.a) && c.end();
             break;
-        case Spec::NumOptNum:
+        case Syntax::NumOptNum:
             ok = number(c.word(), a.a);
             if (ok && !c.end()) {
                 ok = number(c.word(), a.b) && c.end();
@@ -120,19 +120,19 @@ Script parseScript(const std::string& text)
             if (ok && a.type == ScriptAction::Pick && !a.hasB)
                 ok = false;
             break;
-        case Spec::NumOptText:
+        case Syntax::NumOptText:
             ok = number(c.word(), a.a);
             if (ok && !c.end()) {
                 a.text = c.rest();
                 a.hasText = true;
             }
             break;
-        case Spec::NumText:
+        case Syntax::NumText:
             ok = number(c.word(), a.a);
             a.text = c.i < raw.size() ? raw.substr(c.i + 1 <= raw.size() ? c.i + 1 : c.i) : "";
             a.hasText = true;
             break;
-        case Spec::Text:
+        case Syntax::Text:
             a.text = c.rest();
             a.hasText = true;
             ok = !a.text.empty();

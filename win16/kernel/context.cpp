@@ -12,9 +12,9 @@ namespace win16 {
 // directory; WIN16_DRIVES replaces the whole map.
 Kernel::Kernel()
 {
-    const char* spec = std::getenv("WIN16_DRIVES");
-    if (spec && *spec) {
-        drivesFromEnv = dos.setDrivesFromSpec(spec);
+    const char* drives = std::getenv("WIN16_DRIVES");
+    if (drives && *drives) {
+        drivesFromEnv = dos.setDrivesFromSpec(drives);
         if (drivesFromEnv)
             return;
         std::fprintf(stderr, "win16: WIN16_DRIVES=\"%s\" names no drive (expected C=/host/dir;D=/other)\n", spec);
