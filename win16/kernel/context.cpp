@@ -17,7 +17,7 @@ Kernel::Kernel()
         drivesFromEnv = dos.setDrivesFromSpec(drives);
         if (drivesFromEnv)
             return;
-        std::fprintf(stderr, "win16: WIN16_DRIVES=\"%s\" names no drive (expected C=/host/dir;D=/other)\n", spec);
+        std::fprintf(stderr, "win16: WIN16_DRIVES=\"%s\" names no drive (expected C=/host/dir;D=/other)\n", drives);
     }
     char cwd[PATH_MAX];
     dos.setDefaultDrives(::getcwd(cwd, sizeof cwd) ? cwd : "/");

@@ -181,15 +181,15 @@ void DosNamespace::setDefaultDrives(const std::string& cDrive)
     syncFromHost();
 }
 
-bool DosNamespace::setDrivesFromSpec(const std::string& spec)
+bool DosNamespace::setDrivesFromSpec(const std::string& text)
 {
     std::map<char, std::string> roots;
     size_t i = 0;
-    while (i <= spec.size()) {
-        size_t j = spec.find(';', i);
+    while (i <= text.size()) {
+        size_t j = text.find(';', i);
         if (j == std::string::npos)
-            j = spec.size();
-        std::string item = spec.substr(i, j - i);
+            j = text.size();
+        std::string item = text.substr(i, j - i);
         if (item.size() >= 3 && item[1] == '=' && std::isalpha((unsigned char)item[0]) && item[2] == '/')
             roots[upper(item[0])] = joinHost(hostComponents(item.substr(2)));
         i = j + 1;

@@ -41,14 +41,14 @@ private:
     int len_ = 0;
 };
 
-struct Spec {
+struct Conversion {
     bool left = false, zero = false, alt = false, isLong = false;
     int width = 0;
     int precision = -1;
 };
 
 // One field: `prefix` ("-", "0x") then `body`, padded to the width.
-void field(Out& out, const Spec& s, const char* prefix, const char* body, int bodyLen, bool numeric)
+void field(Out& out, const Conversion& s, const char* prefix, const char* body, int bodyLen, bool numeric)
 {
     int plen = int(std::strlen(prefix));
     int zeros = 0;
@@ -111,7 +111,7 @@ W16API int WINAPI wvsprintf(LPSTR buf, LPCSTR fmt, va_list args)
             continue;
         }
         const char* start = p++;
-        Spec s;
+        Conversion s;
         for (;; ++p) {
             if (*p == '-')
                 s.left = true;
