@@ -1,6 +1,7 @@
 // The drivers inside the whole player: maudio on the headless backend and
 // the virtual clock, driven by a script, watched through its trace.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -189,6 +190,32 @@ TEST_F(PlayerRun, ConfigureSetsTheOutputThatTheNextPlayUses)
     memcpy(got.data(), w.data.data(), got.size() * 2);
     EXPECT_EQ(got.size(), want.size());
     EXPECT_GE(psnr(want, got), 96.0);
+}
+
+// The closed device list must not paint over the controls and the group
+// box frame that lie where it would drop.
+TEST_F(PlayerRun, TheConfigurationDialogShowsEveryControlOfItsGroup)
+{
+    int status = -1;
+    std::string shot = prog() + "/config.png";
+    player("", "menu 4500\nsnapshot " + shot + "\nclick 2\nmenu 1010\n", &status);
+    EXPECT_EQ(status, 0);
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&img, shot.c_str())) << shot;
+    img.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> px(PNG_IMAGE_SIZE(img));
+    ASSERT_TRUE(png_image_finish_read(&img, nullptr, px.data(), 0, nullptr));
+    auto dark = [&](int x, int y) {
+        const unsigned char* p = &px[(static_cast<size_t>(y) * img.width + x) * 3];
+        return p[0] + p[1] + p[2] < 3 * 160;
+    };
+    // Group box "Output" at (6, 4) 188 x 60 dialog units: its bottom line at
+    // y = 127 runs under the device list's drop area (x 112 to 376).
+    for (int x : {20, 150, 250, 370})
+        EXPECT_TRUE(dark(x, 127)) << "group box bottom line at x " << x;
+    // The buffer field at (56, 46) 40 x 12: its frame's top line at y = 92.
+    EXPECT_TRUE(dark(140, 92)) << "buffer field frame";
 }
 
 TEST_F(PlayerRun, TheListedConverterTurnsTheFileIntoAWavInItsFolder)

@@ -26,8 +26,12 @@ void paint(Window& w)
     gdi::Surface* s = controlSurface(w.hwnd, r);
     if (!s)
         return;
-    s->setClip(r);
-    s->fillRect(r, gdi::kWindow);
+    // Closed, the box owns only its top line: the rest of its rectangle,
+    // where the list drops, belongs to the controls below it.
+    gdi::Rect closed = closedRect(r);
+    gdi::Rect area = w.dropped ? r : closed;
+    s->setClip(area);
+    s->fillRect(area, gdi::kWindow);
     gdi::ComboLook look;
     look.enabled = w.enabled;
     look.focused = focusWindow() == w.hwnd;
@@ -36,7 +40,6 @@ void paint(Window& w)
     std::string text = (w.curSel >= 0 && w.curSel < static_cast<int>(w.items.size()))
                            ? w.items[static_cast<size_t>(w.curSel)]
                            : w.text;
-    gdi::Rect closed = closedRect(r);
     gdi::drawComboBox(*s, closed, text, look);
     if (w.dropped) {
         gdi::Rect list{r.left, closed.bottom, r.right, r.bottom};
