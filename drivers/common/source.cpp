@@ -12,6 +12,8 @@ namespace {
 
 // The layer's _lread counts in 16 bits.
 constexpr long kReadChunk = 0x8000;
+// Size of the read buffer of a file: small reads are served from it.
+constexpr long kCacheSize = 16384;
 
 bool parseHandle(const char* text, unsigned long* value)
 {
@@ -82,6 +84,32 @@ long SoundSource::readAt(int64_t at, void* buf, long n)
         memcpy(buf, bytes_ + at, size_t(n));
         return n;
     }
+    if (n >= kCacheSize)
+        return readFile(at, buf, n);
+    auto* out = static_cast<uint8_t*>(buf);
+    long done = 0;
+    while (done < n) {
+        if (at + done >= cacheAt_ && at + done < cacheAt_ + cacheLen_) {
+            long off = long(at + done - cacheAt_);
+            long take = cacheLen_ - off < n - done ? cacheLen_ - off : n - done;
+            memcpy(out + done, cache_.get() + off, size_t(take));
+            done += take;
+            continue;
+        }
+        if (!cache_)
+            cache_.reset(new uint8_t[kCacheSize]);
+        cacheAt_ = at + done;
+        cacheLen_ = readFile(cacheAt_, cache_.get(), kCacheSize);
+        if (cacheLen_ <= 0) {
+            cacheLen_ = 0;
+            break;
+        }
+    }
+    return done;
+}
+
+long SoundSource::readFile(int64_t at, void* buf, long n)
+{
     if (filePos_ != at) {
         if (_llseek(file_, LONG(at), 0) != LONG(at))
             return 0;

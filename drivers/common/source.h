@@ -39,6 +39,7 @@ public:
 private:
     SoundSource() = default;
     long readAt(int64_t at, void* buf, long n);
+    long readFile(int64_t at, void* buf, long n);
 
     std::string name_;
     int16_t file_ = -1;          // HFILE, or -1 for a block
@@ -48,6 +49,11 @@ private:
     int64_t length_ = 0;         // bytes in the window
     int64_t pos_ = 0;            // relative to base_
     int64_t filePos_ = -1;       // where the file's own pointer stands
+    // The decoders ask for a frame header and then its body, a few hundred
+    // bytes at a time: the file is read in larger pieces kept here.
+    std::unique_ptr<uint8_t[]> cache_;
+    int64_t cacheAt_ = 0;        // file offset of cache_[0]
+    long cacheLen_ = 0;          // valid bytes in cache_
 };
 
 }  // namespace msnd
