@@ -33,7 +33,7 @@ void HeadlessBackend::present(uint16_t hwnd, const gdi::Surface& client, const s
     auto it = windows.find(hwnd);
     if (it == windows.end())
         return;
-    it->second.image = client;
+    it->second.source = &client;
     ++it->second.presents;
 }
 

@@ -17,9 +17,25 @@ public:
     struct WindowState {
         WindowInfo info;
         std::vector<MenuItemView> menu;
-        gdi::Surface image;
         ShowState state = ShowState::Hidden;
         int presents = 0;
+
+        // The client image with the newest pixels. A present only notes the
+        // layer's surface, which lives as long as the window; the pixels are
+        // copied when someone looks, so a tick that nobody reads costs no copy.
+        const gdi::Surface& image() const
+        {
+            if (source) {
+                copy = *source;
+                source = nullptr;
+            }
+            return copy;
+        }
+
+    private:
+        friend class HeadlessBackend;
+        mutable const gdi::Surface* source = nullptr;
+        mutable gdi::Surface copy;
     };
 
     const char* name() const override { return "headless"; }
