@@ -9,6 +9,9 @@ namespace win16::qt {
 QtBackend::QtBackend()
 {
     wake_.setSingleShot(true);
+    // A coarse timer may end the wait up to 5 % early, before the layer's
+    // timer is due, and the layer would wake a second time for the rest.
+    wake_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&wake_, &QTimer::timeout, &loop_, &QEventLoop::quit);
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, &loop_, [this] {
         InputEvent ev;
@@ -181,7 +184,14 @@ bool QtBackend::waitForInput(int timeoutMs, std::vector<InputEvent>& out)
             timeoutMs = std::max(due, 1);
     }
     if (!queue_.empty() || timeoutMs == 0 || quit_) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        // The layer also asks between two messages of one tick: Qt's loop
+        // runs at most once a millisecond for those, which input never notices.
+        bool justRan = timeoutMs == 0 && queue_.empty() && !quit_ && !script_ && sinceHostPass_.isValid() &&
+                       sinceHostPass_.nsecsElapsed() < 1000000;
+        if (!justRan) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            sinceHostPass_.start();
+        }
     } else {
         // One pass of the loop handles what is there and then sleeps until
         // input or the timeout: no polling between the layer's timer ticks.
@@ -191,6 +201,7 @@ bool QtBackend::waitForInput(int timeoutMs, std::vector<InputEvent>& out)
         loop_.exec();
         waiting_ = false;
         wake_.stop();
+        sinceHostPass_.start();
     }
     for (auto& e : queue_) {
         if (e.type == InputEvent::Quit)

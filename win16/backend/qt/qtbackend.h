@@ -1,6 +1,7 @@
 // The qt backend: the layer's windows as Qt Widgets windows.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
@@ -51,6 +52,7 @@ private:
     std::deque<InputEvent> queue_;
     QEventLoop loop_;
     QTimer wake_;
+    QElapsedTimer sinceHostPass_;  // since Qt's loop last ran
     bool waiting_ = false;
     bool waitCursor_ = false;
     bool quit_ = false;
