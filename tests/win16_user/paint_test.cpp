@@ -61,3 +61,70 @@ TEST(HeadlessImage, ShowsTheNewestPixelsAfterEachPresent)
     EXPECT_NE(ticks.seen[1], ticks.seen[2]);
     EXPECT_EQ(ticks.seen[0], ticks.seen[2]);
 }
+
+namespace {
+// Each tick sets the read-out and the bar; the picture after the tick is
+// compared with the same window painted again from scratch.
+struct Step {
+    const char* text;
+    int pos;
+};
+const Step kSteps[] = {
+    {"0:01.10", 1}, {"0:01.10", 2}, {"0:01.10", 2}, {"0:01.13", 9999}, {"0:01.13", 9998},
+};
+struct Steps {
+    size_t n = 0;
+    int mismatches = 0;
+};
+Steps* gSteps = nullptr;
+
+BOOL CALLBACK stepProc(HWND h, UINT m, WPARAM wp, LPARAM)
+{
+    Steps& t = *gSteps;
+    switch (m) {
+    case WM_INITDIALOG:
+        SetScrollRange(GetDlgItem(h, 520), SB_CTL, 0, 9999, FALSE);
+        SetTimer(h, 1, 30, nullptr);
+        return FALSE;
+    case WM_TIMER:
+        if (t.n < std::size(kSteps)) {
+            SetDlgItemText(h, 516, kSteps[t.n].text);
+            SetScrollPos(GetDlgItem(h, 520), SB_CTL, kSteps[t.n].pos, TRUE);
+            UpdateWindow(h);
+            std::vector<uint32_t> drawn = u::getWindow(h)->surface.pixels();
+            InvalidateRect(h, nullptr, TRUE);
+            UpdateWindow(h);
+            if (drawn != u::getWindow(h)->surface.pixels())
+                ++t.mismatches;
+            ++t.n;
+        }
+        return FALSE;
+    case WM_COMMAND:
+        if (wp == IDCANCEL)
+            EndDialog(h, 0);
+        return FALSE;
+    }
+    return FALSE;
+}
+}  // namespace
+
+TEST(Repaint, SameTextOrThumbIsTracedOnEveryCallAndLooksAsIfRepainted)
+{
+    Session run("wait 200\nclose");
+    Steps steps;
+    gSteps = &steps;
+    DialogBox(program(), "BUTTONS", 0, asProc(stepProc));
+    gSteps = nullptr;
+    ASSERT_EQ(steps.n, std::size(kSteps));
+    EXPECT_EQ(steps.mismatches, 0);
+    std::vector<std::string> calls;
+    for (const std::string& line : run.trace())
+        if (line.rfind("text 516", 0) == 0 || line.rfind("pos 520", 0) == 0)
+            calls.push_back(line);
+    std::vector<std::string> expected;
+    for (const Step& s : kSteps) {
+        expected.push_back(std::string("text 516 \"") + s.text + "\"");
+        expected.push_back("pos 520 " + std::to_string(s.pos));
+    }
+    EXPECT_EQ(calls, expected);
+}

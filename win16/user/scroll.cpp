@@ -63,8 +63,15 @@ int clampPos(const Window& w, int pos)
 
 void setScrollPos(Window& w, int pos, bool redraw)
 {
+    int old = w.sbPos;
     w.sbPos = clampPos(w, pos);
-    if (redraw && !w.tracking)
+    if (!redraw || w.tracking)
+        return;
+    // The bar's picture depends on the position only through its thumb: a
+    // new position on the same pixels (the player's every tick) draws nothing.
+    gdi::Rect a = gdi::scrollBarParts(localRect(w), vertical(w), w.sbMin, w.sbMax, old).thumb;
+    gdi::Rect b = gdi::scrollBarParts(localRect(w), vertical(w), w.sbMin, w.sbMax, w.sbPos).thumb;
+    if (a.left != b.left || a.top != b.top || a.right != b.right || a.bottom != b.bottom)
         invalidate(w.hwnd, nullptr, true);
 }
 

@@ -523,6 +523,9 @@ namespace win16::user {
 
 void setWindowText(Window& w, const std::string& text)
 {
+    // A control given the text it shows already looks the same: no repaint.
+    if (w.parent && text == w.text)
+        return;
     w.text = text;
     if (!w.parent) {
         Trace::instance().event("title", std::to_string(w.hwnd) + " " + Trace::quote(text));
