@@ -160,6 +160,8 @@ void Surface::blendBlt(int x, int y, const Surface& src)
 
 int Surface::drawText(int x, int y, std::string_view text, Rgba c, bool mnemonic)
 {
+    // The read-out is drawn on every tick: clip once, not for each pixel.
+    Rect b = bounds({0, 0, width_, height_}, width_, height_, hasClip_, clip_);
     int pen = x;
     for (size_t i = 0; i < text.size(); ++i) {
         unsigned char ch = static_cast<unsigned char>(text[i]);
@@ -171,10 +173,17 @@ int Surface::drawText(int x, int y, std::string_view text, Rgba c, bool mnemonic
             underline = ch != '&';
         }
         const uint8_t* glyph = sysFontGlyph(ch);
-        for (int row = 0; row < kSysCharHeight; ++row)
-            for (int col = 0; col < kSysCharWidth; ++col)
-                if (glyph[row] & (0x80u >> col))
-                    setPixel(pen + col, y + row, c);
+        for (int row = 0; row < kSysCharHeight; ++row) {
+            int py = y + row;
+            if (!glyph[row] || py < b.top || py >= b.bottom)
+                continue;
+            Rgba* line = px_.data() + static_cast<size_t>(py) * width_;
+            for (int col = 0; col < kSysCharWidth; ++col) {
+                int px = pen + col;
+                if ((glyph[row] & (0x80u >> col)) && px >= b.left && px < b.right)
+                    line[px] = c;
+            }
+        }
         if (underline)
             hline(pen, pen + kSysCharWidth, y + kSysUnderlineRow, c);
         pen += kSysCharWidth;
