@@ -314,7 +314,9 @@ W16API void WINAPI SetDlgItemText(HWND dlg, int id, LPCSTR text)
     HWND c = findChild(dlg, id);
     if (!c)
         return;
-    Trace::instance().event("text", std::to_string(id) + " " + Trace::quote(text ? text : ""));
+    // Every call is traced; the fields are built only when a trace is open.
+    if (Trace::instance().enabled())
+        Trace::instance().event("text", std::to_string(id) + " " + Trace::quote(text ? text : ""));
     SetWindowText(c, text);
 }
 

@@ -192,7 +192,8 @@ W16API int WINAPI SetScrollPos(HWND h, int bar, int pos, BOOL redraw)
     Window* w = barOf(h, bar);
     if (!w)
         return 0;
-    Trace::instance().event("pos", std::to_string(w->id) + " " + std::to_string(pos));
+    if (Trace::instance().enabled())
+        Trace::instance().event("pos", std::to_string(w->id) + " " + std::to_string(pos));
     int old = w->sbPos;
     setScrollPos(*w, pos, redraw != 0);
     return old;
