@@ -33,6 +33,9 @@ void ClientView::present(const gdi::Surface& s, const std::vector<gdi::Rect>& di
         return;
     }
     const uint32_t* src = s.pixels().data();
+    uchar* bits = image_.bits();
+    const qsizetype stride = image_.bytesPerLine();
+    changed_.clear();
     for (gdi::Rect r : dirty) {
         r.left = std::max(r.left, 0);
         r.top = std::max(r.top, 0);
@@ -45,7 +48,7 @@ void ClientView::present(const gdi::Surface& s, const std::vector<gdi::Rect>& di
         int first = -1, last = -1;
         size_t bytes = size_t(r.width()) * 4;
         for (int y = r.top; y < r.bottom; y++) {
-            auto* dst = reinterpret_cast<uint32_t*>(image_.scanLine(y)) + r.left;
+            auto* dst = reinterpret_cast<uint32_t*>(bits + y * stride) + r.left;
             const uint32_t* row = src + size_t(y) * s.width() + r.left;
             if (std::memcmp(dst, row, bytes) != 0) {
                 std::memcpy(dst, row, bytes);
@@ -55,15 +58,17 @@ void ClientView::present(const gdi::Surface& s, const std::vector<gdi::Rect>& di
             }
         }
         if (first >= 0) {
-            QRect changed(r.left, first, r.width(), last - first + 1);
-            if (!flushNow(changed))
-                update(changed);
+            changed_.push_back(QRect(r.left, first, r.width(), last - first + 1));
             repainted_ += r.width() * (last - first + 1);
         }
     }
+    // One trip to the backing store and the screen for all that changed.
+    if (!changed_.empty() && !flushNow(changed_))
+        for (const QRect& c : changed_)
+            update(c);
 }
 
-bool ClientView::flushNow(const QRect& r)
+bool ClientView::flushNow(const std::vector<QRect>& rects)
 {
     // The read-out and the thumb change on every tick: their pixels go
     // straight into the window's backing store and to the screen, without
@@ -81,14 +86,20 @@ bool ClientView::flushNow(const QRect& r)
     if (target->devicePixelRatio() != 1.0 ||
         (target->format() != QImage::Format_RGB32 && target->format() != QImage::Format_ARGB32_Premultiplied))
         return false;
-    QRect dst = r.translated(mapTo(top, QPoint(0, 0)));
-    if (!target->rect().contains(dst))
-        return false;
-    QRegion region(dst);
+    QPoint origin = mapTo(top, QPoint(0, 0));
+    QRegion region;
+    for (const QRect& r : rects) {
+        if (!target->rect().contains(r.translated(origin)))
+            return false;
+        region += r.translated(origin);
+    }
     store->beginPaint(region);
-    for (int y = 0; y < r.height(); y++)
-        std::memcpy(target->scanLine(dst.top() + y) + size_t(dst.left()) * 4,
-                    image_.constScanLine(r.top() + y) + size_t(r.left()) * 4, size_t(r.width()) * 4);
+    for (const QRect& r : rects) {
+        QRect dst = r.translated(origin);
+        for (int y = 0; y < r.height(); y++)
+            std::memcpy(target->scanLine(dst.top() + y) + size_t(dst.left()) * 4,
+                        image_.constScanLine(r.top() + y) + size_t(r.left()) * 4, size_t(r.width()) * 4);
+    }
     store->endPaint();
     store->flush(region, handle);
     return true;
