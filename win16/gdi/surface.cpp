@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 #include "gdi/sysfont.h"
 
@@ -57,8 +58,20 @@ void Surface::fill(Rgba c) { fillRect({0, 0, width_, height_}, c); }
 void Surface::fillRect(const Rect& r, Rgba c)
 {
     Rect b = bounds(r, width_, height_, hasClip_, clip_);
-    for (int y = b.top; y < b.bottom; ++y)
-        std::fill_n(px_.begin() + static_cast<ptrdiff_t>(y) * width_ + b.left, std::max(b.width(), 0), c);
+    if (b.empty())
+        return;
+    Rgba* first = px_.data() + static_cast<size_t>(b.top) * width_ + b.left;
+    std::fill_n(first, b.width(), c);
+    // Wider rows are copied from the first in one piece each (a control's
+    // background on every tick); narrow ones (lines) are set as they are.
+    bool wide = b.width() >= 16;
+    for (int y = b.top + 1; y < b.bottom; ++y) {
+        Rgba* row = first + static_cast<size_t>(y - b.top) * width_;
+        if (wide)
+            std::memcpy(row, first, static_cast<size_t>(b.width()) * sizeof(Rgba));
+        else
+            std::fill_n(row, b.width(), c);
+    }
 }
 
 void Surface::frameRect(const Rect& r, Rgba c)
