@@ -77,7 +77,7 @@ def main():
             env.pop("WAYLAND_DISPLAY", None)
             rows.append(("player, scripted play (virtual clock)",
                          best_of(RUNS, [os.path.join(prog, "maudio"), "-m", "D:\\LONG.MP2"], env)))
-        player = os.path.join(bindir, "msnd_play")
+        player = os.path.join(os.path.dirname(bindir), "bench", "msnd_play")
         if os.path.exists(player):
             rows.append(("MPEG driver alone (msnd_play)", best_of(RUNS, [player, sound])))
         rows.append(("mpg123 -t", best_of(RUNS, ["mpg123", "-q", "-t", sound])))
