@@ -1,6 +1,5 @@
 #include "config.h"
 
-#include <SDL.h>
 #include <win16ext.h>
 
 #include <cstdio>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "quiet.h"
+#include "sdl_audio.h"
 #include "settings.h"
 
 namespace msnd {
@@ -30,13 +30,14 @@ void listDevices()
     if (W16IsVirtualClock())
         return;
     QuietStderr quiet;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0)
+    const SdlAudio* sdl = sdlAudio();
+    if (!sdl || sdl->initSubSystem(SDL_INIT_AUDIO) < 0)
         return;
-    int n = SDL_GetNumAudioDevices(0);
+    int n = sdl->numAudioDevices(0);
     for (int i = 0; i < n; i++)
-        if (const char* name = SDL_GetAudioDeviceName(i, 0))
+        if (const char* name = sdl->audioDeviceName(i, 0))
             gDevices.emplace_back(name);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl->quitSubSystem(SDL_INIT_AUDIO);
 }
 
 int silentIndex() { return int(gDevices.size()) + 1; }

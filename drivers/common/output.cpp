@@ -1,4 +1,5 @@
 #include "output.h"
+#include "sound_presence.h"
 
 #include <win16ext.h>
 
@@ -20,9 +21,10 @@ std::unique_ptr<Output> openOutput(const OutputFormat& fmt, const Settings& s, u
         bool usable;
         std::unique_ptr<Output> (*open)(const OutputFormat&, const char*, int, uint32_t);
     };
-    // A script's virtual clock must never meet a real device.
+    // A script's virtual clock must never meet a real device; a device named
+    // in the settings is always asked for.
     const Backend table[] = {
-        {!silent && !W16IsVirtualClock(),
+        {!silent && !W16IsVirtualClock() && (device || soundMayBeHere()),
          [](const OutputFormat& f, const char* dev, int ms, uint32_t t) {
              return openDeviceOutput(f, dev, ms, t);
          }},

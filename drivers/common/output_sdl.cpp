@@ -2,11 +2,13 @@
 // has played: all that was queued, less what still waits in the queue and
 // the one device buffer in flight. After the last frame it runs on with
 // timeGetTime.
-#include <SDL.h>
 #include <mmsystem.h>
+
+#include <cstring>
 
 #include "output.h"
 #include "quiet.h"
+#include "sdl_audio.h"
 
 namespace msnd {
 
@@ -17,34 +19,34 @@ public:
     ~DeviceOutput() override
     {
         if (dev_) {
-            SDL_ClearQueuedAudio(dev_);
-            SDL_CloseAudioDevice(dev_);
+            sdl_->clearQueuedAudio(dev_);
+            sdl_->closeAudioDevice(dev_);
         }
         if (initialised_)
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            sdl_->quitSubSystem(SDL_INIT_AUDIO);
     }
 
     bool open(const OutputFormat& fmt, const char* device, int bufferMs, uint32_t start,
               bool acceptTimerDrivers)
     {
         QuietStderr quiet;
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0)
+        sdl_ = sdlAudio();
+        if (!sdl_ || sdl_->initSubSystem(SDL_INIT_AUDIO) < 0)
             return false;
         initialised_ = true;
         // SDL's dummy and disk drivers pace by whole milliseconds and run
         // fast: no clock to play by. Silence paced by timeGetTime is exact.
-        const char* driver = SDL_GetCurrentAudioDriver();
-        const bool timer = driver && (!SDL_strcmp(driver, "dummy") || !SDL_strcmp(driver, "disk"));
+        const char* driver = sdl_->currentAudioDriver();
+        const bool timer = driver && (!strcmp(driver, "dummy") || !strcmp(driver, "disk"));
         if (!driver || (timer && !acceptTimerDrivers))
             return false;
-        SDL_AudioSpec want, have;
-        SDL_zero(want);
+        SDL_AudioSpec want{}, have{};
         want.freq = int(fmt.rate);
         want.format = fmt.bits == 8 ? AUDIO_U8 : AUDIO_S16SYS;
         want.channels = Uint8(fmt.channels);
         want.samples = 1024;
         // No changes allowed: SDL converts to whatever the device takes.
-        dev_ = SDL_OpenAudioDevice(device, 0, &want, &have, 0);
+        dev_ = sdl_->openAudioDevice(device, 0, &want, &have, 0);
         if (!dev_)
             return false;
         rate_ = fmt.rate;
@@ -57,17 +59,17 @@ public:
 
     long room() override
     {
-        int64_t queued = SDL_GetQueuedAudioSize(dev_) / Uint32(frameBytes_);
+        int64_t queued = sdl_->queuedAudioSize(dev_) / Uint32(frameBytes_);
         int64_t r = buffer_ - queued;
         return r > 0 ? long(r) : 0;
     }
 
     void write(const void* data, long frames) override
     {
-        SDL_QueueAudio(dev_, data, Uint32(frames) * Uint32(frameBytes_));
+        sdl_->queueAudio(dev_, data, Uint32(frames) * Uint32(frameBytes_));
         written_ += frames;
         if (!started_) {
-            SDL_PauseAudioDevice(dev_, 0);
+            sdl_->pauseAudioDevice(dev_, 0);
             started_ = true;
         }
     }
@@ -76,7 +78,7 @@ public:
 
     uint32_t clock() override
     {
-        int64_t queued = SDL_GetQueuedAudioSize(dev_) / Uint32(frameBytes_);
+        int64_t queued = sdl_->queuedAudioSize(dev_) / Uint32(frameBytes_);
         int64_t played = written_ - queued - latency_;
         if (played < 0)
             played = 0;
@@ -96,6 +98,7 @@ public:
     }
 
 private:
+    const SdlAudio* sdl_ = nullptr;
     bool initialised_ = false;
     SDL_AudioDeviceID dev_ = 0;
     long rate_ = 1;

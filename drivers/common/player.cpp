@@ -2,6 +2,7 @@
 
 #include <mmsystem.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,7 @@ struct Prepared {
     OutputFormat format{};
     bool converts = false;
     bool decodeDone = false;
+    long topUpFrames = 1;  // the least room worth a decoding turn
     char target[260] = "";
 };
 
@@ -114,7 +116,7 @@ void pump()
     const int ch = s.format.channels;
     while (!s.decodeDone) {
         long room = s.output->room();
-        if (room <= 0)
+        if (room <= 0 || room < s.topUpFrames)
             break;
         long n = room < kChunkFrames ? room : kChunkFrames;
         gPcm.resize(size_t(n) * size_t(ch));
@@ -207,8 +209,13 @@ void playSyncSound()
             gStartTime = timeGetTime();
         }
     }
-    if (!sound->output)
-        sound->output = openOutput(sound->format, loadSettings(), gStartTime);
+    if (!sound->output) {
+        Settings settings = loadSettings();
+        sound->output = openOutput(sound->format, settings, gStartTime);
+        // Topping the queue up once it is half empty decodes a few frames at
+        // a time instead of one a tick, with the decoder's tables still warm.
+        sound->topUpFrames = std::max(1L, long(int64_t(settings.bufferMs) * sound->format.rate / 2000));
+    }
     pump();
 }
 

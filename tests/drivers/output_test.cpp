@@ -17,6 +17,7 @@
 #include "fixtures.h"
 #include "output.h"
 #include "settings.h"
+#include "sound_presence.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer's allocator keeps its own count; malloc's statistics are empty then.
@@ -280,6 +281,67 @@ TEST(DeviceOutput, ClockFollowsWhatTheDeviceHasPlayedAndRunsOnAfterTheEnd)
     EXPECT_EQ(left, 0);
     EXPECT_GT(last - start, 700u);
     win16::Clock::instance().setVirtual(true);
+}
+
+// A machine with no card, no sound server and no set-up of its own has
+// nowhere to play: the drivers then never load SDL. Any one sign of sound
+// means SDL is asked.
+TEST(SoundPresence, AnySignOfACardOrServerOrSetUpMeansSDLIsAsked)
+{
+    const char* const vars[] = {"SDL_AUDIODRIVER", "AUDIODEV",         "PULSE_SERVER", "PULSE_RUNTIME_PATH",
+                                "PIPEWIRE_REMOTE", "ALSA_CONFIG_PATH", "AUDIODEVICE",  "XDG_RUNTIME_DIR",
+                                "HOME"};
+    std::vector<std::pair<std::string, bool>> saved;
+    for (const char* v : vars) {
+        const char* old = getenv(v);
+        saved.emplace_back(old ? old : "", old != nullptr);
+        unsetenv(v);
+    }
+    struct Case {
+        const char* var;   // set to "x", or null
+        const char* path;  // made under the root, or null; a trailing "/" makes a folder
+    };
+    const Case cases[] = {
+        {"PULSE_SERVER", nullptr},
+        {"SDL_AUDIODRIVER", nullptr},
+        {"PIPEWIRE_REMOTE", nullptr},
+        {nullptr, "/run/user/1000/pulse/native"},
+        {nullptr, "/run/user/1000/pipewire-0"},
+        {nullptr, "/var/run/pulse/native"},
+        {nullptr, "/dev/snd/"},
+        {nullptr, "/dev/dsp"},
+        {nullptr, "/etc/asound.conf"},
+        {nullptr, "/home/u/.asoundrc"},
+    };
+    for (const Case& c : cases) {
+        TempDir root;
+        setenv("XDG_RUNTIME_DIR", "/run/user/1000", 1);
+        setenv("HOME", "/home/u", 1);
+        EXPECT_FALSE(msnd::soundMayBeHere(root.path())) << "with nothing there";
+        SCOPED_TRACE(c.var ? c.var : c.path);
+        if (c.var)
+            setenv(c.var, "x", 1);
+        if (c.path) {
+            std::filesystem::path p = root.path() + c.path;
+            if (p.filename().empty()) {
+                std::filesystem::create_directories(p);
+            } else {
+                std::filesystem::create_directories(p.parent_path());
+                FILE* f = fopen(p.c_str(), "w");
+                ASSERT_NE(f, nullptr);
+                fclose(f);
+            }
+        }
+        EXPECT_TRUE(msnd::soundMayBeHere(root.path()));
+        if (c.var)
+            unsetenv(c.var);
+    }
+    for (size_t i = 0; i < saved.size(); i++) {
+        if (saved[i].second)
+            setenv(vars[i], saved[i].first.c_str(), 1);
+        else
+            unsetenv(vars[i]);
+    }
 }
 
 TEST(DriverSettings, ComeFromTheDriversIniWithinLimits)

@@ -35,7 +35,7 @@ void ClientView::present(const gdi::Surface& s, const std::vector<gdi::Rect>& di
     const uint32_t* src = s.pixels().data();
     uchar* bits = image_.bits();
     const qsizetype stride = image_.bytesPerLine();
-    changed_.clear();
+    QRect changed;
     for (gdi::Rect r : dirty) {
         r.left = std::max(r.left, 0);
         r.top = std::max(r.top, 0);
@@ -58,17 +58,18 @@ void ClientView::present(const gdi::Surface& s, const std::vector<gdi::Rect>& di
             }
         }
         if (first >= 0) {
-            changed_.push_back(QRect(r.left, first, r.width(), last - first + 1));
+            changed |= QRect(r.left, first, r.width(), last - first + 1);
             repainted_ += r.width() * (last - first + 1);
         }
     }
-    // One trip to the backing store and the screen for all that changed.
-    if (!changed_.empty() && !flushNow(changed_))
-        for (const QRect& c : changed_)
-            update(c);
+    // One trip to the backing store and the screen, for one rectangle round
+    // all that changed: the read-out and the thumb lie close together, and a
+    // union of regions costs more than the few pixels between them.
+    if (!changed.isEmpty() && !flushNow(changed))
+        update(changed);
 }
 
-bool ClientView::flushNow(const std::vector<QRect>& rects)
+bool ClientView::flushNow(const QRect& changed)
 {
     // The read-out and the thumb change on every tick: their pixels go
     // straight into the window's backing store and to the screen, without
@@ -77,7 +78,7 @@ bool ClientView::flushNow(const std::vector<QRect>& rects)
     QWidget* top = window();
     QWindow* handle = top->windowHandle();
     QBackingStore* store = top->backingStore();
-    if (!store || !handle || !handle->isExposed() || !isVisible() || devicePixelRatio() != 1.0)
+    if (!store || !handle || !handle->isExposed() || !isVisible() || handle->devicePixelRatio() != 1.0)
         return false;
     QPaintDevice* dev = store->paintDevice();
     if (!dev || dev->devType() != QInternal::Image)
@@ -86,20 +87,16 @@ bool ClientView::flushNow(const std::vector<QRect>& rects)
     if (target->devicePixelRatio() != 1.0 ||
         (target->format() != QImage::Format_RGB32 && target->format() != QImage::Format_ARGB32_Premultiplied))
         return false;
-    QPoint origin = mapTo(top, QPoint(0, 0));
-    QRegion region;
-    for (const QRect& r : rects) {
-        if (!target->rect().contains(r.translated(origin)))
-            return false;
-        region += r.translated(origin);
-    }
+    const QRect dst = changed.translated(mapTo(top, QPoint(0, 0)));
+    if (!target->rect().contains(dst))
+        return false;
+    const QRegion region(dst);
+    // Every pixel of the rectangle is copied: a store with an alpha channel
+    // clears what beginPaint is given.
     store->beginPaint(region);
-    for (const QRect& r : rects) {
-        QRect dst = r.translated(origin);
-        for (int y = 0; y < r.height(); y++)
-            std::memcpy(target->scanLine(dst.top() + y) + size_t(dst.left()) * 4,
-                        image_.constScanLine(r.top() + y) + size_t(r.left()) * 4, size_t(r.width()) * 4);
-    }
+    for (int y = 0; y < dst.height(); y++)
+        std::memcpy(target->scanLine(dst.top() + y) + size_t(dst.left()) * 4,
+                    image_.constScanLine(changed.top() + y) + size_t(changed.left()) * 4, size_t(dst.width()) * 4);
     store->endPaint();
     store->flush(region, handle);
     return true;

@@ -33,12 +33,11 @@ protected:
 
 private:
     void mouse(InputEvent::Type t, QMouseEvent* e);
-    bool flushNow(const std::vector<QRect>& rects);
+    bool flushNow(const QRect& changed);
     uint16_t hwnd_;
     Sink sink_;
     QImage image_;
     int repainted_ = 0;
-    std::vector<QRect> changed_;  // rows changed by one present, kept to spare an allocation a tick
 };
 
 class HostWindow : public QMainWindow {

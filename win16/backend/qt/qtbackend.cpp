@@ -8,12 +8,7 @@ namespace win16::qt {
 
 QtBackend::QtBackend()
 {
-    wake_.setSingleShot(true);
-    // A coarse timer may end the wait up to 5 % early, before the layer's
-    // timer is due, and the layer would wake a second time for the rest.
-    wake_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&wake_, &QTimer::timeout, &loop_, &QEventLoop::quit);
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &loop_, [this] {
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &wake_, [this] {
         InputEvent ev;
         ev.type = InputEvent::Quit;
         push(ev);
@@ -55,8 +50,6 @@ QtBackend::~QtBackend()
 void QtBackend::push(InputEvent ev)
 {
     queue_.push_back(std::move(ev));
-    if (waiting_)
-        loop_.quit();
 }
 
 HostWindow* QtBackend::window(uint16_t hwnd) const
@@ -193,14 +186,19 @@ bool QtBackend::waitForInput(int timeoutMs, std::vector<InputEvent>& out)
             sinceHostPass_.start();
         }
     } else {
-        // One pass of the loop handles what is there and then sleeps until
-        // input or the timeout: no polling between the layer's timer ticks.
+        // Each pass of Qt's dispatcher handles what is there and then sleeps
+        // until something arrives: no polling between the layer's ticks, and
+        // no nested event loop to start and stop a tick.
         if (timeoutMs > 0)
-            wake_.start(timeoutMs);
-        waiting_ = true;
-        loop_.exec();
-        waiting_ = false;
-        wake_.stop();
+            wake_.arm(timeoutMs);
+        wake_.clearFired();
+        do
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        while (queue_.empty() && !wake_.fired() && !quit_);
+        wake_.disarm();
+        // Outside a running event loop Qt deletes objects handed to
+        // deleteLater (a closed pop-up menu, say) only when asked.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         sinceHostPass_.start();
     }
     for (auto& e : queue_) {

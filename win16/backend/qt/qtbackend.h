@@ -2,9 +2,7 @@
 #pragma once
 
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QPointer>
-#include <QTimer>
 #include <deque>
 #include <map>
 #include <memory>
@@ -12,6 +10,7 @@
 #include "backend/qt/dialogs.h"
 #include "backend/qt/hostwindow.h"
 #include "backend/qt/qtinput.h"
+#include "backend/qt/waketimer.h"
 
 namespace win16::qt {
 
@@ -50,10 +49,8 @@ private:
     std::unique_ptr<InputScript> script_;
     QString grabDir_;
     std::deque<InputEvent> queue_;
-    QEventLoop loop_;
-    QTimer wake_;
+    WakeTimer wake_;
     QElapsedTimer sinceHostPass_;  // since Qt's loop last ran
-    bool waiting_ = false;
     bool waitCursor_ = false;
     bool quit_ = false;
 };

@@ -1,0 +1,46 @@
+#include "sdl_audio.h"
+
+#include <dlfcn.h>
+
+namespace msnd {
+
+namespace {
+
+template <typename Fn>
+bool take(void* lib, const char* name, Fn& fn)
+{
+    fn = reinterpret_cast<Fn>(dlsym(lib, name));
+    return fn != nullptr;
+}
+
+bool load(SdlAudio& api)
+{
+    void* lib = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!lib)
+        return false;
+    bool ok = take(lib, "SDL_InitSubSystem", api.initSubSystem) &&
+              take(lib, "SDL_QuitSubSystem", api.quitSubSystem) &&
+              take(lib, "SDL_GetCurrentAudioDriver", api.currentAudioDriver) &&
+              take(lib, "SDL_GetNumAudioDevices", api.numAudioDevices) &&
+              take(lib, "SDL_GetAudioDeviceName", api.audioDeviceName) &&
+              take(lib, "SDL_OpenAudioDevice", api.openAudioDevice) &&
+              take(lib, "SDL_CloseAudioDevice", api.closeAudioDevice) &&
+              take(lib, "SDL_PauseAudioDevice", api.pauseAudioDevice) &&
+              take(lib, "SDL_QueueAudio", api.queueAudio) &&
+              take(lib, "SDL_GetQueuedAudioSize", api.queuedAudioSize) &&
+              take(lib, "SDL_ClearQueuedAudio", api.clearQueuedAudio);
+    if (!ok)
+        dlclose(lib);
+    return ok;
+}
+
+}  // namespace
+
+const SdlAudio* sdlAudio()
+{
+    static SdlAudio api{};
+    static const bool loaded = load(api);
+    return loaded ? &api : nullptr;
+}
+
+}  // namespace msnd
