@@ -2,7 +2,6 @@
 
 #include <mmsystem.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -27,7 +26,6 @@ struct Prepared {
     OutputFormat format{};
     bool converts = false;
     bool decodeDone = false;
-    long topUpFrames = 1;  // the least room worth a decoding turn
     char target[260] = "";
 };
 
@@ -116,7 +114,7 @@ void pump()
     const int ch = s.format.channels;
     while (!s.decodeDone) {
         long room = s.output->room();
-        if (room <= 0 || room < s.topUpFrames)
+        if (room <= 0)
             break;
         long n = room < kChunkFrames ? room : kChunkFrames;
         gPcm.resize(size_t(n) * size_t(ch));
@@ -209,13 +207,8 @@ void playSyncSound()
             gStartTime = timeGetTime();
         }
     }
-    if (!sound->output) {
-        Settings settings = loadSettings();
-        sound->output = openOutput(sound->format, settings, gStartTime);
-        // Topping the queue up once it is half empty decodes a few frames at
-        // a time instead of one a tick, with the decoder's tables still warm.
-        sound->topUpFrames = std::max(1L, long(int64_t(settings.bufferMs) * sound->format.rate / 2000));
-    }
+    if (!sound->output)
+        sound->output = openOutput(sound->format, loadSettings(), gStartTime);
     pump();
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <windows.h>
@@ -144,6 +145,26 @@ TEST_F(ProfileTest, WriteReplacesTheFileAtomically)
     char v[8];
     GetPrivateProfileString("MPEG Audio Playback", "Quality", "", v, sizeof v, "C:\\VSND.ini");
     EXPECT_STREQ(v, "0");
+}
+
+TEST_F(ProfileTest, AValueWrittenAsItStandsLeavesTheFileAlone)
+{
+    t.write("VSND.ini", kIni);
+    struct stat before{};
+    ASSERT_EQ(::stat(t.at("VSND.ini").c_str(), &before), 0);
+    // The same value (a key's case and its section's may differ) and the
+    // removal of what is not there change nothing: the file is not replaced.
+    EXPECT_TRUE(WritePrivateProfileString("MPEG Audio Playback", "Quality", "20", "C:\\VSND.INI"));
+    EXPECT_TRUE(WritePrivateProfileString("mpeg audio playback", "quality", "20", "C:\\VSND.INI"));
+    EXPECT_TRUE(WritePrivateProfileString("MPEG Audio Playback", "NoSuchKey", nullptr, "C:\\VSND.INI"));
+    EXPECT_TRUE(WritePrivateProfileString("No Such Section", nullptr, nullptr, "C:\\VSND.INI"));
+    struct stat after{};
+    ASSERT_EQ(::stat(t.at("VSND.ini").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    // A changed value is written.
+    EXPECT_TRUE(WritePrivateProfileString("MPEG Audio Playback", "Quality", "1", "C:\\VSND.INI"));
+    ASSERT_EQ(::stat(t.at("VSND.ini").c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
 }
 
 TEST_F(ProfileTest, AWriteThatCannotBeMadeFailsAndLeavesNothing)

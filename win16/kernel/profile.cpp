@@ -151,7 +151,9 @@ void Profile::set(const std::string& section, const std::string& key, const std:
     }
     for (size_t i = head + 1; i < end; ++i)
         if (lines_[i].kind == Line::kKey && equalNoCase(lines_[i].name, k)) {
-            lines_[i] = classify(lines_[i].name + "=" + value);
+            // The same value keeps its line as the user spaced it.
+            if (lines_[i].value != value)
+                lines_[i] = classify(lines_[i].name + "=" + value);
             return;
         }
     // A new key goes after the section's last non-blank line, so blank lines
@@ -307,12 +309,17 @@ W16API BOOL WINAPI WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR 
     if (host.empty())
         return FALSE;
     Profile p = Profile::load(host);
+    const std::string before = p.text();
     if (!key)
         p.removeSection(section);
     else if (!value)
         p.removeKey(section, key);
     else
         p.set(section, key, value);
+    // A value written again as it stands leaves the file alone: the player
+    // writes all its settings at every exit.
+    if (p.text() == before)
+        return TRUE;
     if (p.save(host))
         return TRUE;
     std::fprintf(stderr, "win16: cannot write the settings file %s (%s): %s\n", file, host.c_str(),

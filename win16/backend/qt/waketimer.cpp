@@ -1,17 +1,17 @@
 #include "backend/qt/waketimer.h"
 
 #include <QTimerEvent>
+#include <algorithm>
+#include <chrono>
 
 namespace win16::qt {
 
 void WakeTimer::arm(int ms)
 {
-    ms = std::max(ms, 1);
-    const auto now = Clock::now();
     disarm();
-    id_ = startTimer(std::chrono::milliseconds(ms), Qt::PreciseTimer);
-    interval_ = ms;
-    next_ = now + std::chrono::milliseconds(ms);
+    // A coarse timer may fire up to 5 % early, before the layer's timer is
+    // due, and the layer would wake a second time for the rest.
+    id_ = startTimer(std::chrono::milliseconds(std::max(ms, 1)), Qt::PreciseTimer);
 }
 
 void WakeTimer::disarm()
@@ -23,15 +23,8 @@ void WakeTimer::disarm()
 
 void WakeTimer::timerEvent(QTimerEvent* e)
 {
-    if (e->timerId() != id_)
-        return;
-    fired_ = true;
-    // Qt moves a precise timer on by its interval, or from now when it
-    // has fallen behind.
-    const auto now = Clock::now();
-    next_ += std::chrono::milliseconds(interval_);
-    if (next_ < now)
-        next_ = now + std::chrono::milliseconds(interval_);
+    if (e->timerId() == id_)
+        fired_ = true;
 }
 
 }  // namespace win16::qt

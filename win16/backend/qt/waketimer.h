@@ -1,16 +1,15 @@
-// The end of a wait for input: a precise Qt timer whose tick only marks
-// that the time is up. It is armed with QObject's own timer (no QTimer
-// signal) and kept running while the layer asks for the same wake-up.
+// The end of a wait for input: a precise timer of QObject's own (no QTimer
+// and its signal) whose tick only marks that the time is up.
 #pragma once
 
 #include <QObject>
-#include <chrono>
 
 namespace win16::qt {
 
 class WakeTimer : public QObject {
 public:
-    // Wake after `ms` milliseconds (at least 1).
+    ~WakeTimer() override { disarm(); }
+    // Wake after `ms` milliseconds (at least 1); replaces an armed wake-up.
     void arm(int ms);
     void disarm();
     bool fired() const { return fired_; }
@@ -20,10 +19,7 @@ protected:
     void timerEvent(QTimerEvent*) override;
 
 private:
-    using Clock = std::chrono::steady_clock;
     int id_ = 0;
-    int interval_ = 0;
-    Clock::time_point next_{};  // when the running timer ticks next, never later than Qt's own
     bool fired_ = false;
 };
 
