@@ -90,7 +90,11 @@ bool ClientView::flushNow(const QRect& changed)
     const QRect dst = changed.translated(mapTo(top, QPoint(0, 0)));
     if (!target->rect().contains(dst))
         return false;
-    const QRegion region(dst);
+    // The read-out changes in the same place tick after tick: its region is
+    // made once.
+    if (dst != flushed_.boundingRect())
+        flushed_ = QRegion(dst);
+    const QRegion& region = flushed_;
     // Every pixel of the rectangle is copied: a store with an alpha channel
     // clears what beginPaint is given.
     store->beginPaint(region);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRegion>
 #include <QMainWindow>
 #include <functional>
 #include <vector>
@@ -38,6 +39,7 @@ private:
     Sink sink_;
     QImage image_;
     int repainted_ = 0;
+    QRegion flushed_;  // the rectangle the last flush sent
 };
 
 class HostWindow : public QMainWindow {
