@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <vector>
 
 namespace msnd {
 
@@ -31,24 +32,23 @@ bool soundMayBeHere(const std::string& root)
         if (!env(name).empty())
             return true;
 
-    // Sound servers: their sockets, or a PulseAudio that starts on demand.
+    // Sound servers' sockets (or a PulseAudio that starts on demand), sound
+    // cards, and ALSA or sndio set-ups of the user's own making.
     std::string runtime = env("XDG_RUNTIME_DIR");
     if (runtime.empty())
         runtime = "/run/user/" + std::to_string(getuid());
-    for (const std::string& path : {runtime + "/pulse/native", runtime + "/pipewire-0",
-                                    std::string("/run/pulse/native"), std::string("/var/run/pulse/native"),
-                                    std::string("/usr/bin/pulseaudio"), std::string("/tmp/sndio")})
-        if (exists(root + path))
-            return true;
-
-    // Sound cards, and ALSA or sndio devices of the user's own making.
     const std::string home = env("HOME");
-    for (const std::string& path : {std::string("/dev/snd"), std::string("/dev/dsp"), std::string("/dev/audio"),
-                                    std::string("/etc/asound.conf")})
+    std::vector<std::string> paths = {runtime + "/pulse/native", runtime + "/pipewire-0", "/run/pulse/native",
+                                      "/var/run/pulse/native",   "/usr/bin/pulseaudio",   "/tmp/sndio",
+                                      "/dev/snd",                "/dev/dsp",              "/dev/audio",
+                                      "/etc/asound.conf"};
+    if (!home.empty()) {
+        paths.push_back(home + "/.asoundrc");
+        paths.push_back(home + "/.sndio");
+    }
+    for (const std::string& path : paths)
         if (exists(root + path))
             return true;
-    if (!home.empty() && (exists(root + home + "/.asoundrc") || exists(root + home + "/.sndio")))
-        return true;
     return false;
 }
 
