@@ -2,6 +2,7 @@
 
 #include <mmsystem.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,7 @@ struct Prepared {
     OutputFormat format{};
     bool converts = false;
     bool decodeDone = false;
+    long topUpFrames = 1;  // the least room worth a decoding turn
     char target[260] = "";
 };
 
@@ -112,6 +114,10 @@ void pump()
     Prepared& s = *gSound;
     const auto until = std::chrono::steady_clock::now() + kTurnBudget;
     const int ch = s.format.channels;
+    // Topping the queue up only once it is half empty decodes a few frames
+    // at a time, with the decoder's tables still warm, instead of one a tick.
+    if (s.output->room() < s.topUpFrames)
+        return;
     while (!s.decodeDone) {
         long room = s.output->room();
         if (room <= 0)
@@ -207,8 +213,11 @@ void playSyncSound()
             gStartTime = timeGetTime();
         }
     }
-    if (!sound->output)
-        sound->output = openOutput(sound->format, loadSettings(), gStartTime);
+    if (!sound->output) {
+        Settings settings = loadSettings();
+        sound->output = openOutput(sound->format, settings, gStartTime);
+        sound->topUpFrames = std::max(1L, long(int64_t(settings.bufferMs) * sound->format.rate / 2000));
+    }
     pump();
 }
 

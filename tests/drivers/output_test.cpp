@@ -93,6 +93,33 @@ TEST_F(OutputTest, SilentClockIsTimeGetTimeAndRunsOnPastTheEnd)
     msnd::stopPlay();
 }
 
+// A turn decodes only once half of the output's buffer has played: a few
+// frames at a time, not one frame on every tick.
+TEST_F(OutputTest, TheOutputIsToppedUpOnceHalfOfItsBufferHasPlayed)
+{
+    const std::string out = dir_.file("TOPUP.WAV");
+    writeSettings(dir_, "Output=wav:" + dosName(out) + "\nBufferMs=200\n");
+    auto& clock = win16::Clock::instance();
+    // The milliseconds of sound written when a play is stopped after a turn
+    // at `turnAt` ms into it.
+    auto writtenAfterTurnAt = [&](uint64_t turnAt) {
+        const uint64_t base = clock.now64() + 1000;
+        clock.advanceTo(base);
+        DWORD *start = nullptr, *mills = nullptr;
+        msnd::loadSyncSound(kMp2, dosName(mp2_).c_str(), 0, 0, &start, &mills, 2, 2);
+        msnd::playSyncSound();
+        clock.advanceTo(base + turnAt);
+        msnd::doSoundStuff();
+        msnd::stopPlay();
+        Wav wav;
+        EXPECT_TRUE(readWav(out, &wav));
+        return long(wav.data.size() / 4 * 1000 / 44100);
+    };
+    EXPECT_EQ(writtenAfterTurnAt(0), 200);
+    EXPECT_EQ(writtenAfterTurnAt(90), 200);   // less than half has played
+    EXPECT_EQ(writtenAfterTurnAt(120), 320);  // more than half: filled again
+}
+
 TEST_F(OutputTest, QualityAndSampleSizeSelectTheRateAndBitsOfWhatIsPlayed)
 {
     NEED_TOOLS("mpg123");

@@ -23,9 +23,11 @@ std::string formatStatus(const std::string& title, const std::vector<std::string
         long at = std::clamp(long(scroll->pos) - scroll->min, 0L, std::max(span, 0L));
         int filled = span > 0 ? int(at * kCells / span) : 0;
         int percent = span > 0 ? int(at * 100 / span) : 0;
-        char pct[8];
-        std::snprintf(pct, sizeof pct, "%3d%%", percent);
-        line += " | [" + std::string(filled, '#') + std::string(kCells - filled, '-') + "] " + pct;
+        // Built by hand: this runs on every tick, and printf's machinery
+        // is cold by then.
+        std::string pct = std::to_string(percent);
+        line += " | [" + std::string(filled, '#') + std::string(kCells - filled, '-') + "] " +
+                std::string(pct.size() < 3 ? 3 - pct.size() : 0, ' ') + pct + "%";
     }
     for (char& c : line)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
