@@ -112,12 +112,12 @@ bool prepare(const DriverKind& kind, LPCSTR name, LONG step, LONG count, short q
 void pump()
 {
     Prepared& s = *gSound;
-    const auto until = std::chrono::steady_clock::now() + kTurnBudget;
-    const int ch = s.format.channels;
     // Topping the queue up only once it is half empty decodes a few frames
     // at a time, with the decoder's tables still warm, instead of one a tick.
     if (s.output->room() < s.topUpFrames)
         return;
+    const auto until = std::chrono::steady_clock::now() + kTurnBudget;
+    const int ch = s.format.channels;
     while (!s.decodeDone) {
         long room = s.output->room();
         if (room <= 0)
