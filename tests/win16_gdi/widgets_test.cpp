@@ -121,6 +121,27 @@ TEST(StaticText, AlignmentMnemonicAndNoPrefix)
     EXPECT_EQ(inkColumns(prefix).second, inkColumns(noPrefix).second - 8) << "the & takes a cell";
 }
 
+TEST(StaticText, LinesThatDoNotFitOrEndAreWrapped)
+{
+    // Ink on the second line of text, rows 16 to 31.
+    auto secondLineInk = [](const Surface& s) {
+        int n = 0;
+        for (int y = 16; y < 32; ++y)
+            for (int x = 0; x < s.width(); ++x)
+                n += s.pixel(x, y) == kBlack;
+        return n;
+    };
+    // Three cells wide: each of these takes two lines.
+    for (const char* text : {"ab cd", "ab\rcd", "ab\r\ncd"}) {
+        Surface s(24, 32);
+        drawStatic(s, {0, 0, 24, 32}, text, SS_LEFT, true);
+        EXPECT_GT(secondLineInk(s), 10) << text;
+    }
+    Surface simple(24, 32);
+    drawStatic(simple, {0, 0, 24, 32}, "ab cd", SS_LEFTNOWORDWRAP, true);
+    EXPECT_EQ(secondLineInk(simple), 0) << "no wrapping: one line, cut at the edge";
+}
+
 TEST(WrapText, BreaksAtLineEndsAndWords)
 {
     struct Case {

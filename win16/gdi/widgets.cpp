@@ -369,13 +369,22 @@ void drawStatic(Surface& s, const Rect& r, std::string_view text, uint32_t style
     bool mnemonic = !(style & kSsNoPrefix);
     s.fillRect(r, background);
     bool wrap = type <= 0x02;
-    std::vector<std::string> lines = wrapText(text, wrap ? r.width() : 0, mnemonic);
     ClipGuard guard(s, r);
-    int y = r.top;
-    for (const std::string& line : lines) {
+    const Rgba colour = enabled ? kWindowText : kShadow;
+    auto drawLine = [&](std::string_view line, int y) {
         int w = textWidth(line, mnemonic);
         int x = type == 0x01 ? r.left + (r.width() - w) / 2 : type == 0x02 ? r.right - w : r.left;
-        s.drawText(x, y, line, enabled ? kWindowText : kShadow, mnemonic);
+        s.drawText(x, y, line, colour, mnemonic);
+    };
+    // One line that fits, such as a read-out rewritten every tick, is drawn
+    // as it stands, without building the list of wrapped lines.
+    if (text.find_first_of("\r\n") == std::string_view::npos && (!wrap || textWidth(text, mnemonic) <= r.width())) {
+        drawLine(text, r.top);
+        return;
+    }
+    int y = r.top;
+    for (const std::string& line : wrapText(text, wrap ? r.width() : 0, mnemonic)) {
+        drawLine(line, y);
         y += kSysCharHeight;
     }
 }

@@ -24,9 +24,11 @@ ClientView::ClientView(uint16_t hwnd, Sink sink, QWidget* parent)
 
 void ClientView::present(const gdi::Surface& s, const std::vector<gdi::Rect>& dirty)
 {
-    if (image_.width() != s.width() || image_.height() != s.height()) {
+    if (imageSize_ != QSize(s.width(), s.height())) {
         image_ = QImage(s.width(), s.height(), QImage::Format_RGB32);
         image_.fill(Qt::white);
+        imageSize_ = image_.size();
+        imageStride_ = image_.bytesPerLine();
         setFixedSize(s.width(), s.height());
         std::vector<gdi::Rect> all{{0, 0, s.width(), s.height()}};
         present(s, all);
@@ -34,7 +36,7 @@ void ClientView::present(const gdi::Surface& s, const std::vector<gdi::Rect>& di
     }
     const uint32_t* src = s.pixels().data();
     uchar* bits = image_.bits();
-    const qsizetype stride = image_.bytesPerLine();
+    const qsizetype stride = imageStride_;
     QRect changed;
     for (gdi::Rect r : dirty) {
         r.left = std::max(r.left, 0);
@@ -74,11 +76,14 @@ bool ClientView::flushNow(const QRect& changed)
     // The read-out and the thumb change on every tick: their pixels go
     // straight into the window's backing store and to the screen, without
     // a paint event. Anything else (a scaled screen, a hidden window) takes
-    // Qt's repaint.
-    QWidget* top = window();
+    // Qt's repaint. The view sits right in its top-level window, so its
+    // place there is its position.
+    QWidget* top = parentWidget();
+    if (!top || !top->isWindow() || !isVisible())
+        return false;
     QWindow* handle = top->windowHandle();
     QBackingStore* store = top->backingStore();
-    if (!store || !handle || !handle->isExposed() || !isVisible() || handle->devicePixelRatio() != 1.0)
+    if (!store || !handle || !handle->isExposed() || handle->devicePixelRatio() != 1.0)
         return false;
     QPaintDevice* dev = store->paintDevice();
     if (!dev || dev->devType() != QInternal::Image)
@@ -87,22 +92,25 @@ bool ClientView::flushNow(const QRect& changed)
     if (target->devicePixelRatio() != 1.0 ||
         (target->format() != QImage::Format_RGB32 && target->format() != QImage::Format_ARGB32_Premultiplied))
         return false;
-    const QRect dst = changed.translated(mapTo(top, QPoint(0, 0)));
-    if (!target->rect().contains(dst))
+    const QRect dst = changed.translated(pos());
+    if (dst.left() < 0 || dst.top() < 0 || dst.right() >= target->width() || dst.bottom() >= target->height())
         return false;
     // The read-out changes in the same place tick after tick: its region is
     // made once.
-    if (dst != flushed_.boundingRect())
+    if (dst != flushedRect_) {
         flushed_ = QRegion(dst);
-    const QRegion& region = flushed_;
+        flushedRect_ = dst;
+    }
     // Every pixel of the rectangle is copied: a store with an alpha channel
     // clears what beginPaint is given.
-    store->beginPaint(region);
-    for (int y = 0; y < dst.height(); y++)
-        std::memcpy(target->scanLine(dst.top() + y) + size_t(dst.left()) * 4,
-                    image_.constScanLine(changed.top() + y) + size_t(changed.left()) * 4, size_t(dst.width()) * 4);
+    store->beginPaint(flushed_);
+    const qsizetype stride = target->bytesPerLine();
+    uchar* to = target->bits() + dst.top() * stride + size_t(dst.left()) * 4;
+    const uchar* from = image_.constBits() + changed.top() * imageStride_ + size_t(changed.left()) * 4;
+    for (int y = 0; y < dst.height(); y++, to += stride, from += imageStride_)
+        std::memcpy(to, from, size_t(dst.width()) * 4);
     store->endPaint();
-    store->flush(region, handle);
+    store->flush(flushed_, handle);
     return true;
 }
 

@@ -38,8 +38,11 @@ private:
     uint16_t hwnd_;
     Sink sink_;
     QImage image_;
+    QSize imageSize_;          // image_'s size and row length, kept here
+    qsizetype imageStride_ = 0;  // for the tick's checks
     int repainted_ = 0;
     QRegion flushed_;  // the rectangle the last flush sent
+    QRect flushedRect_;
 };
 
 class HostWindow : public QMainWindow {
