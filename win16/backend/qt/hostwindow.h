@@ -38,11 +38,13 @@ private:
     uint16_t hwnd_;
     Sink sink_;
     QImage image_;
-    QSize imageSize_;          // image_'s size and row length, kept here
-    qsizetype imageStride_ = 0;  // for the tick's checks
+    // image_'s size and row length, kept so that a tick need not ask Qt.
+    QSize imageSize_;
+    qsizetype imageStride_ = 0;
     int repainted_ = 0;
-    QRegion flushed_;  // the rectangle the last flush sent
+    // The rectangle the last flush sent, and its region.
     QRect flushedRect_;
+    QRegion flushed_;
 };
 
 class HostWindow : public QMainWindow {
