@@ -31,8 +31,9 @@ function(win16_program target)
   set_target_properties(${target} PROPERTIES BUILD_RPATH "$ORIGIN")
 endfunction()
 
-# win16_driver(target TAG SOURCES...): a sound-driver library MSND_<TAG>.DLL
-# in the program folder. Entry points are exported with WINAPI_EXPORT.
+# win16_library(target NAME SOURCES...): a library NAME.DLL on the layer in
+# the program folder, such as the sound driver MSND_<TAG>. Entry points are
+# exported with WINAPI_EXPORT.
 function(win16_library target name)
   add_library(${target} SHARED ${ARGN})
   set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME "${name}" SUFFIX ".DLL"

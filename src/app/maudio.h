@@ -1,7 +1,7 @@
 /*
  * maudio.h - the program state of the player and the routines its modules
- * share. Every variable lives once, for the whole run; widths are those of
- * the original program (int16_t, uint8_t flags, fixed char arrays).
+ * share. Every variable lives once, for the whole run, with the width its
+ * behaviour depends on (int16_t, uint8_t flags, fixed char arrays).
  */
 #ifndef MAUDIO_MAUDIO_H
 #define MAUDIO_MAUDIO_H
