@@ -71,14 +71,17 @@ bool sameFile(const struct stat& st, const FileId& id)
     return id.known && st.st_dev == id.dev && st.st_ino == id.ino;
 }
 
-// What the writer itself makes: RIFF, WAVE, a first "fmt " chunk of PCM.
-bool isPcmWav(int fd)
+// A WAV of uncompressed sound, as the writer makes them: RIFF, WAVE and a
+// first "fmt " chunk of PCM, float or the extensible form. Compressed sound
+// in RIFF (MPEG, ADPCM) may be the only copy of a sound and is kept.
+bool isPlainWav(int fd)
 {
     unsigned char head[22];
     if (pread(fd, head, sizeof head, 0) != ssize_t(sizeof head))
         return false;
+    const unsigned tag = head[20] | head[21] << 8;
     return !memcmp(head, "RIFF", 4) && !memcmp(head + 8, "WAVE", 4) &&
-           !memcmp(head + 12, "fmt ", 4) && head[20] == 1 && head[21] == 0;
+           !memcmp(head + 12, "fmt ", 4) && (tag == 1 || tag == 3 || tag == 0xFFFE);
 }
 
 const char* kindOf(mode_t mode)
@@ -176,12 +179,12 @@ WavWriter::Result WavWriter::open(const char* path, const OutputFormat& fmt, con
                 return refuse();
             }
             if (st.st_size > 0) {
-                const bool wav = isPcmWav(fd);
+                const bool wav = isPlainWav(fd);
                 if (!wav) {
                     ::close(fd);
                     snprintf(text, sizeof text,
-                             "%s is not a WAV file: it is kept as it is, and no WAV file is "
-                             "written.",
+                             "%s is not a WAV file of uncompressed sound: it is kept as it "
+                             "is, and no WAV file is written.",
                              dosPath_.c_str());
                     return refuse();
                 }

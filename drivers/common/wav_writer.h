@@ -6,9 +6,10 @@
 // - the sound being played (same device and inode) is refused;
 // - a folder, FIFO, socket or block device is refused; a character device
 //   (/dev/null, /dev/full) is written in place;
-// - an existing regular file is replaced only when it is empty or is a WAV
-//   as this writer makes them ("RIFF", "WAVE", a first "fmt " chunk of PCM
-//   sound); anything else is refused, and the caller may ask first.
+// - an existing regular file is replaced only when it is empty or a WAV of
+//   uncompressed sound, as this writer makes them ("RIFF", "WAVE", a first
+//   "fmt " chunk of PCM, float or the extensible form); anything else is
+//   refused, and the caller may ask before a WAV is replaced.
 // Nothing is ever renamed: a regular file is truncated and written in place.
 //
 // Every write is checked. After a failed one the writer stops, removes the
