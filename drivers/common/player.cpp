@@ -156,7 +156,8 @@ void onOutputFault()
 void startConversion(Prepared* sound)
 {
     auto writer = std::make_unique<WavWriter>();
-    WavWriter::Result r = writer->open(sound->target, sound->format, sound->sourceFile, Existing::kAskForWav);
+    WavWriter::Result r =
+        writer->open(sound->target, sound->format, sound->sourceFile, Existing::kAskForWav);
     if (r == WavWriter::kExists) {
         bool replace = sameFile(fileIdOf(sound->target), gConverted);
         if (!replace) {
@@ -289,7 +290,8 @@ void playSyncSound()
     } else {
         Settings settings = loadSettings();
         std::string problem;
-        sound->output = openOutput(sound->format, settings, gStartTime, &sound->sourceFile, &problem);
+        sound->output =
+            openOutput(sound->format, settings, gStartTime, &sound->sourceFile, &problem);
         sound->topUpFrames = std::max(1L, long(int64_t(settings.bufferMs) * sound->format.rate / 2000));
         if (!problem.empty()) {
             // The play goes on in silence from when the box is answered.

@@ -271,7 +271,9 @@ TEST_F(PlayerRun, AWavTargetThatWouldLoseDataIsToldInTheDriversBox)
     ASSERT_TRUE(run("sox -n -r 8000 -c 1 '" + sounds() + "/SONG.WAV' synth 0.2 sine 500"));
     const std::vector<uint8_t> wav = readBytes(sounds() + "/SONG.WAV");
     std::ofstream(prog() + "/MSND_MPW.INI") << "[Driver]\nFolder=D:\\\n";
-    trace = player("", "menu 4301\nmenu 1000\nfile D:\\SONG.MP2\nclick 501\nbox 7\nwait 100\nmenu 1010\n",
+    trace = player("",
+                   "menu 4301\nmenu 1000\nfile D:\\SONG.MP2\nclick 501\nbox 7\nwait 100\n"
+                   "menu 1010\n",
                    &status);
     std::string asked = boxText(trace, "D:\\\\SONG.WAV already exists");
     EXPECT_NE(asked.find("0x0124"), std::string::npos) << "Yes/No, No the default: " << asked;

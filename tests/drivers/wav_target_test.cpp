@@ -153,7 +153,8 @@ TEST_F(WavTarget, EverythingButAWavOrNothingIsRefusedAndKept)
         const std::string target = dir_.file(c.name);
         struct stat before;
         ASSERT_EQ(lstat(target.c_str(), &before), 0);
-        const std::vector<uint8_t> bytes = S_ISREG(before.st_mode) ? readBytes(target) : std::vector<uint8_t>();
+        const std::vector<uint8_t> bytes =
+            S_ISREG(before.st_mode) ? readBytes(target) : std::vector<uint8_t>();
         PlayResult r = playInto(target);
         EXPECT_TRUE(r.ended) << "the play goes on silently";
         EXPECT_GT(r.ticks * 30u, r.length) << "paced by the clock";
