@@ -111,6 +111,59 @@ FileId fileIdOf(const char* dosPath)
 
 WavWriter::~WavWriter() { close(); }
 
+WavWriter::Result WavWriter::refuse(const char* format, const char* detail)
+{
+    char text[600];
+    snprintf(text, sizeof text, format, dosPath_.c_str(), detail);
+    problem_ = text;
+    return kRefused;
+}
+
+WavWriter::Result WavWriter::openTarget(const char* host, const FileId& source, Existing existing,
+                                        int* fd)
+{
+    const char* const kCannotCreate = "Cannot create the WAV file %s: %s.";
+    const char* const kNotThere = "%s is %s: no WAV file is written to it.";
+    // A new file is made only where nothing is, not even a dangling link.
+    *fd = ::open(host, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (*fd >= 0)
+        return kOpened;
+    if (errno != EEXIST)
+        return refuse(kCannotCreate, strerror(errno));
+    // Without blocking: a FIFO is opened only to be refused.
+    *fd = ::open(host, O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    struct stat st;
+    if (*fd < 0) {
+        const int error = errno;
+        const char* kind = stat(host, &st) == 0 ? kindOf(st.st_mode) : nullptr;
+        return kind ? refuse(kNotThere, kind) : refuse(kCannotCreate, strerror(error));
+    }
+    Result r = kOpened;
+    if (fstat(*fd, &st) != 0) {
+        r = refuse(kCannotCreate, strerror(errno));
+    } else if (const char* kind = kindOf(st.st_mode)) {
+        r = refuse(kNotThere, kind);
+    } else if (S_ISCHR(st.st_mode)) {
+        // A character device is written in place, as the device wants it.
+        fcntl(*fd, F_SETFL, fcntl(*fd, F_GETFL) & ~O_NONBLOCK);
+        return kOpened;
+    } else if (sameFile(st, source)) {
+        r = refuse("%s is the sound being played: no WAV file is written over it.");
+    } else if (st.st_size > 0 && !isPlainWav(*fd)) {
+        r = refuse("%s is not a WAV file of uncompressed sound: it is kept as it is, and no WAV "
+                   "file is written.");
+    } else if (st.st_size > 0 && existing == Existing::kAskForWav) {
+        r = kExists;
+    } else if (ftruncate(*fd, 0) != 0) {
+        r = refuse(kCannotCreate, strerror(errno));
+    }
+    if (r != kOpened) {
+        ::close(*fd);
+        *fd = -1;
+    }
+    return r;
+}
+
 WavWriter::Result WavWriter::open(const char* path, const OutputFormat& fmt, const FileId& source,
                                   Existing existing)
 {
@@ -120,86 +173,18 @@ WavWriter::Result WavWriter::open(const char* path, const OutputFormat& fmt, con
     problem_.clear();
     id_ = {};
     dosPath_ = path ? path : "";
-    char text[600];
-    auto refuse = [&] {
-        problem_ = text;
-        return kRefused;
-    };
-    auto cannotCreate = [&](int error) {
-        snprintf(text, sizeof text, "Cannot create the WAV file %s: %s.", dosPath_.c_str(),
-                 strerror(error));
-        return refuse();
-    };
-
     char host[1024];
     if (!W16HostPath(dosPath_.c_str(), host, sizeof host))
-        return cannotCreate(ENOENT);
-    // A new file is made only where nothing is, not even a dangling link.
-    int fd = ::open(host, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    const bool created = fd >= 0;
-    if (!created) {
-        if (errno != EEXIST)
-            return cannotCreate(errno);
-        // Without blocking: a FIFO is opened only to be refused.
-        fd = ::open(host, O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (fd < 0) {
-            int error = errno;
-            struct stat st;
-            const char* kind = stat(host, &st) == 0 ? kindOf(st.st_mode) : nullptr;
-            if (!kind)
-                return cannotCreate(error);
-            snprintf(text, sizeof text, "%s is %s: no WAV file is written to it.", dosPath_.c_str(),
-                     kind);
-            return refuse();
-        }
-    }
+        return refuse("Cannot create the WAV file %s: %s.", "the path cannot be used");
+    int fd = -1;
+    Result r = openTarget(host, source, existing, &fd);
     struct stat st;
-    if (fstat(fd, &st) != 0) {
-        int error = errno;
+    if (r == kOpened && fstat(fd, &st) != 0) {
+        r = refuse("Cannot create the WAV file %s: %s.", strerror(errno));
         ::close(fd);
-        return cannotCreate(error);
     }
-    if (!created) {
-        const char* kind = kindOf(st.st_mode);
-        if (kind) {
-            ::close(fd);
-            snprintf(text, sizeof text, "%s is %s: no WAV file is written to it.", dosPath_.c_str(),
-                     kind);
-            return refuse();
-        }
-        if (S_ISCHR(st.st_mode)) {
-            // A character device is written in place, as the device wants it.
-            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        } else {
-            if (sameFile(st, source)) {
-                ::close(fd);
-                snprintf(text, sizeof text,
-                         "%s is the sound being played: no WAV file is written over it.",
-                         dosPath_.c_str());
-                return refuse();
-            }
-            if (st.st_size > 0) {
-                const bool wav = isPlainWav(fd);
-                if (!wav) {
-                    ::close(fd);
-                    snprintf(text, sizeof text,
-                             "%s is not a WAV file of uncompressed sound: it is kept as it "
-                             "is, and no WAV file is written.",
-                             dosPath_.c_str());
-                    return refuse();
-                }
-                if (existing == Existing::kAskForWav) {
-                    ::close(fd);
-                    return kExists;
-                }
-            }
-            if (ftruncate(fd, 0) != 0) {
-                int error = errno;
-                ::close(fd);
-                return cannotCreate(error);
-            }
-        }
-    }
+    if (r != kOpened)
+        return r;
     regular_ = S_ISREG(st.st_mode);
     id_ = {true, st.st_dev, st.st_ino};
     host_ = host;

@@ -70,6 +70,11 @@ public:
     };
 
 private:
+    // Opens the vetted target into *fd (kOpened), or says why not.
+    Result openTarget(const char* host, const FileId& source, Existing existing, int* fd);
+    // problem_ = `format` with the DOS path (and `detail`, if it has a
+    // second %s).
+    Result refuse(const char* format, const char* detail = nullptr);
     void fail(int error);
     void removeUnfinished();
 
