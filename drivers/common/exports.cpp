@@ -13,12 +13,20 @@ void report(const char* text)
     MessageBox(0, text, msnd::kThisDriverTitle, MB_OK | MB_ICONEXCLAMATION);
 }
 
+// No is the default: a key pressed by accident keeps the file.
+bool ask(const char* text)
+{
+    return MessageBox(0, text, msnd::kThisDriverTitle,
+                      MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
 }  // namespace
 
 W16API int PASCAL LibMain(HINSTANCE inst, WORD, WORD, LPSTR)
 {
     msnd::setModuleInstance(inst);
     msnd::setErrorReporter(report);
+    msnd::setQuestioner(ask);
     return 1;
 }
 

@@ -1,5 +1,6 @@
 #include "output.h"
 #include "sound_presence.h"
+#include "wav_writer.h"
 
 #include <win16ext.h>
 
@@ -7,11 +8,24 @@
 
 namespace msnd {
 
-std::unique_ptr<Output> openOutput(const OutputFormat& fmt, const Settings& s, uint32_t start)
+const std::string& Output::fault() const
+{
+    static const std::string none;
+    return none;
+}
+
+std::unique_ptr<Output> openOutput(const OutputFormat& fmt, const Settings& s, uint32_t start,
+                                   const FileId* source, std::string* problem)
 {
     if (!strncmp(s.output, "wav:", 4)) {
-        if (auto out = openWavFileOutput(fmt, s.output + 4, s.bufferMs, start))
-            return out;
+        // The settings name this file for every play: a WAV there is
+        // replaced without asking, anything else is refused.
+        auto writer = std::make_unique<WavWriter>();
+        if (writer->open(s.output + 4, fmt, source ? *source : FileId{}, Existing::kReplaceWav) ==
+            WavWriter::kOpened)
+            return openWavFileOutput(fmt, std::move(writer), s.bufferMs, start);
+        if (problem)
+            *problem = writer->problem();
         return openSilentOutput(fmt, s.bufferMs, start);
     }
     const bool silent = !lstrcmpi(s.output, "silent");

@@ -12,10 +12,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "settings.h"
 
 namespace msnd {
+
+class WavWriter;
+struct FileId;
 
 struct OutputFormat {
     long rate;
@@ -35,17 +39,26 @@ public:
     // The play clock in ms: `start` when the first frame is heard, then
     // what has been played; it runs on after the end.
     virtual uint32_t clock() = 0;
+    // Once the output's file could not be written: which file and why. The
+    // file is gone then and nothing more is written. Empty while all is well.
+    virtual const std::string& fault() const;
 };
 
 // The output that `s` asks for, with the clock starting at `start`
-// (a timeGetTime reading). Never fails: silence is the last resort.
-std::unique_ptr<Output> openOutput(const OutputFormat& fmt, const Settings& s, uint32_t start);
+// (a timeGetTime reading). Never fails: silence is the last resort. A
+// "wav:" target that is refused or cannot be made (`source` is the file
+// being played) gives silence, with the reason in `problem`.
+std::unique_ptr<Output> openOutput(const OutputFormat& fmt, const Settings& s, uint32_t start,
+                                   const FileId* source = nullptr, std::string* problem = nullptr);
 
-// Writes everything given to it into the WAV file `path` as fast as it
+// Writes everything given to it into the opened `writer` as fast as it
 // comes; its clock is `start` plus the amount written, and after finish()
-// it runs on past `start` + `lengthMs`. nullptr if the file cannot be made.
-std::unique_ptr<Output> openConverter(const OutputFormat& fmt, const char* path, uint32_t start,
-                                      uint32_t lengthMs);
+// it runs on past `start` + `lengthMs`.
+std::unique_ptr<Output> openConverter(const OutputFormat& fmt, std::unique_ptr<WavWriter> writer,
+                                      uint32_t start, uint32_t lengthMs);
+// Takes nothing; its clock is past `start` + `lengthMs` from the first
+// reading, so the player ends the play at its next tick.
+std::unique_ptr<Output> openEndedOutput(uint32_t start, uint32_t lengthMs);
 
 // Backends, in the order openOutput tries them. The device backend refuses
 // SDL's dummy and disk drivers, which pace by a timer that runs fast, unless
@@ -53,7 +66,8 @@ std::unique_ptr<Output> openConverter(const OutputFormat& fmt, const char* path,
 std::unique_ptr<Output> openDeviceOutput(const OutputFormat& fmt, const char* device, int bufferMs,
                                          uint32_t start, bool acceptTimerDrivers = false);
 std::unique_ptr<Output> openSilentOutput(const OutputFormat& fmt, int bufferMs, uint32_t start);
-std::unique_ptr<Output> openWavFileOutput(const OutputFormat& fmt, const char* path, int bufferMs,
-                                          uint32_t start);
+// Silence that also keeps what it is given in the opened `writer`.
+std::unique_ptr<Output> openWavFileOutput(const OutputFormat& fmt, std::unique_ptr<WavWriter> writer,
+                                          int bufferMs, uint32_t start);
 
 }  // namespace msnd

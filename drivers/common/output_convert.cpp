@@ -16,27 +16,33 @@ constexpr long kTurnFrames = 1 << 20;
 
 class ConvertOutput : public Output {
 public:
-    ConvertOutput(const OutputFormat& fmt, uint32_t start, uint32_t lengthMs)
-        : rate_(fmt.rate), start_(start), lengthMs_(lengthMs)
+    ConvertOutput(const OutputFormat& fmt, std::unique_ptr<WavWriter> writer, uint32_t start,
+                  uint32_t lengthMs)
+        : writer_(std::move(writer)), rate_(fmt.rate), start_(start), lengthMs_(lengthMs)
     {
     }
-    WavWriter writer;
 
-    long room() override { return finished_ ? 0 : kTurnFrames; }
+    long room() override { return finished_ || writer_->failed() ? 0 : kTurnFrames; }
 
     void write(const void* data, long frames) override
     {
-        writer.write(data, frames);
-        written_ += frames;
+        writer_->write(data, frames);
+        if (!writer_->failed())
+            written_ += frames;
     }
 
     void finish() override
     {
         if (finished_)
             return;
-        writer.close();
+        writer_->close();
         finished_ = true;
         doneAt_ = timeGetTime();
+    }
+
+    const std::string& fault() const override
+    {
+        return writer_->failed() ? writer_->problem() : Output::fault();
     }
 
     uint32_t clock() override
@@ -49,6 +55,7 @@ public:
     }
 
 private:
+    std::unique_ptr<WavWriter> writer_;
     long rate_;
     uint32_t start_;
     uint32_t lengthMs_;
@@ -57,15 +64,32 @@ private:
     uint32_t doneAt_ = 0;
 };
 
+class EndedOutput : public Output {
+public:
+    EndedOutput(uint32_t start, uint32_t lengthMs) : end_(start + lengthMs + 1), at_(timeGetTime())
+    {
+    }
+    long room() override { return 0; }
+    void write(const void*, long) override {}
+    void finish() override {}
+    uint32_t clock() override { return end_ + (timeGetTime() - at_); }
+
+private:
+    uint32_t end_;
+    uint32_t at_;
+};
+
 }  // namespace
 
-std::unique_ptr<Output> openConverter(const OutputFormat& fmt, const char* path, uint32_t start,
-                                      uint32_t lengthMs)
+std::unique_ptr<Output> openConverter(const OutputFormat& fmt, std::unique_ptr<WavWriter> writer,
+                                      uint32_t start, uint32_t lengthMs)
 {
-    auto out = std::make_unique<ConvertOutput>(fmt, start, lengthMs);
-    if (!out->writer.open(path, fmt))
-        return nullptr;
-    return out;
+    return std::make_unique<ConvertOutput>(fmt, std::move(writer), start, lengthMs);
+}
+
+std::unique_ptr<Output> openEndedOutput(uint32_t start, uint32_t lengthMs)
+{
+    return std::make_unique<EndedOutput>(start, lengthMs);
 }
 
 }  // namespace msnd

@@ -46,14 +46,25 @@ private:
 
 class WavFileOutput : public SilentOutput {
 public:
-    WavFileOutput(const OutputFormat& fmt, int bufferMs, uint32_t start)
-        : SilentOutput(fmt, bufferMs, start)
+    WavFileOutput(const OutputFormat& fmt, std::unique_ptr<WavWriter> writer, int bufferMs,
+                  uint32_t start)
+        : SilentOutput(fmt, bufferMs, start), writer_(std::move(writer))
     {
     }
-    WavWriter writer;
+
+    // The file is whole at the end of the sound (or a stop), not only when
+    // the output is released, so that a failed last write is still seen.
+    void finish() override { writer_->close(); }
+    const std::string& fault() const override
+    {
+        return writer_->failed() ? writer_->problem() : Output::fault();
+    }
 
 protected:
-    void keep(const void* data, long frames) override { writer.write(data, frames); }
+    void keep(const void* data, long frames) override { writer_->write(data, frames); }
+
+private:
+    std::unique_ptr<WavWriter> writer_;
 };
 
 }  // namespace
@@ -63,13 +74,10 @@ std::unique_ptr<Output> openSilentOutput(const OutputFormat& fmt, int bufferMs, 
     return std::make_unique<SilentOutput>(fmt, bufferMs, start);
 }
 
-std::unique_ptr<Output> openWavFileOutput(const OutputFormat& fmt, const char* path, int bufferMs,
-                                          uint32_t start)
+std::unique_ptr<Output> openWavFileOutput(const OutputFormat& fmt, std::unique_ptr<WavWriter> writer,
+                                          int bufferMs, uint32_t start)
 {
-    auto out = std::make_unique<WavFileOutput>(fmt, bufferMs, start);
-    if (!out->writer.open(path, fmt))
-        return nullptr;
-    return out;
+    return std::make_unique<WavFileOutput>(fmt, std::move(writer), bufferMs, start);
 }
 
 }  // namespace msnd

@@ -6,10 +6,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "output.h"
 #include "settings.h"
+#include "wav_writer.h"
 
 namespace msnd {
 
@@ -29,6 +31,8 @@ struct Prepared {
     bool decodeDone = false;
     long topUpFrames = 1;  // the least room worth a decoding turn
     char target[260] = "";
+    FileId sourceFile;        // the file being played, never written over
+    bool faultShown = false;  // the output's failure has been reported
 };
 
 Prepared* gSound = nullptr;
@@ -40,6 +44,10 @@ std::vector<uint8_t> gBytes;
 // its name for the converter's WAV file.
 char gLastPath[260] = "";
 void (*gReport)(const char* text) = nullptr;
+bool (*gAsk)(const char* text) = nullptr;
+// The last WAV file the converter made: a Play again replaces it without
+// asking (as with Repeat).
+FileId gConverted;
 
 // Measured lengths, so that Play after Open does not scan the file again.
 struct LengthEntry {
@@ -100,13 +108,82 @@ bool prepare(const DriverKind& kind, LPCSTR name, LONG step, LONG count, short q
     gSoundMills = DWORD(ms);
     sound->format = {rate, sound->decoder->channels(), bitsOf(sampleSize)};
     sound->converts = kind.converts;
+    // A preloaded copy is still the file it was read from.
+    const char* base = name[0] == '!' ? gLastPath : name;
+    sound->sourceFile = fileIdOf(base);
     if (kind.converts) {
-        const char* base = name[0] == '!' ? gLastPath : name;
         Settings s = loadSettings();
         converterTarget(s.folder, base, sound->target, sizeof sound->target);
     }
     gSound = sound.release();
     return true;
+}
+
+bool sameFile(const FileId& a, const FileId& b)
+{
+    return a.known && b.known && a.dev == b.dev && a.ino == b.ino;
+}
+
+int bufferMsNow() { return loadSettings().bufferMs; }
+
+// Shows `text` through the driver's box. The box's loop runs the player's
+// window, which may stop (and release) this sound meanwhile: false then,
+// and nothing of it may be touched.
+bool report(Prepared* sound, const std::string& text)
+{
+    if (gReport && !text.empty())
+        gReport(text.c_str());
+    return gSound == sound;
+}
+
+// The output's file failed: the user is told, and the play goes on in
+// silence, paced by the clock, from where it was.
+void onOutputFault()
+{
+    Prepared* sound = gSound;
+    sound->faultShown = true;
+    const std::string text = sound->output->fault();
+    if (sound->converts) {
+        const uint32_t done = sound->output->clock() - gStartTime;
+        gStartTime = timeGetTime() - done;
+        sound->output = openSilentOutput(sound->format, bufferMsNow(), gStartTime);
+    }
+    report(sound, text);
+}
+
+// Makes the converter's WAV file. An existing WAV is replaced only when the
+// user says so; No ends the play at once and keeps the file.
+void startConversion(Prepared* sound)
+{
+    auto writer = std::make_unique<WavWriter>();
+    WavWriter::Result r =
+        writer->open(sound->target, sound->format, sound->sourceFile, Existing::kAskForWav);
+    if (r == WavWriter::kExists) {
+        bool replace = sameFile(fileIdOf(sound->target), gConverted);
+        if (!replace) {
+            char text[400];
+            snprintf(text, sizeof text, "The WAV file %s already exists.\rReplace it?",
+                     sound->target);
+            replace = gAsk && gAsk(text);
+            if (gSound != sound)
+                return;
+            gStartTime = timeGetTime();
+        }
+        if (!replace) {
+            sound->output = openEndedOutput(gStartTime, gSoundMills);
+            return;
+        }
+        r = writer->open(sound->target, sound->format, sound->sourceFile, Existing::kReplaceWav);
+    }
+    if (r == WavWriter::kOpened) {
+        gConverted = writer->written();
+        sound->output = openConverter(sound->format, std::move(writer), gStartTime, gSoundMills);
+        return;
+    }
+    if (!report(sound, writer->problem()))
+        return;
+    gStartTime = timeGetTime();
+    sound->output = openSilentOutput(sound->format, bufferMsNow(), gStartTime);
 }
 
 void pump()
@@ -139,6 +216,10 @@ void pump()
             s.decodeDone = true;
             s.output->finish();
         }
+        if (!s.faultShown && !s.output->fault().empty()) {
+            onOutputFault();
+            return;
+        }
         if (std::chrono::steady_clock::now() >= until)
             break;
     }
@@ -152,6 +233,8 @@ struct ReleaseAtUnload {
 }  // namespace
 
 void setErrorReporter(void (*report)(const char* text)) { gReport = report; }
+
+void setQuestioner(bool (*ask)(const char* text)) { gAsk = ask; }
 
 int rateShiftOf(short quality) { return quality == 0 ? 2 : quality == 1 ? 1 : 0; }
 
@@ -201,22 +284,23 @@ void playSyncSound()
     Prepared* sound = gSound;
     gStartTime = timeGetTime();
     if (sound->converts) {
-        sound->output = openConverter(sound->format, sound->target, gStartTime, gSoundMills);
-        if (!sound->output && gReport) {
-            char text[400];
-            snprintf(text, sizeof text, "Cannot create the WAV file %s.", sound->target);
-            gReport(text);
-            // The message box's loop runs the player's window: it may have
-            // stopped (and released) this sound meanwhile.
-            if (gSound != sound)
+        startConversion(sound);
+        if (gSound != sound)
+            return;
+    } else {
+        Settings settings = loadSettings();
+        std::string problem;
+        sound->output =
+            openOutput(sound->format, settings, gStartTime, &sound->sourceFile, &problem);
+        sound->topUpFrames = std::max(1L, long(int64_t(settings.bufferMs) * sound->format.rate / 2000));
+        if (!problem.empty()) {
+            // The play goes on in silence from when the box is answered.
+            sound->output.reset();
+            if (!report(sound, problem))
                 return;
             gStartTime = timeGetTime();
+            sound->output = openSilentOutput(sound->format, settings.bufferMs, gStartTime);
         }
-    }
-    if (!sound->output) {
-        Settings settings = loadSettings();
-        sound->output = openOutput(sound->format, settings, gStartTime);
-        sound->topUpFrames = std::max(1L, long(int64_t(settings.bufferMs) * sound->format.rate / 2000));
     }
     pump();
 }
@@ -234,6 +318,18 @@ DWORD soundPosition()
     return timeGetTime();
 }
 
-void stopPlay() { release(); }
+void stopPlay()
+{
+    // A file still being written is completed now, and a failure then is
+    // still told.
+    std::string text;
+    if (gSound && gSound->output && !gSound->faultShown) {
+        gSound->output->finish();
+        text = gSound->output->fault();
+    }
+    release();
+    if (gReport && !text.empty())
+        gReport(text.c_str());
+}
 
 }  // namespace msnd

@@ -34,9 +34,13 @@ void doSoundStuff();
 DWORD soundPosition();
 void stopPlay();
 
-// How a failure the user must see (the converter cannot create its file)
-// reaches the screen: the driver's glue shows it in a message box.
+// How a failure the user must see (a WAV file that cannot be made or
+// written, a target that is refused) reaches the screen: the driver's glue
+// shows it in a message box.
 void setErrorReporter(void (*report)(const char* text));
+// How the converter asks before it replaces a WAV file: TRUE to replace.
+// Without one, nothing is replaced.
+void setQuestioner(bool (*ask)(const char* text));
 
 // The output rate and sample size that the player's levels select.
 int rateShiftOf(short quality);  // 0 -> 2 (quarter), 1 -> 1 (half), else 0 (full)

@@ -2,6 +2,8 @@
 // the virtual clock, driven by a script, watched through its trace.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -244,4 +246,59 @@ TEST_F(PlayerRun, TheListedConverterTurnsTheFileIntoAWavInItsFolder)
     memcpy(got.data(), w.data.data(), got.size() * 2);
     EXPECT_EQ(got.size(), want.size());
     EXPECT_GE(psnr(want, got), 96.0);
+}
+
+// What a user meets when the WAV target is the sound itself, a WAV the
+// converter would replace, or a full device: the driver's box, and the
+// files as they were.
+TEST_F(PlayerRun, AWavTargetThatWouldLoseDataIsToldInTheDriversBox)
+{
+    auto boxText = [](const std::vector<Line>& trace, const char* part) {
+        for (const Line& l : trace)
+            if (l.event == "box" && l.fields.find(part) != std::string::npos)
+                return l.fields;
+        return std::string();
+    };
+    const std::vector<uint8_t> song = readBytes(sounds() + "/SONG.MP2");
+    int status = -1;
+    std::ofstream(prog() + "/MSND_MP2.INI") << "[Driver]\nOutput=wav:D:\\SONG.MP2\n";
+    std::vector<Line> trace = player("-m D:\\SONG.MP2", "box 1\n", &status);
+    EXPECT_NE(boxText(trace, "D:\\\\SONG.MP2 is the sound being played"), "");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(readBytes(sounds() + "/SONG.MP2"), song);
+
+    // The converter's question; No keeps the WAV and ends the play at once.
+    ASSERT_TRUE(run("sox -n -r 8000 -c 1 '" + sounds() + "/SONG.WAV' synth 0.2 sine 500"));
+    const std::vector<uint8_t> wav = readBytes(sounds() + "/SONG.WAV");
+    std::ofstream(prog() + "/MSND_MPW.INI") << "[Driver]\nFolder=D:\\\n";
+    trace = player("",
+                   "menu 4301\nmenu 1000\nfile D:\\SONG.MP2\nclick 501\nbox 7\nwait 100\n"
+                   "menu 1010\n",
+                   &status);
+    std::string asked = boxText(trace, "D:\\\\SONG.WAV already exists");
+    EXPECT_NE(asked.find("0x0124"), std::string::npos) << "Yes/No, No the default: " << asked;
+    EXPECT_EQ(readBytes(sounds() + "/SONG.WAV"), wav);
+    uint64_t endAt = 0;
+    for (const Line& l : trace)
+        if (l.event == "draw" && l.fields == "501 \"butUpNFwd\" SRCCOPY" && l.ms > 0 && !endAt)
+            endAt = l.ms;
+    EXPECT_GT(endAt, 0u);
+    EXPECT_LE(endAt, 60u);
+
+    // A full device (a copy of /dev/full) is written in place and stays.
+    struct stat full;
+    const std::string dev = sounds() + "/full";
+    if (stat("/dev/full", &full) != 0 || mknod(dev.c_str(), S_IFCHR | 0666, full.st_rdev) != 0)
+        GTEST_SKIP() << "a copy of /dev/full needs mknod (root): the other cases passed";
+    // The standard driver again, as the settings were before the converter.
+    fs::copy_file(std::string(VORN_BIN_DIR) + "/VSND.ini", prog() + "/VSND.ini",
+                  fs::copy_options::overwrite_existing);
+    std::ofstream(prog() + "/MSND_MP2.INI") << "[Driver]\nOutput=wav:D:\\full\n";
+    trace = player("-m D:\\SONG.MP2", "box 1\n", &status);
+    EXPECT_NE(boxText(trace, "Cannot write the WAV file D:\\\\full: No space left on device"), "");
+    EXPECT_EQ(status, 0);
+    struct stat after;
+    ASSERT_EQ(lstat(dev.c_str(), &after), 0);
+    EXPECT_TRUE(S_ISCHR(after.st_mode));
+    EXPECT_EQ(after.st_rdev, full.st_rdev);
 }

@@ -93,3 +93,25 @@ TEST(PlayerHelpFile, OpensAtContentsPage300AndCoversTheProgram)
                              "MSND_WAV.DLL", "MSND_MPW.DLL", "-M", "Open...", "Repeat", "Exit"})
         EXPECT_NE(all.find(word), std::string::npos) << word;
 }
+
+// The help describes what the program does: after the end the position
+// stays there and the next Play rewinds; the play-one-file window's title
+// names the file like the full window's.
+TEST(PlayerHelpFile, SaysWhereTheEndLeavesThePositionAndWhatTheOneFileWindowShows)
+{
+    HelpFile f;
+    std::string err;
+    ASSERT_TRUE(f.load(VORNSND_HLP, err)) << err;
+    ASSERT_NE(f.find(320), nullptr);
+    ASSERT_NE(f.find(350), nullptr);
+    const std::string& playing = f.find(320)->text;
+    const std::string& commandLine = f.find(350)->text;
+    EXPECT_EQ(playing.find("returns to the"), std::string::npos) << playing;
+    EXPECT_NE(playing.find("stay at the end. The next Play starts again from the start"),
+              std::string::npos)
+        << playing;
+    EXPECT_EQ(commandLine.find("captioned \"VORN MPEG Audio Player\""), std::string::npos)
+        << commandLine;
+    EXPECT_NE(commandLine.find("(\"VornSound Player: SONG.MP2\")"), std::string::npos)
+        << commandLine;
+}
