@@ -1,4 +1,4 @@
-/* direct.h - run-time directory and string helpers in the DOS view. */
+/* direct.h - run-time directory, file and string helpers in the DOS view. */
 #ifndef WIN16_DIRECT_H
 #define WIN16_DIRECT_H
 
