@@ -194,20 +194,21 @@ ProfileFile readProfileFile(const std::string& host)
         f.error = errno;
         return f;
     }
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        f.error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    struct stat st{};
+    bool known = ::fstat(fd, &st) == 0;
+    if (!known || S_ISDIR(st.st_mode)) {
+        f.error = known ? EISDIR : errno;
         ::close(fd);
         f.state = ProfileFile::kUnreadable;
         return f;
     }
     // One byte more than the bound tells a file that was cut from one that
     // fits. A FIFO or a terminal with nothing to give now reports EAGAIN.
-    std::string text(kMaxProfileBytes + 1, '\0');
-    size_t got = 0;
+    std::string text;
+    char chunk[16384];
     f.state = ProfileFile::kRead;
-    while (got < text.size()) {
-        ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    while (text.size() <= kMaxProfileBytes) {
+        ssize_t n = ::read(fd, chunk, std::min(sizeof chunk, kMaxProfileBytes + 1 - text.size()));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && errno != EAGAIN) {
@@ -216,16 +217,15 @@ ProfileFile readProfileFile(const std::string& host)
         }
         if (n <= 0)
             break;
-        got += size_t(n);
+        text.append(chunk, size_t(n));
     }
     ::close(fd);
     if (f.state == ProfileFile::kUnreadable)
         return f;
-    if (got > kMaxProfileBytes) {
+    if (text.size() > kMaxProfileBytes) {
         f.state = ProfileFile::kCut;
-        got = kMaxProfileBytes;
+        text.resize(kMaxProfileBytes);
     }
-    text.resize(got);
     f.profile = Profile::parse(text);
     return f;
 }
