@@ -1,6 +1,11 @@
 // Start-up, the window's life cycle and the settings written at exit.
 #include "fixture.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -119,6 +124,68 @@ TEST_F(StartUp, SettingsFromTheFileReachTheDriverAndTheMenu)
     EXPECT_EQ(IniValue(ini, "Quality"), "20");
     EXPECT_EQ(IniValue(ini, "SampleSize"), "2");
     EXPECT_EQ(IniValue(ini, "BufDisk"), "Y");
+}
+
+TEST_F(StartUp, AnUnreadableSettingsFileIsToldOnceAndNotWrittenOver)
+{
+    const std::string text = "[MPEG Audio Playback]\nQuality=20\n[Recorder]\nDeck=2\n";
+    dir.write("VSND.ini", text);
+    if (geteuid() == 0) {
+        // Root reads every file: the player runs as nobody, the file stays
+        // root's at mode 600, in a folder nobody may write.
+        if (access("/usr/bin/setpriv", X_OK) != 0)
+            GTEST_SKIP() << "setpriv is needed to run the player as another user";
+        std::filesystem::rename(dir.file("maudio"), dir.file("maudio.bin"));
+        dir.write("maudio", "#!/bin/sh\nexport WIN16_RUNTIME_DIR=\"$(dirname \"$0\")/rtn\"\n"
+                            "exec /usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups \"$0.bin\" \"$@\"\n");
+        chmod(dir.file("maudio").c_str(), 0755);
+        mkdir(dir.file("rtn").c_str(), 0700);
+        ASSERT_EQ(chown(dir.file("rtn").c_str(), 65534, 65534), 0);
+        chmod(dir.host().c_str(), 0777);
+        chmod(dir.file("VSND.ini").c_str(), 0600);
+    } else {
+        chmod(dir.file("VSND.ini").c_str(), 0);
+    }
+    RunResult r = dir.run("box 1\nmenu 4400\nmenu 1010\n");
+    chmod(dir.file("VSND.ini").c_str(), 0644);
+    EXPECT_TRUE(InOrder(r.trace, {"box \"VORN Audio Player\" \"Unable to read the settings file "
+                                  "C:\\\\VSND.ini!\\rThe settings of this run will not be saved.\" *",
+                                  "window * \"VornSound Player\" \"MAIN\"", "exit 0"}));
+    EXPECT_EQ(CountLines(r.trace, "box * * *"), 1);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(dir.read("VSND.ini"), text);
+}
+
+TEST_F(StartUp, ASettingsFileThatIsNoRegularFileNeitherHangsNorIsReplaced)
+{
+    // Devices are nodes made in the program's folder, never the machine's own.
+    struct {
+        const char* name;
+        mode_t kind;
+        dev_t dev;
+    } cases[] = {
+        {"a FIFO nobody writes", S_IFIFO, 0},
+        {"a link to a null device", S_IFCHR, makedev(1, 3)},
+        {"a link to an endless device", S_IFCHR, makedev(1, 5)},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(dir.file("VSND.ini"));
+        std::filesystem::remove(dir.file("DEVICE"));
+        std::string node = c.kind == S_IFIFO ? dir.file("VSND.ini") : dir.file("DEVICE");
+        if (mknod(node.c_str(), c.kind | 0666, c.dev) != 0) {
+            std::printf("%s cannot be made here: not tried\n", c.name);
+            continue;
+        }
+        if (c.kind != S_IFIFO)
+            std::filesystem::create_symlink("DEVICE", dir.file("VSND.ini"));
+        RunResult r = dir.run("menu 4400\nmenu 1010\n");
+        EXPECT_EQ(r.exitCode, 0) << c.name;
+        EXPECT_TRUE(InOrder(r.trace, {"window * \"VornSound Player\" \"MAIN\"", "exit 0"})) << c.name;
+        struct stat st{};
+        ASSERT_EQ(stat(node.c_str(), &st), 0) << c.name;
+        EXPECT_EQ(st.st_mode & S_IFMT, c.kind) << c.name << " is what it was";
+        EXPECT_EQ(st.st_rdev, c.dev) << c.name;
+    }
 }
 
 }  // namespace

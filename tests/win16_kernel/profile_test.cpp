@@ -1,14 +1,25 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <windows.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <optional>
+#include <set>
+#include <thread>
 
 #include "helpers.h"
 #include "kernel/profile.h"
@@ -29,7 +40,70 @@ class ProfileTest : public ::testing::Test {
 protected:
     TempDir t;
     DriveMap map{"C=" + t.path()};
+
+    std::set<std::string> Files() const
+    {
+        std::set<std::string> out;
+        for (const auto& e : std::filesystem::directory_iterator(t.path()))
+            out.insert(e.path().filename());
+        return out;
+    }
 };
+
+// A read on another thread, given up after a few seconds: a read that
+// blocks fails the test instead of hanging it.
+std::optional<std::string> ReadWithin(const std::string& file, const char* key = "K")
+{
+    auto done = std::make_shared<std::promise<std::string>>();
+    std::future<std::string> value = done->get_future();
+    std::thread([done, file, key] {
+        char v[16];
+        GetPrivateProfileString("S", key, "dflt", v, sizeof v, file.c_str());
+        done->set_value(v);
+    }).detach();
+    if (value.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+        return std::nullopt;
+    return value.get();
+}
+
+// Runs `body` where it cannot read `file`: an ordinary user gets the file at
+// mode 000; root reads everything, so the file stays root's at mode 600 in a
+// folder everyone may write, and `body` runs in a child as nobody. Returns
+// body's result, or nothing when no such user can be had.
+std::optional<int> WhereUnreadable(const std::string& dir, const std::string& file,
+                                   const std::function<int()>& body)
+{
+    if (::geteuid() != 0) {
+        ::chmod(file.c_str(), 0);
+        int r = body();
+        ::chmod(file.c_str(), 0600);
+        return r;
+    }
+    struct passwd* nobody = ::getpwnam("nobody");
+    if (!nobody || ::chmod(dir.c_str(), 0777) != 0 || ::chmod(file.c_str(), 0600) != 0)
+        return std::nullopt;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
+            ::_exit(99);
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 99)
+        return std::nullopt;
+    return WEXITSTATUS(status);
+}
+
+// A pid that no process has now: a child that has ended and been reaped.
+pid_t DeadPid()
+{
+    pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(0);
+    ::waitpid(pid, nullptr, 0);
+    return pid;
+}
 
 TEST_F(ProfileTest, ReadingFollowsThePlatformRules)
 {
@@ -172,6 +246,209 @@ TEST_F(ProfileTest, AWriteThatCannotBeMadeFailsAndLeavesNothing)
     EXPECT_FALSE(WritePrivateProfileString("S", "K", "V", "C:\\NODIR\\P.INI"));
     EXPECT_FALSE(WritePrivateProfileString("S", "K", "V", "Q:\\P.INI"));
     EXPECT_TRUE(std::filesystem::is_empty(t.path()));
+}
+
+TEST_F(ProfileTest, FifosAndEndlessFilesNeitherBlockNorFillTheMemory)
+{
+    ASSERT_EQ(::mkfifo(t.at("IDLE.INI").c_str(), 0644), 0);  // nobody writes it
+    ASSERT_EQ(::mkfifo(t.at("HELD.INI").c_str(), 0644), 0);  // a writer that has sent one section
+    int held = ::open(t.at("HELD.INI").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(held, 0);
+    const char section[] = "[S]\nK=held\n";
+    ASSERT_EQ(::write(held, section, sizeof section - 1), ssize_t(sizeof section - 1));
+    // /dev/zero's stand-in: the same device in our folder.
+    bool zero = ::mknod(t.at("ZERO.INI").c_str(), S_IFCHR | 0644, ::makedev(1, 5)) == 0;
+
+    struct {
+        const char* file;
+        const char* want;
+    } cases[] = {{"C:\\IDLE.INI", "dflt"}, {"C:\\HELD.INI", "held"}, {"C:\\ZERO.INI", "dflt"}};
+    testing::internal::CaptureStderr();
+    for (const auto& c : cases) {
+        if (!zero && std::strstr(c.file, "ZERO"))
+            continue;
+        std::optional<std::string> v = ReadWithin(c.file);
+        EXPECT_EQ(v, std::optional<std::string>(c.want)) << c.file << (v ? "" : ": the read blocked");
+        if (!v) {
+            int w = ::open(t.at(c.file + 3).c_str(), O_WRONLY | O_NONBLOCK);  // let it end
+            ::close(w);
+        }
+    }
+    EXPECT_FALSE(WritePrivateProfileString("S", "K", "new", "C:\\IDLE.INI")) << "a FIFO is never replaced";
+    std::string err = testing::internal::GetCapturedStderr();
+    ::close(held);
+    struct stat st{};
+    ASSERT_EQ(::stat(t.at("IDLE.INI").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    if (zero) {
+        EXPECT_NE(err.find("C:\\ZERO.INI"), std::string::npos) << "the cut file is named: " << err;
+    } else {
+        std::printf("no device node can be made here: the endless device is not tried\n");
+    }
+}
+
+TEST_F(ProfileTest, AFileLongerThanTheBoundIsReadInPartNamedOnceAndNeverWrittenOver)
+{
+    const std::string text = "[S]\nA=1\n" + std::string(win16::kMaxProfileBytes, ';') + "\nB=2\n";
+    t.write("BIG.INI", text);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ReadWithin("C:\\BIG.INI", "A"), "1");
+    EXPECT_EQ(ReadWithin("C:\\BIG.INI", "B"), "dflt") << "what lies past the bound is not read";
+    EXPECT_FALSE(WritePrivateProfileString("S", "A", "2", "C:\\BIG.INI"));
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(t.read("BIG.INI") == text) << "writing the part read would lose the rest";
+    size_t named = err.find("C:\\BIG.INI");
+    ASSERT_NE(named, std::string::npos) << err;
+    EXPECT_EQ(err.find("is longer than", err.find("is longer than") + 1), std::string::npos)
+        << "told once, not at every call: " << err;
+}
+
+TEST_F(ProfileTest, ManyReadsOfOneFileParseItOnceAndAnOutsideChangeIsSeen)
+{
+    win16::ProfileCache& cache = win16::kernel().profiles;
+    const time_t old = ::time(nullptr) - 60;
+    auto writeOld = [&](const std::string& rel, const std::string& text) {
+        t.write(rel, text);
+        timespec times[2] = {{old, 0}, {old, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, t.at(rel).c_str(), times, 0), 0);
+    };
+    auto quality = [] {
+        char v[8];
+        GetPrivateProfileString("MPEG Audio Playback", "Quality", "", v, sizeof v, "C:\\VSND.ini");
+        return std::string(v);
+    };
+    auto withQuality = [](const char* q) {
+        std::string s = kIni;
+        return s.replace(s.find("20"), 2, q);
+    };
+    writeOld("VSND.ini", kIni);
+    unsigned long before = cache.reads();
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(quality(), "20");
+    EXPECT_EQ(GetPrivateProfileInt("MPEG Audio Playback", "Quality", 0, "C:\\VSND.ini"), 20u);
+    EXPECT_EQ(cache.reads(), before + 1) << "the file is parsed once for many reads";
+
+    // Another program rewrites it at the same size, or renames a new file
+    // with the old time over it.
+    t.write("VSND.ini", withQuality("15"));
+    EXPECT_EQ(quality(), "15");
+    writeOld("VSND.new", withQuality("25"));
+    std::filesystem::rename(t.at("VSND.new"), t.at("VSND.ini"));
+    EXPECT_EQ(quality(), "25");
+
+    // Our own write keeps the copy up to date without reading the file again.
+    ASSERT_EQ(quality(), "25");
+    before = cache.reads();
+    ASSERT_TRUE(WritePrivateProfileString("MPEG Audio Playback", "Quality", "5", "C:\\VSND.ini"));
+    EXPECT_EQ(quality(), "5");
+    EXPECT_EQ(cache.reads(), before);
+}
+
+TEST_F(ProfileTest, AFileThatCannotBeReadIsReadAsEmptyAndNeverWrittenOver)
+{
+    const std::string text = "[MPEG Audio Playback]\nQuality=20\n[Other]\nKeep=1\n";
+    t.write("VSND.ini", text);
+    std::optional<int> r = WhereUnreadable(t.path(), t.at("VSND.ini"), [] {
+        char v[8];
+        GetPrivateProfileString("MPEG Audio Playback", "Quality", "dflt", v, sizeof v, "C:\\VSND.ini");
+        bool empty = std::strcmp(v, "dflt") == 0;
+        bool refused = !WritePrivateProfileString("MPEG Audio Playback", "Quality", "10", "C:\\VSND.ini");
+        return (empty ? 0 : 1) | (refused ? 0 : 2);
+    });
+    if (!r)
+        GTEST_SKIP() << "no user who cannot read the file can be had here";
+    EXPECT_EQ(*r, 0) << "1: the value was read, 2: the file was written over";
+    ::chmod(t.at("VSND.ini").c_str(), 0644);
+    EXPECT_EQ(t.read("VSND.ini"), text);
+    EXPECT_EQ(Files(), std::set<std::string>{"VSND.ini"});
+}
+
+TEST_F(ProfileTest, OnlyARegularFileIsReplacedAndALinkToItStaysALink)
+{
+    enum Kind { kFile, kNothing, kCharDevice, kBlockDevice, kFifo, kSocket, kFolder };
+    struct Case {
+        const char* name;
+        Kind kind;
+        bool linked;  // P.INI is a link to the thing, else the thing itself
+        BOOL written;
+    } cases[] = {
+        {"a link to a file", kFile, true, TRUE},
+        {"a link to nothing yet", kNothing, true, TRUE},
+        {"a character device", kCharDevice, false, TRUE},
+        {"a link to a character device", kCharDevice, true, TRUE},
+        {"a block device", kBlockDevice, false, FALSE},
+        {"a FIFO", kFifo, false, FALSE},
+        {"a link to a FIFO", kFifo, true, FALSE},
+        {"a socket", kSocket, false, FALSE},
+        {"a folder", kFolder, false, FALSE},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(t.at("P.INI"));
+        std::filesystem::remove_all(t.at("THING"));
+        // Devices are nodes made here (of /dev/null, and of a block device
+        // number nothing uses), never the machine's own.
+        std::string thing = c.linked ? t.at("THING") : t.at("P.INI");
+        bool made = true;
+        switch (c.kind) {
+        case kFile: t.write("THING", "[S]\nK=old\n"); break;
+        case kNothing: break;
+        case kCharDevice: made = ::mknod(thing.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0; break;
+        case kBlockDevice: made = ::mknod(thing.c_str(), S_IFBLK | 0600, ::makedev(240, 0)) == 0; break;
+        case kFifo: made = ::mkfifo(thing.c_str(), 0644) == 0; break;
+        case kSocket: {
+            int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            made = thing.size() < sizeof addr.sun_path;
+            std::strncpy(addr.sun_path, thing.c_str(), sizeof addr.sun_path - 1);
+            made = made && ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+            ::close(fd);
+            break;
+        }
+        case kFolder: t.mkdir("P.INI"); break;
+        }
+        if (!made) {
+            std::printf("%s cannot be made here: not tried\n", c.name);
+            continue;
+        }
+        if (c.linked)
+            std::filesystem::create_symlink("THING", t.at("P.INI"));
+        struct stat before{};
+        ::stat(thing.c_str(), &before);
+
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(WritePrivateProfileString("S", "K", "new", "C:\\P.INI"), c.written) << c.name;
+        testing::internal::GetCapturedStderr();
+
+        struct stat after{};
+        ASSERT_EQ(::stat(thing.c_str(), &after), 0) << c.name;
+        if (c.kind == kFile || c.kind == kNothing) {
+            EXPECT_TRUE(S_ISREG(after.st_mode)) << c.name;
+            EXPECT_EQ(t.read("THING"), "[S]\nK=new\n") << c.name;
+        } else {
+            EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT) << c.name << " is what it was";
+            EXPECT_EQ(after.st_rdev, before.st_rdev) << c.name;
+        }
+        std::set<std::string> want = {"P.INI"};
+        if (c.linked) {
+            EXPECT_TRUE(std::filesystem::is_symlink(t.at("P.INI"))) << c.name << ": the link stays";
+            want.insert("THING");
+        }
+        EXPECT_EQ(Files(), want) << c.name << ": no temporary file is left";
+    }
+}
+
+TEST_F(ProfileTest, TemporaryFilesOfAWriterThatDiedAreRemovedAtTheNextWrite)
+{
+    t.write("VSND.ini", kIni);
+    const std::string dead = "VSND.ini." + std::to_string(DeadPid()) + ".aB3dE9";
+    const std::string live = "VSND.ini." + std::to_string(::getppid()) + ".Xy12Zq";
+    t.write(dead, "half a file");
+    t.write(live, "being written");
+    t.write("VSND.ini.backup", "the user's own");
+    t.write("VSND.ini.1.2", "not of our form");
+    ASSERT_TRUE(WritePrivateProfileString("MPEG Audio Playback", "Quality", "0", "C:\\VSND.ini"));
+    EXPECT_EQ(Files(), (std::set<std::string>{"VSND.ini", live, "VSND.ini.backup", "VSND.ini.1.2"}));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "kernel/file.h"
 #include "kernel/globalmem.h"
 #include "kernel/module_table.h"
+#include "kernel/profile.h"
 
 namespace win16 {
 
@@ -17,6 +18,7 @@ struct Kernel {
     FileTable files;
     GlobalHeap heap;
     ModuleTable modules;
+    ProfileCache profiles;
     bool drivesFromEnv = false;  // WIN16_DRIVES gave the map
     std::string runtimeDir;    // chosen once, on first use
     int instanceLockFd = -1;   // held until the process ends

@@ -4,6 +4,7 @@
 #include <direct.h>
 #include <win16ext.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <climits>
@@ -31,6 +32,13 @@ W16API char* _getcwd(char* buf, int size)
 }
 
 W16API int _chdir(const char* dospath) { return dospath && kernel().dos.chdir(dospath) ? 0 : -1; }
+
+W16API int _access(const char* path, int mode)
+{
+    std::string host = kernel().dos.toHostLenient(path ? path : "");
+    int how = F_OK | (mode & 4 ? R_OK : 0) | (mode & 2 ? W_OK : 0);
+    return !host.empty() && ::faccessat(AT_FDCWD, host.c_str(), how, AT_EACCESS) == 0 ? 0 : -1;
+}
 
 W16API int _getdrive(void) { return kernel().dos.currentDrive(); }
 

@@ -10,12 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <ctime>
 
 #include <windows.h>
 
 #include "kernel/context.h"
+#include "kernel/replace.h"
 
 namespace win16 {
 
@@ -79,16 +79,6 @@ Profile Profile::parse(const std::string& text)
         i = j + 1;
     }
     return p;
-}
-
-Profile Profile::load(const std::string& host)
-{
-    std::ifstream in(host, std::ios::binary);
-    if (!in)
-        return Profile();
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return parse(ss.str());
 }
 
 std::pair<size_t, size_t> Profile::find(const std::string& section) const
@@ -195,44 +185,112 @@ std::string Profile::text() const
     return out;
 }
 
-bool Profile::save(const std::string& host) const
+ProfileFile readProfileFile(const std::string& host)
 {
-    // Write through a symbolic link to the file it names.
-    std::string target = host;
-    char real[PATH_MAX];
-    if (::realpath(host.c_str(), real))
-        target = real;
-    size_t slash = target.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-    std::string tmpl = target + ".XXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0)
-        return false;
+    ProfileFile f;
+    int fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        f.state = errno == ENOENT || errno == ENOTDIR ? ProfileFile::kMissing : ProfileFile::kUnreadable;
+        f.error = errno;
+        return f;
+    }
+    struct stat st{};
+    bool known = ::fstat(fd, &st) == 0;
+    if (!known || S_ISDIR(st.st_mode)) {
+        f.error = known ? EISDIR : errno;
+        ::close(fd);
+        f.state = ProfileFile::kUnreadable;
+        return f;
+    }
+    // One byte more than the bound tells a file that was cut from one that
+    // fits. A FIFO or a terminal with nothing to give now reports EAGAIN.
+    std::string text;
+    char chunk[16384];
+    f.state = ProfileFile::kRead;
+    while (text.size() <= kMaxProfileBytes) {
+        ssize_t n = ::read(fd, chunk, std::min(sizeof chunk, kMaxProfileBytes + 1 - text.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN) {
+            f.state = ProfileFile::kUnreadable;
+            f.error = errno;
+        }
+        if (n <= 0)
+            break;
+        text.append(chunk, size_t(n));
+    }
+    ::close(fd);
+    if (f.state == ProfileFile::kUnreadable)
+        return f;
+    if (text.size() > kMaxProfileBytes) {
+        f.state = ProfileFile::kCut;
+        text.resize(kMaxProfileBytes);
+    }
+    f.profile = Profile::parse(text);
+    return f;
+}
+
+std::optional<ProfileCache::Stamp> ProfileCache::stampOf(const std::string& host)
+{
     struct stat st;
-    ::fchmod(fd, ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
-    std::string data = text();
-    bool ok = true;
-    for (size_t done = 0; ok && done < data.size();) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        ok = n > 0;
-        done += ok ? size_t(n) : 0;
+    if (::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    auto ns = [](const timespec& t) { return (long long)t.tv_sec * 1000000000LL + t.tv_nsec; };
+    return Stamp{st.st_dev, st.st_ino, st.st_size, ns(st.st_mtim), ns(st.st_ctim)};
+}
+
+std::shared_ptr<const ProfileFile> ProfileCache::get(const std::string& host)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    std::optional<Stamp> stamp = stampOf(host);
+    auto it = copies_.find(host);
+    if (it != copies_.end()) {
+        if (stamp && it->second.first == *stamp)
+            return it->second.second;
+        copies_.erase(it);
     }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(name.data(), target.c_str()) != 0) {
-        int e = errno;
-        ::unlink(name.data());
-        errno = e;
-        return false;
+    auto file = std::make_shared<const ProfileFile>(readProfileFile(host));
+    ++reads_;
+    // A file changed within the last seconds may change again within the
+    // same tick of its timestamps, at the same size: such a copy is not
+    // trusted, the file is read again next time.
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    long long settled = ((long long)now.tv_sec - 2) * 1000000000LL + now.tv_nsec;
+    bool parsed = file->state == ProfileFile::kRead || file->state == ProfileFile::kCut;
+    if (stamp && parsed && stamp->mtime < settled)
+        copies_[host] = {*stamp, file};
+    return file;
+}
+
+void ProfileCache::stored(const std::string& host, const Profile& written)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    copies_.erase(host);
+    if (std::optional<Stamp> stamp = stampOf(host)) {
+        auto file = std::make_shared<ProfileFile>();
+        file->state = ProfileFile::kRead;
+        file->profile = written;
+        copies_[host] = {*stamp, file};
     }
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
+}
+
+void ProfileCache::drop(const std::string& host)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    copies_.erase(host);
+}
+
+bool ProfileCache::firstTime(const std::string& host, const std::string& what)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    return told_.insert(what + '\n' + host).second;
+}
+
+unsigned long ProfileCache::reads() const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    return reads_;
 }
 
 int copyNameList(const std::vector<std::string>& names, char* buf, int size)
@@ -271,13 +329,50 @@ int copyNameList(const std::vector<std::string>& names, char* buf, int size)
 
 using win16::kernel;
 using win16::Profile;
+using win16::ProfileFile;
+
+namespace {
+
+// The file as the profile calls see it, with the one message a cut file
+// gets on standard error.
+std::shared_ptr<const ProfileFile> readProfile(const std::string& host, LPCSTR file)
+{
+    auto f = kernel().profiles.get(host);
+    if (f->state == ProfileFile::kCut && kernel().profiles.firstTime(host, "cut"))
+        std::fprintf(stderr, "win16: the settings file %s (%s) is longer than %zu bytes: only its start is read\n",
+                     file, host.c_str(), win16::kMaxProfileBytes);
+    return f;
+}
+
+// A file that could not be read whole is never written over: its other
+// sections would be lost.
+bool mayRewrite(const ProfileFile& f, const std::string& host, LPCSTR file)
+{
+    if (f.state == ProfileFile::kUnreadable) {
+        if (kernel().profiles.firstTime(host, "unreadable"))
+            std::fprintf(stderr, "win16: cannot read the settings file %s (%s): %s; it is not written over\n", file,
+                         host.c_str(), std::strerror(f.error));
+        return false;
+    }
+    if (f.state == ProfileFile::kCut) {
+        if (kernel().profiles.firstTime(host, "cut-write"))
+            std::fprintf(stderr, "win16: the settings file %s (%s) was read only in part; it is not written over\n",
+                         file, host.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 W16API int WINAPI GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR buf, int size,
                                           LPCSTR file)
 {
     if (!buf || size <= 0)
         return 0;
-    Profile p = Profile::load(kernel().dos.toHostLenient(file ? file : ""));
+    std::string host = kernel().dos.toHostLenient(file ? file : "");
+    auto f = readProfile(host, file);
+    const Profile& p = f->profile;
     if (!section)
         return win16::copyNameList(p.sections(), buf, size);
     if (!key)
@@ -294,8 +389,8 @@ W16API UINT WINAPI GetPrivateProfileInt(LPCSTR section, LPCSTR key, int def, LPC
 {
     if (!section || !key)
         return UINT(def);
-    Profile p = Profile::load(kernel().dos.toHostLenient(file ? file : ""));
-    auto v = p.get(section, key);
+    std::string host = kernel().dos.toHostLenient(file ? file : "");
+    auto v = readProfile(host, file)->profile.get(section, key);
     if (!v || v->empty())
         return UINT(def);
     return UINT(std::strtol(v->c_str(), nullptr, 10));
@@ -308,8 +403,10 @@ W16API BOOL WINAPI WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR 
     std::string host = kernel().dos.toHostLenient(file ? file : "");
     if (host.empty())
         return FALSE;
-    Profile p = Profile::load(host);
-    const std::string before = p.text();
+    auto f = readProfile(host, file);
+    if (!mayRewrite(*f, host, file))
+        return FALSE;
+    Profile p = f->profile;
     if (!key)
         p.removeSection(section);
     else if (!value)
@@ -318,10 +415,24 @@ W16API BOOL WINAPI WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR 
         p.set(section, key, value);
     // A value written again as it stands leaves the file alone: the player
     // writes all its settings at every exit.
-    if (p.text() == before)
+    std::string text = p.text();
+    if (text == f->profile.text())
         return TRUE;
-    if (p.save(host))
+    switch (win16::replaceFile(host, text)) {
+    case win16::ReplaceResult::kReplaced:
+        kernel().profiles.stored(host, p);
         return TRUE;
+    case win16::ReplaceResult::kInPlace:
+        kernel().profiles.drop(host);
+        return TRUE;
+    case win16::ReplaceResult::kRefused:
+        if (kernel().profiles.firstTime(host, "refused"))
+            std::fprintf(stderr, "win16: the settings file %s (%s) is not a regular file; it is not written\n", file,
+                         host.c_str());
+        return FALSE;
+    case win16::ReplaceResult::kFailed:
+        break;
+    }
     std::fprintf(stderr, "win16: cannot write the settings file %s (%s): %s\n", file, host.c_str(),
                  std::strerror(errno));
     return FALSE;

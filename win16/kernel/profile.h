@@ -3,7 +3,13 @@
 // every line the caller did not change kept as it was.
 #pragma once
 
+#include <sys/types.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,8 +17,6 @@ namespace win16 {
 
 class Profile {
 public:
-    // Reads a host file; a missing file is an empty profile.
-    static Profile load(const std::string& host);
     static Profile parse(const std::string& text);
 
     std::optional<std::string> get(const std::string& section, const std::string& key) const;
@@ -25,9 +29,6 @@ public:
     void removeSection(const std::string& section);
 
     std::string text() const;
-    // Writes a temporary file beside `host`, syncs it and renames it over
-    // `host`, so a reader sees the old file or the new one, never half.
-    bool save(const std::string& host) const;
 
 private:
     struct Line {
@@ -43,6 +44,57 @@ private:
     std::vector<Line> lines_;
     std::string eol_ = "\n";
     bool finalEol_ = true;
+};
+
+// The most of a profile file that is read: /dev/zero or an endless FIFO
+// must not fill the memory.
+constexpr size_t kMaxProfileBytes = 1 << 20;
+
+// A profile file as it was read.
+struct ProfileFile {
+    enum State {
+        kMissing,     // no such file: an empty profile, which a write creates
+        kRead,
+        kCut,         // longer than kMaxProfileBytes: the first part is parsed
+        kUnreadable,  // it exists but cannot be read: an empty profile
+    } state = kMissing;
+    int error = 0;  // errno of an unreadable file
+    Profile profile;
+};
+
+// Reads a host file without blocking on its opening (a FIFO gives what it
+// holds now, nothing when nobody writes it), at most kMaxProfileBytes.
+ProfileFile readProfileFile(const std::string& host);
+
+// Parsed profile files by host path. A copy of a regular file is used while
+// the file keeps the device, inode, size and times it had, so the many calls
+// on one settings file cost one parse; anything else is read at every call.
+class ProfileCache {
+public:
+    // The file as it is now.
+    std::shared_ptr<const ProfileFile> get(const std::string& host);
+    // After a write that replaced `host` with `written`: that is its content.
+    void stored(const std::string& host, const Profile& written);
+    void drop(const std::string& host);
+    // True the first time for this `what` about `host`: a message on
+    // standard error is given once per file and run, not at every call.
+    bool firstTime(const std::string& host, const std::string& what);
+    unsigned long reads() const;  // files read and parsed so far
+
+private:
+    struct Stamp {
+        dev_t dev = 0;
+        ino_t ino = 0;
+        off_t size = 0;
+        long long mtime = 0, ctime = 0;  // nanoseconds
+        bool operator==(const Stamp&) const = default;
+    };
+    static std::optional<Stamp> stampOf(const std::string& host);
+
+    mutable std::mutex mutex_;
+    std::map<std::string, std::pair<Stamp, std::shared_ptr<const ProfileFile>>> copies_;
+    std::set<std::string> told_;
+    unsigned long reads_ = 0;
 };
 
 // The GetPrivateProfileString result for a NULL key or section: names
