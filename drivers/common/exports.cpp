@@ -13,12 +13,24 @@ void report(const char* text)
     MessageBox(0, text, msnd::kThisDriverTitle, MB_OK | MB_ICONEXCLAMATION);
 }
 
+// The cursor that the wait cursor replaced.
+HCURSOR gBeforeWait = 0;
+
+void busy(bool on)
+{
+    if (on)
+        gBeforeWait = SetCursor(LoadCursor(0, IDC_WAIT));
+    else
+        SetCursor(gBeforeWait);
+}
+
 }  // namespace
 
 W16API int PASCAL LibMain(HINSTANCE inst, WORD, WORD, LPSTR)
 {
     msnd::setModuleInstance(inst);
     msnd::setErrorReporter(report);
+    msnd::setBusyIndicator(busy);
     return 1;
 }
 

@@ -40,6 +40,7 @@ std::vector<uint8_t> gBytes;
 // its name for the converter's WAV file.
 char gLastPath[260] = "";
 void (*gReport)(const char* text) = nullptr;
+void (*gBusy)(bool on) = nullptr;
 
 // Measured lengths, so that Play after Open does not scan the file again.
 struct LengthEntry {
@@ -81,7 +82,11 @@ bool prepare(const DriverKind& kind, LPCSTR name, LONG step, LONG count, short q
         return false;
     const int shift = rateShiftOf(quality);
     const uint64_t fp = sound->source->fingerprint();
+    if (gBusy)
+        gBusy(true);
     sound->decoder = kind.open(*sound->source, shift, cachedFrames(fp, shift));
+    if (gBusy)
+        gBusy(false);
     if (!sound->decoder)
         return false;
     const int64_t total = sound->decoder->frames();
@@ -152,6 +157,8 @@ struct ReleaseAtUnload {
 }  // namespace
 
 void setErrorReporter(void (*report)(const char* text)) { gReport = report; }
+
+void setBusyIndicator(void (*busy)(bool on)) { gBusy = busy; }
 
 int rateShiftOf(short quality) { return quality == 0 ? 2 : quality == 1 ? 1 : 0; }
 
