@@ -173,12 +173,15 @@ private:
 
     int64_t find(int64_t from, int64_t maxGap)
     {
+        const int64_t last = from + maxGap;  // the last place a frame may start
         int64_t pos = from;
-        while (pos + 4 <= size_ && pos - from <= maxGap) {
+        while (pos + 4 <= size_ && pos <= last) {
             const uint8_t* p = at(pos, 1);
             if (!p)
                 return -1;
-            const long avail = long(bufAt_ + bufLen_ - pos);
+            long avail = long(bufAt_ + bufLen_ - pos);
+            if (avail > last - pos + 1)
+                avail = long(last - pos + 1);
             const void* hit = memchr(p, 0xFF, size_t(avail));
             if (!hit) {
                 pos += avail;

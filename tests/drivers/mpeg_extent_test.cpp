@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fixtures.h"
+#include "mpeg_scan.h"
 
 using namespace drvtest;
 
@@ -61,7 +62,57 @@ std::vector<int16_t> mpg123Pcm(const std::string& file)
     return readPcm16(out);
 }
 
+// `count` frames of MPEG 1 layer III, 128 kbit/s, 44.1 kHz (417 bytes each).
+std::string frames(int count)
+{
+    std::string f("\xFF\xFB\x90\x00", 4);
+    f.resize(417, '\x55');
+    std::string s;
+    for (int i = 0; i < count; i++)
+        s += f;
+    return s;
+}
+
 }  // namespace
+
+TEST(MpegExtent, TheScanFindsTheFirstAndLastFrameAndGivesUpAfterItsGap)
+{
+    const std::string tag = std::string("ID3\x03\0\0\0\0\0\x14", 10) + std::string(20, '\0');
+    const std::string junk(3000, '\0');
+    const std::string id3v1 = "TAG" + std::string(125, ' ');
+    struct {
+        const char* name;
+        std::string bytes;
+        int64_t maxGap, first, end, frames;  // first -1: none found
+    } cases[] = {
+        {"frames alone", frames(3), 1 << 20, 0, 1251, 3},
+        {"after a tag", tag + frames(3), 1 << 20, 30, 1281, 3},
+        {"after junk", junk + frames(2), 1 << 20, 3000, 3834, 2},
+        {"an ID3v1 tag after them", frames(2) + id3v1, 1 << 20, 0, 834, 2},
+        {"junk between", frames(2) + junk + frames(2), 1 << 20, 0, 4668, 4},
+        {"junk between, longer than the gap", frames(2) + junk + frames(2), 2000, 0, 834, 2},
+        {"junk before, longer than the gap", junk + frames(2), 2000, -1, 0, 0},
+        {"one frame ending at the end", frames(1), 1 << 20, 0, 417, 1},
+        {"a cut last frame", frames(3).substr(0, 1000), 1 << 20, 0, 1000, 3},
+        {"one frame and then junk", frames(1) + junk, 1 << 20, -1, 0, 0},
+        {"nothing but zeros", std::string(100000, '\0'), 1 << 20, -1, 0, 0},
+    };
+    TempDir dir;
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = dir.file("S.MP2");
+        writeBytes(path, std::vector<uint8_t>(c.bytes.begin(), c.bytes.end()));
+        auto src = msnd::SoundSource::open(dosName(path).c_str());
+        ASSERT_TRUE(src);
+        msnd::MpegExtent e;
+        EXPECT_EQ(msnd::scanMpegFrames(*src, &e, c.maxGap), c.first >= 0);
+        if (c.first < 0)
+            continue;
+        EXPECT_EQ(e.first, c.first);
+        EXPECT_EQ(e.end, c.end);
+        EXPECT_EQ(e.frames, c.frames);
+    }
+}
 
 TEST(MpegExtent, AFileWithA300KBTagHasTheLengthAndSoundOfItsFrames)
 {
