@@ -20,6 +20,17 @@ bool ask(const char* text)
                       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
+// The cursor that the wait cursor replaced.
+HCURSOR gBeforeWait = 0;
+
+void busy(bool on)
+{
+    if (on)
+        gBeforeWait = SetCursor(LoadCursor(0, IDC_WAIT));
+    else
+        SetCursor(gBeforeWait);
+}
+
 }  // namespace
 
 W16API int PASCAL LibMain(HINSTANCE inst, WORD, WORD, LPSTR)
@@ -27,6 +38,7 @@ W16API int PASCAL LibMain(HINSTANCE inst, WORD, WORD, LPSTR)
     msnd::setModuleInstance(inst);
     msnd::setErrorReporter(report);
     msnd::setQuestioner(ask);
+    msnd::setBusyIndicator(busy);
     return 1;
 }
 

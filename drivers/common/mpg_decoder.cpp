@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "decoder.h"
+#include "mpeg_scan.h"
 
 namespace msnd {
 
@@ -40,6 +41,16 @@ public:
     {
         if (!libraryReady())
             return false;
+        // The library is given only the stretch from the first frame to
+        // the end of the last: a stream without frames is refused here, and
+        // the library never searches padding or junk after the sound.
+        MpegExtent extent;
+        if (!scanMpegFrames(src, &extent))
+            return false;
+        src.window(extent.first, extent.end - extent.first);
+        // The library takes a frame as valid only once it has seen the next
+        // header; a stream of one frame has none and is read without that.
+        oneFrame_ = extent.frames == 1;
         bool ok = attempt(src, rateShift, 0);
         if (!ok && rateShift > 0 && attempt(src, 0, 0)) {
             // Quarter rate of the low MPEG-2/2.5 rates has no native output
@@ -111,6 +122,8 @@ private:
         if (!mh_)
             return false;
         mpg123_param(mh_, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+        if (oneFrame_)
+            mpg123_param(mh_, MPG123_ADD_FLAGS, MPG123_NO_READAHEAD, 0);
         mpg123_param(mh_, MPG123_RESYNC_LIMIT, -1, 0);  // search the whole stream after damage
         mpg123_param(mh_, MPG123_DOWN_SAMPLE, downShift, 0);
         mpg123_format_none(mh_);
@@ -135,6 +148,7 @@ private:
     long rate_ = 0;
     int channels_ = 0;
     int64_t frames_ = 0;
+    bool oneFrame_ = false;
     bool started_ = false;
     bool ended_ = false;
 };

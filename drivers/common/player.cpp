@@ -48,6 +48,7 @@ bool (*gAsk)(const char* text) = nullptr;
 // The last WAV file the converter made: a Play again replaces it without
 // asking (as with Repeat).
 FileId gConverted;
+void (*gBusy)(bool on) = nullptr;
 
 // Measured lengths, so that Play after Open does not scan the file again.
 struct LengthEntry {
@@ -89,7 +90,11 @@ bool prepare(const DriverKind& kind, LPCSTR name, LONG step, LONG count, short q
         return false;
     const int shift = rateShiftOf(quality);
     const uint64_t fp = sound->source->fingerprint();
+    if (gBusy)
+        gBusy(true);
     sound->decoder = kind.open(*sound->source, shift, cachedFrames(fp, shift));
+    if (gBusy)
+        gBusy(false);
     if (!sound->decoder)
         return false;
     const int64_t total = sound->decoder->frames();
@@ -235,6 +240,7 @@ struct ReleaseAtUnload {
 void setErrorReporter(void (*report)(const char* text)) { gReport = report; }
 
 void setQuestioner(bool (*ask)(const char* text)) { gAsk = ask; }
+void setBusyIndicator(void (*busy)(bool on)) { gBusy = busy; }
 
 int rateShiftOf(short quality) { return quality == 0 ? 2 : quality == 1 ? 1 : 0; }
 

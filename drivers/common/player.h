@@ -42,6 +42,11 @@ void setErrorReporter(void (*report)(const char* text));
 // Without one, nothing is replaced.
 void setQuestioner(bool (*ask)(const char* text));
 
+// How the wait cursor is shown while a sound is opened (its frames are
+// looked through, which takes a moment for a file of a few GB): the
+// driver's glue sets it; `on` true shows it, false restores the cursor.
+void setBusyIndicator(void (*busy)(bool on));
+
 // The output rate and sample size that the player's levels select.
 int rateShiftOf(short quality);  // 0 -> 2 (quarter), 1 -> 1 (half), else 0 (full)
 int bitsOf(short sampleSize);    // 1 -> 8, else 16

@@ -69,7 +69,8 @@ std::vector<int16_t> readPcm16(const std::string& path)
 {
     std::vector<uint8_t> b = readBytes(path);
     std::vector<int16_t> pcm(b.size() / 2);
-    memcpy(pcm.data(), b.data(), pcm.size() * 2);
+    if (!pcm.empty())
+        memcpy(pcm.data(), b.data(), pcm.size() * 2);
     return pcm;
 }
 

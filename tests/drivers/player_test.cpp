@@ -167,6 +167,111 @@ TEST_F(PlayerRun, ScriptedPlayOfARealFileFollowsTheClockToTheEnd)
     }
 }
 
+// The length in ms of a sound as ffmpeg decodes it; 0 when it cannot.
+uint64_t ffmpegLengthMs(const std::string& file)
+{
+    std::string info = file + ".probe";
+    if (!run("ffprobe -v error -select_streams a:0 -show_entries stream=sample_rate,channels "
+             "-of csv=p=0 -o '" + info + "' '" + file + "'"))
+        return 0;
+    long rate = 0;
+    int channels = 0;
+    if (FILE* f = fopen(info.c_str(), "r")) {
+        if (fscanf(f, "%ld,%d", &rate, &channels) != 2)
+            rate = 0;
+        fclose(f);
+    }
+    std::vector<int16_t> pcm = ffmpegPcm(file);
+    if (rate <= 0 || channels <= 0 || pcm.empty())
+        return 0;
+    return uint64_t(pcm.size() / size_t(channels)) * 1000 / uint64_t(rate);
+}
+
+// Every kind of MPEG audio file that today's encoders make, and MPEG inside
+// RIFF, opened by name through the whole player: the name's tag or the
+// content picks the driver, and the sound plays to its exact length.
+TEST_F(PlayerRun, EveryEncoderAndContainerPlaysToItsExactLength)
+{
+    struct Row {
+        const char* file;
+        const char* tool;     // what makes it; "corpus": a file of the shared corpus
+        std::string make;     // the command, with IN and OUT; or the corpus file's name
+        const char* driver;
+    };
+    const char* mp2 = "\"C:\\\\MSND_MP2.DLL\"";
+    const char* wav = "\"C:\\\\MSND_WAV.DLL\"";
+    const std::string ff = "ffmpeg -y -v error -i IN ";
+    const Row rows[] = {
+        {"TWOLAME.MP2", "twolame", "twolame --quiet -b 192 IN OUT", mp2},
+        {"FFMPEG.MP2", "ffmpeg", ff + "-c:a mp2 -b:a 160k -f mp2 OUT", mp2},
+        // Names whose tag has no driver: the content decides.
+        {"TAGGED.MP3", "ffmpeg", ff + "-c:a libmp3lame -b:a 128k OUT", mp2},
+        {"UNTAGGED.MP3", "ffmpeg", ff + "-c:a libmp3lame -b:a 128k -id3v2_version 0 OUT", mp2},
+        {"VBR.MP3", "ffmpeg", ff + "-c:a libmp3lame -q:a 4 OUT", mp2},
+        {"LSF22.MP3", "ffmpeg", ff + "-c:a libmp3lame -ar 22050 -b:a 64k OUT", mp2},
+        {"LSF11.MP3", "ffmpeg", ff + "-c:a libmp3lame -ar 11025 -b:a 32k OUT", mp2},
+        {"LAYER1.MP1", "corpus", "ILL2_layer1.bit", mp2},
+        {"MP2IN.WAV", "ffmpeg", ff + "-c:a mp2 -b:a 192k -f wav OUT", wav},
+        {"MP3IN.WAV", "ffmpeg", ff + "-c:a libmp3lame -b:a 128k -f wav OUT", wav},
+    };
+    const std::string tune = sounds() + "/tune.wav";
+    std::vector<std::string> skipped;
+    int played = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        const std::string out = sounds() + "/" + row.file;
+        if (std::string(row.tool) == "corpus") {
+            std::string from = std::string(VORN_CORPUS) + "/" + row.make;
+            if (!fs::exists(from)) {
+                skipped.push_back(std::string(row.file) + ": no " + from +
+                                  " (no encoder here makes layer I)");
+                continue;
+            }
+            if (!haveTools({"ffmpeg", "ffprobe"})) {
+                skipped.push_back(std::string(row.file) + ": needs ffmpeg and ffprobe");
+                continue;
+            }
+            fs::copy_file(from, out);
+        } else {
+            if (!haveTools({row.tool}) || !haveTools({"ffprobe"})) {
+                skipped.push_back(std::string(row.file) + ": needs " + row.tool + " and ffprobe");
+                continue;
+            }
+            std::string cmd = row.make;
+            cmd.replace(cmd.find("IN"), 2, "'" + tune + "'");
+            cmd.replace(cmd.find("OUT"), 3, "'" + out + "'");
+            ASSERT_TRUE(run(cmd)) << cmd;
+        }
+        const uint64_t lengthMs = ffmpegLengthMs(out);
+        ASSERT_GT(lengthMs, 0u) << "ffmpeg cannot decode it";
+        int status = -1;
+        std::vector<Line> trace = player(std::string("-m D:\\") + row.file, "", &status);
+        ASSERT_FALSE(trace.empty());
+        EXPECT_EQ(status, 0);
+        bool loaded = false;
+        std::string lastText;
+        for (const Line& l : trace) {
+            if (l.event == "loadlib" && l.fields.rfind(row.driver, 0) == 0)
+                loaded = atoi(l.fields.substr(l.fields.rfind(' ') + 1).c_str()) >= 32;
+            if (l.event == "box")
+                ADD_FAILURE() << "message: " << l.fields;
+            if (l.event == "text" && l.fields.rfind("516 ", 0) == 0)
+                lastText = l.fields.substr(4);
+        }
+        EXPECT_TRUE(loaded) << "not played by " << row.driver;
+        EXPECT_EQ(lastText, timeText(9999 * lengthMs / 10000));
+        // The window closes at the first 30 ms tick past the length.
+        ASSERT_EQ(trace.back().event, "exit");
+        EXPECT_GT(trace.back().ms, lengthMs);
+        EXPECT_LE(trace.back().ms, lengthMs + 30);
+        played++;
+    }
+    for (const std::string& s : skipped)
+        std::printf("skipped %s\n", s.c_str());
+    if (played == 0)
+        GTEST_SKIP() << "every row skipped: " << skipped.front();
+}
+
 TEST_F(PlayerRun, ConfigureSetsTheOutputThatTheNextPlayUses)
 {
     int status = -1;

@@ -216,8 +216,14 @@ std::string IniValue(const std::string& text, const std::string& key)
 
 std::string MpegBytes(size_t n)
 {
-    std::string s = "\xFF\xFB\x90\x64";
-    while (s.size() < n)
-        s += (char)(s.size() & 0x7F);
+    // MPEG 1 layer III at 128 kbit/s and 44.1 kHz: a header every 417 bytes.
+    std::string s;
+    while (s.size() < n) {
+        if (s.size() % 417 == 0)
+            s += "\xFF\xFB\x90\x64";
+        else
+            s += char(s.size() & 0x7F);
+    }
+    s.resize(n);
     return s;
 }

@@ -57,5 +57,6 @@ inline int LogCount(const std::vector<std::string>& log, const std::string& patt
 }
 // The values "key=value" of the settings file.
 std::string IniValue(const std::string& text, const std::string& key);
-// An MPEG audio frame header and some bytes: what FileType takes for MPEG.
-std::string MpegBytes(size_t n = 64);
+// MPEG audio frame headers at their frame length (two frames unless told
+// otherwise) and some bytes between: what FileType takes for MPEG.
+std::string MpegBytes(size_t n = 834);

@@ -8,31 +8,103 @@
 
 namespace {
 
-TEST(FileType, TellsMpegAndRiffByTheFirstBytes)
+// `count` frames of the header `head` (4 bytes), each `length` bytes long,
+// filled with bytes that hold no sync.
+std::string Frames(const char* head, size_t length, int count = 2)
+{
+    std::string frame(head, 4);
+    frame.resize(length, '\x55');
+    std::string s;
+    for (int i = 0; i < count; i++)
+        s += frame;
+    return s;
+}
+
+// An ID3v2 tag with a body of `size` bytes (its syncsafe size field), and
+// a footer when `footer` (version 4, flag 0x10).
+std::string Id3(uint32_t size, bool footer = false)
+{
+    std::string t = "ID3";
+    t += footer ? '\x04' : '\x03';
+    t += '\0';
+    t += footer ? '\x10' : '\0';
+    for (int shift : {21, 14, 7, 0})
+        t += char((size >> shift) & 0x7F);
+    t += std::string(size, '\0');
+    if (footer)
+        t += "3DI\x04" + std::string(6, '\0');
+    return t;
+}
+
+// Bytes of a fixed pseudo-random sequence.
+std::string Noise(size_t n)
+{
+    std::string s(n, '\0');
+    uint32_t x = 12345;
+    for (char& c : s) {
+        x = x * 1103515245u + 12345u;
+        c = char(x >> 23);
+    }
+    return s;
+}
+
+// MPEG 1 layer III, 128 kbit/s, 44.1 kHz: 417 bytes a frame.
+const char* const kL3 = "\xFF\xFB\x90\x00";
+
+TEST(FileType, FindsMpegFramesAfterTagsAndJunkAndTellsRiff)
 {
     struct {
+        const char* name;
         std::string bytes;
         int result;
         const char* tag;
     } cases[] = {
-        {"\xFF\xF3\x90\x00", 0, "MP2"},
-        {"\xFF\xFB\x90\x00 more", 0, "MP2"},
-        {"\xFF\xFC", 0, "MP2"},          // two bytes are enough for MPEG
-        {"\xFF\xE3\x00\x00", 1, "abc"},  // high four bits of byte 1 not all set
-        {"RIFF", 0, "WAV"},
-        {"RIFF\x10\x00\x00\x00JUNK", 0, "WAV"},  // no WAVE data needed
-        {"RIFX\x00\x00", 1, "abc"},
-        {"riff", 1, "abc"},
-        {"RIF", 1, "abc"},
-        {"\xFF", 1, "abc"},
-        {"", 1, "abc"},
+        {"MPEG 1 layer III", Frames(kL3, 417), 0, "MP2"},
+        {"MPEG 1 layer II, 192 kbit/s", Frames("\xFF\xFD\xA0\x00", 626), 0, "MP2"},
+        {"MPEG 1 layer I, 288 kbit/s", Frames("\xFF\xFF\x90\x00", 312), 0, "MP2"},
+        {"MPEG 2 layer III, 64 kbit/s 22.05 kHz", Frames("\xFF\xF3\x80\x00", 208), 0, "MP2"},
+        {"MPEG 2.5 layer III, 32 kbit/s 11.025 kHz", Frames("\xFF\xE3\x40\x00", 208), 0, "MP2"},
+        {"padded frame", Frames("\xFF\xFB\x92\x00", 418), 0, "MP2"},
+        {"free format, layer II 48 kHz", Frames("\xFF\xFD\x04\x00", 500), 0, "MP2"},
+        {"tag of 0 bytes", Id3(0) + Frames(kL3, 417), 0, "MP2"},
+        {"tag of 10 bytes", Id3(10) + Frames(kL3, 417), 0, "MP2"},
+        {"tag of 300 000 bytes", Id3(300000) + Frames(kL3, 417), 0, "MP2"},
+        {"two tags", Id3(20) + Id3(300) + Frames(kL3, 417), 0, "MP2"},
+        {"junk before the first frame", std::string(1000, '\0') + "\xFF\xFB\x90" +
+                                            Frames(kL3, 417), 0, "MP2"},
+        // The first frame may start up to 64 KB after the tag, the footer not counted.
+        {"frame at the last place", Id3(100, true) + std::string(65535, '\0') + Frames(kL3, 417),
+         0, "MP2"},
+        {"frame one byte too far", Id3(100) + std::string(65536, '\0') + Frames(kL3, 417), 1,
+         "abc"},
+        {"one frame ending at the end", Frames(kL3, 417, 1), 0, "MP2"},
+        {"one frame and a byte", Frames(kL3, 417, 1) + "x", 1, "abc"},
+        {"next header not at the frame length", Frames(kL3, 416), 1, "abc"},
+        {"next header of another sample rate", Frames(kL3, 417, 1) + Frames("\xFF\xFB\x94\x00",
+                                                                          417, 1), 1, "abc"},
+        {"a header alone", kL3, 1, "abc"},
+        {"reserved version", Frames("\xFF\xEB\x90\x00", 417), 1, "abc"},
+        {"reserved layer", Frames("\xFF\xF9\x90\x00", 417), 1, "abc"},
+        {"bit rate index 15", Frames("\xFF\xFB\xF0\x00", 417), 1, "abc"},
+        {"sample rate index 3", Frames("\xFF\xFB\x9C\x00", 417), 1, "abc"},
+        {"a tag larger than the file", Id3(5000) .substr(0, 200) + Frames(kL3, 417), 1, "abc"},
+        {"random bytes", Noise(100000), 1, "abc"},
+        {"sync words alone", std::string(5000, '\xFF'), 1, "abc"},
+        {"two bytes FF FC", "\xFF\xFC", 1, "abc"},
+        {"RIFF", "RIFF", 0, "WAV"},
+        {"RIFF without WAVE data", "RIFF\x10\x00\x00\x00JUNK", 0, "WAV"},
+        {"RIFF carrying MPEG frames", "RIFF\x10\x00\x00\x00WAVE" + Frames(kL3, 417), 0, "WAV"},
+        {"RIFX", "RIFX\x00\x00", 1, "abc"},
+        {"riff in lower case", "riff", 1, "abc"},
+        {"RIF", "RIF", 1, "abc"},
+        {"empty", "", 1, "abc"},
     };
     for (auto& c : cases) {
         TempDir dir;
         dir.write("S.BIN", c.bytes);
         lstrcpy(FileTag, "abc");
-        EXPECT_EQ(FileType(dir.dosFile("S.BIN").c_str()), c.result) << c.bytes;
-        EXPECT_STREQ(FileTag, c.tag) << c.bytes;
+        EXPECT_EQ(FileType(dir.dosFile("S.BIN").c_str()), c.result) << c.name;
+        EXPECT_STREQ(FileTag, c.tag) << c.name;
     }
     TempDir dir;
     lstrcpy(FileTag, "abc");

@@ -1,0 +1,217 @@
+#include "mpeg_scan.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace msnd {
+
+namespace {
+
+constexpr long kBlock = 65536;
+// A refill keeps this much before the byte asked for, so that a search that
+// looked ahead for the next header goes on inside the new block.
+constexpr long kKeepBefore = 8192;
+// The largest free-format frame looked for: layer II at 640 kbit/s and
+// 32 kHz is 2881 bytes.
+constexpr long kMaxFreeFrame = 4096;
+
+// kbit/s by [MPEG 1 | MPEG 2 and 2.5][layer - 1][index]; index 0 is free format.
+const uint16_t kBitrates[2][3][16] = {
+    {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0},
+     {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},
+     {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0}},
+    {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0},
+     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
+     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0}},
+};
+// MPEG 1 rates; MPEG 2 halves them, MPEG 2.5 quarters them.
+const uint32_t kRates[3] = {44100, 48000, 32000};
+
+struct Header {
+    uint32_t word = 0;
+    long length = 0;  // bytes, padding included; 0 for free format
+    int pad = 0;      // bytes the padding bit adds
+};
+
+bool parseHeader(const uint8_t* p, Header* h)
+{
+    if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0)
+        return false;
+    const int version = (p[1] >> 3) & 3;  // 0: 2.5, 1: reserved, 2: 2, 3: 1
+    const int layer = 4 - ((p[1] >> 1) & 3);
+    const int bitrate = p[2] >> 4, rateIndex = (p[2] >> 2) & 3;
+    if (version == 1 || layer == 4 || bitrate == 15 || rateIndex == 3)
+        return false;
+    const uint32_t rate = kRates[rateIndex] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
+    const long bps = long(kBitrates[version == 3 ? 0 : 1][layer - 1][bitrate]) * 1000;
+    h->word = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    h->pad = (p[2] & 2) ? (layer == 1 ? 4 : 1) : 0;
+    if (bps == 0)
+        h->length = 0;
+    else if (layer == 1)
+        h->length = 12 * bps / long(rate) * 4 + h->pad;
+    else if (layer == 3 && version != 3)
+        h->length = 72 * bps / long(rate) + h->pad;
+    else
+        h->length = 144 * bps / long(rate) + h->pad;
+    return true;
+}
+
+// Sync, version, layer and sample rate: what the frames of one stream share.
+bool sameStream(uint32_t a, uint32_t b) { return (a & 0xFFFE0C00) == (b & 0xFFFE0C00); }
+
+class Scanner {
+public:
+    explicit Scanner(SoundSource& src) : src_(src), size_(src.size()), buf_(size_t(kBlock)) {}
+
+    bool run(MpegExtent* out, int64_t maxGap)
+    {
+        int64_t pos = find(afterTags(), maxGap);
+        if (pos < 0)
+            return false;
+        out->first = pos;
+        out->frames = 0;
+        for (;;) {
+            Header h;
+            parseHeader(at(pos, 4), &h);  // found or hopped to: a header is there
+            const long len = lengthOf(pos, h);
+            out->frames++;
+            const int64_t next = pos + len;
+            if (len == 0 || next >= size_) {
+                out->end = size_;
+                break;
+            }
+            Header n;
+            const uint8_t* p = at(next, 4);
+            if (p && parseHeader(p, &n)) {
+                pos = next;
+                continue;
+            }
+            out->end = next;
+            pos = find(next, maxGap);
+            if (pos < 0)
+                break;
+        }
+        return true;
+    }
+
+private:
+    // `n` bytes at `pos`, or nullptr where the stream has fewer.
+    const uint8_t* at(int64_t pos, long n)
+    {
+        if (pos < 0 || pos + n > size_)
+            return nullptr;
+        if (pos < bufAt_ || pos + n > bufAt_ + bufLen_) {
+            const int64_t from = pos > kKeepBefore ? pos - kKeepBefore : 0;
+            if (src_.seek(from, SEEK_SET) < 0)
+                return nullptr;
+            bufAt_ = from;
+            bufLen_ = src_.read(buf_.data(), kBlock);
+            if (pos + n > bufAt_ + bufLen_)
+                return nullptr;
+        }
+        return buf_.data() + (pos - bufAt_);
+    }
+
+    // Past the ID3v2 tags at the start: the syncsafe size, plus the footer
+    // when the flag says there is one.
+    int64_t afterTags()
+    {
+        int64_t pos = 0;
+        for (int i = 0; i < 16; i++) {
+            const uint8_t* p = at(pos, 10);
+            if (!p || memcmp(p, "ID3", 3) != 0 || p[3] == 0xFF || p[4] == 0xFF ||
+                ((p[6] | p[7] | p[8] | p[9]) & 0x80))
+                break;
+            pos += 10 + (int64_t(p[6]) << 21 | p[7] << 14 | p[8] << 7 | p[9]);
+            if (p[5] & 0x10)
+                pos += 10;
+        }
+        return pos;
+    }
+
+    // A free-format frame runs to the next header of its stream; once that
+    // is known, the stream's frames all have that length (plus padding).
+    long lengthOf(int64_t pos, const Header& h)
+    {
+        if (h.length)
+            return h.length;
+        if (freeLength_ && sameStream(h.word, freeWord_))
+            return freeLength_ + h.pad;
+        for (long d = 4; d <= kMaxFreeFrame; d++) {
+            const uint8_t* p = at(pos + d, 4);
+            if (!p)
+                break;
+            Header n;
+            if (p[0] == 0xFF && parseHeader(p, &n) && n.length == 0 && sameStream(n.word, h.word)) {
+                freeLength_ = d - h.pad;
+                freeWord_ = h.word;
+                return d;
+            }
+        }
+        return 0;
+    }
+
+    // A frame whose next header follows at its length, or that ends at the
+    // end of the stream.
+    bool frameAt(int64_t pos)
+    {
+        const uint8_t* p = at(pos, 4);
+        Header h;
+        if (!p || !parseHeader(p, &h))
+            return false;
+        const long len = lengthOf(pos, h);
+        if (len == 0)
+            return false;
+        if (pos + len == size_)
+            return true;
+        p = at(pos + len, 4);
+        Header n;
+        return p && parseHeader(p, &n) && sameStream(n.word, h.word);
+    }
+
+    int64_t find(int64_t from, int64_t maxGap)
+    {
+        const int64_t last = from + maxGap;  // the last place a frame may start
+        int64_t pos = from;
+        while (pos + 4 <= size_ && pos <= last) {
+            const uint8_t* p = at(pos, 1);
+            if (!p)
+                return -1;
+            long avail = long(bufAt_ + bufLen_ - pos);
+            if (avail > last - pos + 1)
+                avail = long(last - pos + 1);
+            const void* hit = memchr(p, 0xFF, size_t(avail));
+            if (!hit) {
+                pos += avail;
+                continue;
+            }
+            const int64_t cand = pos + (static_cast<const uint8_t*>(hit) - p);
+            if (frameAt(cand))
+                return cand;
+            pos = cand + 1;
+        }
+        return -1;
+    }
+
+    SoundSource& src_;
+    const int64_t size_;
+    std::vector<uint8_t> buf_;
+    int64_t bufAt_ = 0;
+    long bufLen_ = 0;
+    long freeLength_ = 0;
+    uint32_t freeWord_ = 0;
+};
+
+}  // namespace
+
+bool scanMpegFrames(SoundSource& src, MpegExtent* out, int64_t maxGap)
+{
+    Scanner scan(src);
+    const bool found = scan.run(out, maxGap);
+    src.seek(0, SEEK_SET);
+    return found;
+}
+
+}  // namespace msnd
