@@ -28,9 +28,9 @@ std::string commandTail(int argc, char** argv);
 HINSTANCE acquireInstanceLock(const char* moduleName);
 
 // The private per-user runtime folder (WIN16_RUNTIME_DIR, else
-// $XDG_RUNTIME_DIR/win16, else /tmp/win16-<uid>), created mode 0700; a folder
-// that is not the user's own or is open to others is replaced by a private
-// temporary one, with a warning on stderr.
+// $XDG_RUNTIME_DIR/win16, else /tmp/win16-<uid>), created mode 0700. A folder
+// that is not the user's own with mode 0700 ends the process with a message
+// on stderr and exit status 2.
 std::string runtimeDir();
 
 }  // namespace win16
