@@ -69,7 +69,7 @@ TEST_F(Opening, FailuresShowTheirMessagesAndLeaveTheWindowAsItWas)
         EXPECT_TRUE(InOrder(r.trace, want)) << c.name;
         EXPECT_EQ(FindLine(r.trace, "title * *"), -1) << c.name;
         EXPECT_EQ(FindLine(r.trace, "enable 501 1"), -1) << c.name;
-        EXPECT_EQ(LogCount(r.driverLog, "* LOADSYNCSOUND *"), 0) << c.name;
+        EXPECT_EQ(LogCount(r.driverLog, "* LOADSYNCSOUND * * * * *"), 0) << c.name;
     }
 }
 
@@ -129,7 +129,7 @@ TEST_F(Opening, ADriverLackingAnEntryPointIsRefused)
     int at = FindLine(r.trace, "box \"VORN Audio Player\" * 0x0030");
     ASSERT_NE(at, -1);
     EXPECT_NE(r.trace[at].find("SOUNDPOSITION"), std::string::npos) << r.trace[at];
-    EXPECT_EQ(LogCount(r.driverLog, "* LOADSYNCSOUND *"), 0);
+    EXPECT_EQ(LogCount(r.driverLog, "* LOADSYNCSOUND * * * * *"), 0);
 }
 
 TEST_F(Opening, ALongNameIsShortenedInTheTitle)

@@ -167,6 +167,22 @@ TEST_F(StartUp, ACommandLineFilePlaysInEitherWindowAndTheWindowCloses)
     }
 }
 
+// A name that does not exist is never cut at a blank or a control character
+// into the name of a file that does: opening it fails.
+TEST_F(StartUp, AMissingCommandLineFileIsNotSplitIntoAnotherOne)
+{
+    dir.write("Song.SND", MpegBytes());
+    for (const char* name : {"My Song.SND", "x\x01Song.SND"}) {
+        RunResult r = dir.run("box 1\n", {"-m", name});
+        EXPECT_TRUE(InOrder(r.trace, {"window * \"VORN MPEG Audio Player\" \"NMMAIN\"",
+                                      "box \"VORN Audio Player\" \"Unknown Audio File Type!\" 0x0030",
+                                      "killtimer 1"}))
+            << name;
+        EXPECT_EQ(FindLine(r.trace, "title * *"), -1) << name;
+        EXPECT_EQ(LogCount(r.driverLog, "* LOADSYNCSOUND * * * * *"), 0) << name;
+    }
+}
+
 TEST_F(StartUp, SettingsFromTheFileReachTheDriverAndTheMenu)
 {
     dir.write("VSND.ini", "[MPEG Audio Playback]\nQuality=20\nSampleSize=2\nBufDisk=Y\n");

@@ -40,6 +40,40 @@ TEST(CommandTail, HostFilesBecomeDosPathsOptionsAndTheRestStay)
     EXPECT_EQ(win16::commandTail(1, const_cast<char**>(none)), "");
 }
 
+// A name that the program would split at a blank or a control character
+// goes whole, as a DOS name of its own that no existing file has.
+TEST(CommandTail, AMissingNameIsNeverSplitIntoAnotherFilesName)
+{
+    TempDir t;
+    t.write("Song.mp2", "x");
+    t.write("My Songs.mp2", "x");  // its alias is MYSONG~1.MP2
+    t.mkdir("Music");
+    DriveMap map("C=" + t.path());
+    ASSERT_EQ(::chdir(t.path().c_str()), 0);
+
+    const struct {
+        std::string arg, dos;
+    } cases[] = {
+        {"My Song.mp2", "C:\\MYSONG~2.MP2"},
+        {"x\x01Song.mp2", "C:\\XSONG~1.MP2"},
+        {t.at("Music/none here.mp2"), "C:\\MUSIC\\NONEHE~1.MP2"},
+        {"Music/none.mp2", "C:\\MUSIC\\NONE.MP2"},
+        {"C:/SND/A.MP2", "C:/SND/A.MP2"},  // a DOS path stays as typed
+        {"   ", "   "},                     // blanks alone name nothing
+    };
+    for (const auto& c : cases) {
+        const char* argv[] = {"maudio", "-m", c.arg.c_str()};
+        EXPECT_EQ(win16::commandTail(3, const_cast<char**>(argv)), "-m " + c.dos) << c.arg;
+    }
+
+    const char* outside[] = {"maudio", "/nowhere at all/x.mp2", "A.MP2"};
+    testing::internal::CaptureStderr();
+    std::string tail = win16::commandTail(3, const_cast<char**>(outside));
+    std::string warning = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(tail, "A.MP2") << "a name with a blank and no DOS form is left out";
+    EXPECT_NE(warning.find("\"/nowhere at all/x.mp2\" lies outside every drive"), std::string::npos) << warning;
+}
+
 TEST(Program, ModuleFileNameIsTheDosFormOfTheExecutable)
 {
     static const win16::res::Entry entries[] = {{win16::res::kIcon, "MFWICON", 0, "", 0}};

@@ -19,7 +19,12 @@ void initProcess(const char* argv0, const res::Table* resources);
 
 // The DOS command tail: the arguments joined by one blank. An argument that
 // is an option ("-X" or "/X") stays as it is; one that names an existing host
-// file or directory becomes its DOS path; anything else passes unchanged.
+// file or directory becomes its DOS path. So does any other argument with a
+// blank, a control character or a "/" inside: its missing names get aliases
+// that no existing file has, so that it is never split into another file's
+// name. The rest pass unchanged, as do host paths outside every drive, but
+// for one with a blank or control character: that is left out, with a
+// warning on stderr.
 std::string commandTail(int argc, char** argv);
 
 // Takes the lock "<runtime dir>/<moduleName>.lock" for this process's whole
