@@ -2,6 +2,10 @@
 // the state it leaves.
 #include "fixture.h"
 
+#include <sys/stat.h>
+
+#include <filesystem>
+
 namespace {
 
 using Opening = PlayerRun;
@@ -107,6 +111,23 @@ TEST_F(Opening, AFailureWithoutMenuClosesTheWindowOnceTheMessageIsDismissed)
     EXPECT_TRUE(InOrder(r.trace, {"window * \"VORN MPEG Audio Player\" \"NMMAIN\"", kUnknown,
                                   "box-end 1", "killtimer 1", "exit 0"}));
     EXPECT_TRUE(dir.exists("VSND.ini"));
+}
+
+// A FIFO that nobody writes holds nothing: by its content it is no sound
+// file, and preloading it gives no copy, so it plays from disk.
+TEST_F(Opening, AFifoAsTheSoundFileIsReadAsTheNothingItHolds)
+{
+    ASSERT_EQ(mkfifo(dir.file("X.XYZ").c_str(), 0600), 0);
+    RunResult r = dir.run("box 1\n", {"-m", dir.file("X.XYZ")}, false, 20);
+    EXPECT_TRUE(InOrder(r.trace, {kUnknown, "box-end 1", "killtimer 1", "exit 0"}));
+
+    std::filesystem::remove(dir.file("SONG.MP2"));
+    ASSERT_EQ(mkfifo(dir.file("SONG.MP2").c_str(), 0600), 0);
+    dir.write("VSND.ini", "[MPEG Audio Playback]\nPreLoad=Y\n");
+    r = dir.run("", {dir.file("SONG.MP2")}, false, 20);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(LogInOrder(r.driverLog, {"MSND_MP2.DLL LOADSYNCSOUND \"C:\\SONG.MP2\" 0 0 1 1",
+                                         "MSND_MP2.DLL LOADSYNCSOUND \"C:\\SONG.MP2\" 0 10000 1 1"}));
 }
 
 TEST_F(Opening, OpenWhilePlayingThenCancelStopsAtTheNextTick)
