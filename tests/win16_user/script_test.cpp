@@ -75,9 +75,14 @@ TEST(Script, BadLinesAreReportedWithTheirNumbers)
 // or a read that never ends into a failed test.
 TEST(Script, FoldersDevicesFifosAndHugeFilesAreRefused)
 {
+    struct Folder {
+        std::string path;
+        ~Folder() { std::filesystem::remove_all(path); }
+    } folder;
     char tmpl[] = "/tmp/w16script-XXXXXX";
     ASSERT_TRUE(mkdtemp(tmpl));
-    const std::string dir = tmpl;
+    folder.path = tmpl;
+    const std::string& dir = folder.path;
     ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
     {
         std::ofstream huge(dir + "/huge");
@@ -97,7 +102,6 @@ TEST(Script, FoldersDevicesFifosAndHugeFilesAreRefused)
         EXPECT_TRUE(s.actions.empty());
     }
     alarm(0);
-    std::filesystem::remove_all(dir);
 }
 
 TEST(Script, ActionsWithoutATargetAreIgnoredAndTraced)
