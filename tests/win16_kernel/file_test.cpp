@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "helpers.h"
 
@@ -119,14 +120,14 @@ TEST_F(FileTest, AFifoNeverBlocksTheOpenOrTheRead)
 {
     ASSERT_EQ(::mkfifo(t.at("PIPE").c_str(), 0600), 0);
     ::alarm(10);
-    HFILE h = _lopen("C:\PIPE", OF_READ);
+    HFILE h = _lopen("C:\\PIPE", OF_READ);
     ASSERT_GT(h, 0) << "no writer";
     char buf[8];
     EXPECT_EQ(_lread(h, buf, sizeof buf), 0u);
     _lclose(h);
 
     OFSTRUCT of;
-    h = OpenFile("C:\PIPE", &of, OF_READ);
+    h = OpenFile("C:\\PIPE", &of, OF_READ);
     ASSERT_GT(h, 0);
     int writer = ::open(t.at("PIPE").c_str(), O_WRONLY | O_NONBLOCK);
     ASSERT_GE(writer, 0);
@@ -136,8 +137,28 @@ TEST_F(FileTest, AFifoNeverBlocksTheOpenOrTheRead)
     ::close(writer);
     _lclose(h);
 
-    EXPECT_EQ(OpenFile("C:\PIPE", &of, OF_WRITE), HFILE_ERROR) << "no reader";
+    EXPECT_EQ(OpenFile("C:\\PIPE", &of, OF_WRITE), HFILE_ERROR) << "no reader";
     EXPECT_EQ(of.nErrCode, 5);
+
+    // With its reader there, a write is whole, however much more than the
+    // FIFO holds at once.
+    int reader = ::open(t.at("PIPE").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    h = OpenFile("C:\\PIPE", &of, OF_WRITE);
+    ASSERT_GT(h, 0);
+    ::fcntl(reader, F_SETFL, 0);
+    size_t got = 0;
+    std::thread drain([&] {
+        char chunk[4096];
+        for (ssize_t n; (n = ::read(reader, chunk, sizeof chunk)) > 0;)
+            got += size_t(n);
+    });
+    std::string megabyte(1 << 20, 'm');
+    EXPECT_EQ(_hwrite(h, megabyte.data(), LONG(megabyte.size())), LONG(megabyte.size()));
+    _lclose(h);
+    drain.join();
+    ::close(reader);
+    EXPECT_EQ(got, megabyte.size());
     ::alarm(0);
 }
 

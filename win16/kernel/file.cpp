@@ -66,7 +66,9 @@ int16_t FileTable::open(const std::string& host, Access access, bool create, uin
         err = kErrAccessDenied;
         return 0;
     }
-    if (S_ISREG(st.st_mode))
+    // Once open, a file and a write-only handle (a FIFO with its reader, a
+    // device) transfer as usual; reads of anything else stay non-blocking.
+    if (S_ISREG(st.st_mode) || access == kWrite)
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     auto f = std::make_unique<File>();
     f->fd = fd;
