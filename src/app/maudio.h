@@ -145,7 +145,7 @@ int16_t NewSoundLib(void);
 int16_t FileType(LPCSTR infile);
 void ReadLine(HFILE hf, LPSTR dest);
 LPSTR DriverEntry(LPSTR line, LPSTR tag);
-void LoadDriverList(HFILE hf, BOOL withMenu);
+int16_t LoadDriverList(HFILE hf, BOOL withMenu);
 void ReadDriverList(HWND hDlg);
 void ChooseDriver(HWND hDlg, WPARAM id);
 void ConfigureDriver(HWND hDlg);

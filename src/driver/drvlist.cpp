@@ -2,29 +2,34 @@
 // it, the choice of driver and its configuration dialog.
 #include "app/maudio.h"
 
-// Reads the next line into dest (LINE_SIZE bytes): printable bytes up to the
-// first control byte, at most LINE_SIZE - 1 of them (the rest of a longer
-// line is dropped), then the rest of the line. "^" becomes a carriage
-// return; ";" starts a comment, which takes the blanks before it along.
-void ReadLine(HFILE hf, LPSTR dest)
+// The most bytes one line of the list may take, its dropped rest included,
+// so that a file without line ends (a device) is never read for ever.
+#define LINE_LIMIT 4096
+
+// ReadLine's work. FALSE when nothing useful can follow: the file ended, or
+// the line found no line feed within LINE_LIMIT bytes.
+static BOOL ReadListLine(HFILE hf, LPSTR dest)
 {
     unsigned char c = 0;
     int len = 0;
-    BOOL atEnd = FALSE;
+    int taken = 0;
+    BOOL more = TRUE;
     for (;;) {
-        if (_lread(hf, &c, 1) != 1) {
-            atEnd = TRUE;
+        if (taken == LINE_LIMIT || _lread(hf, &c, 1) != 1) {
+            more = FALSE;
             break;
         }
+        taken++;
         if (c < 0x20)
             break;
         if (len < LINE_SIZE - 1)
             dest[len++] = (char)c;
     }
     dest[len] = 0;
-    while (!atEnd && c != '\n') {
-        if (_lread(hf, &c, 1) != 1)
-            break;
+    while (more && c != '\n') {
+        if (taken == LINE_LIMIT || _lread(hf, &c, 1) != 1)
+            more = FALSE;
+        taken++;
     }
     for (int i = 0; dest[i]; i++) {
         if (dest[i] == '^') {
@@ -36,6 +41,17 @@ void ReadLine(HFILE hf, LPSTR dest)
             break;
         }
     }
+    return more;
+}
+
+// Reads the next line into dest (LINE_SIZE bytes): printable bytes up to the
+// first control byte, at most LINE_SIZE - 1 of them (the rest of a longer
+// line is dropped), then the rest of the line, up to LINE_LIMIT bytes in
+// all. "^" becomes a carriage return; ";" starts a comment, which takes the
+// blanks before it along.
+void ReadLine(HFILE hf, LPSTR dest)
+{
+    ReadListLine(hf, dest);
 }
 
 // The decimal number that starts a text, as atol reads it on 32 bits.
@@ -86,13 +102,16 @@ LPSTR DriverEntry(LPSTR line, LPSTR tag)
 
 // Reads the count and the entries of an open list file into TotMP2 and
 // MP2Names; with withMenu, MP2Popup is made and gets one item per entry.
-// At most MAX_DRIVERS entries are taken, and never more than the file holds.
-void LoadDriverList(HFILE hf, BOOL withMenu)
+// At most MAX_DRIVERS entries are taken, and never more than the file holds
+// up to its end or its first line without an end. The result is the count
+// as the first line gives it, cut to 16 bits.
+int16_t LoadDriverList(HFILE hf, BOOL withMenu)
 {
     LONG size = _llseek(hf, 0, 2);
     _llseek(hf, 0, 0);
-    ReadLine(hf, scratch);
-    int16_t count = (int16_t)ListCount(scratch);
+    BOOL more = ReadListLine(hf, scratch);
+    int16_t listed = (int16_t)ListCount(scratch);
+    int16_t count = listed;
     if (count < 0)
         count = 0;
     if (count > MAX_DRIVERS)
@@ -102,14 +121,15 @@ void LoadDriverList(HFILE hf, BOOL withMenu)
         menu = MP2Popup = CreateMenu();
 
     int16_t i = 0;
-    while (i < count && !AtEndOfFile(hf, size)) {
-        ReadLine(hf, scratch);
+    while (i < count && more && !AtEndOfFile(hf, size)) {
+        more = ReadListLine(hf, scratch);
         LPSTR text = DriverEntry(scratch, MP2Names[i]);
         if (menu)
             AppendMenu(menu, MF_STRING, (UINT)(IDM_DRIVER0 + i), text);
         i++;
     }
     TotMP2 = i;
+    return listed;
 }
 
 // The list file's path: the module path up to its last backslash, then
@@ -143,18 +163,21 @@ static void AttachDriverMenu(HWND hDlg)
     CheckMenuItem(GetMenu(hDlg), (UINT)(IDM_DRIVER0 + MP2Choice), MF_CHECKED);
 }
 
+// The pop-up is attached whenever the list's count is not 0, also when it
+// lists no driver (a negative count): Configure... is still reachable.
 void ReadDriverList(HWND hDlg)
 {
     TotMP2 = 0;
+    int16_t listed = 0;
     HFILE hf = FindListFile() ? _lopen(szDLLSetPathName, OF_READ) : HFILE_ERROR;
     if (hf != HFILE_ERROR) {
-        LoadDriverList(hf, TRUE);
+        listed = LoadDriverList(hf, TRUE);
         AppendMenu(MP2Popup, MF_SEPARATOR, 0, NULL);
         AppendMenu(MP2Popup, MF_STRING, IDM_CONFIGURE, "&Configure...");
         _lclose(hf);
     }
     MP2Choice = 0;
-    if (TotMP2 != 0)
+    if (listed != 0)
         AttachDriverMenu(hDlg);
 }
 

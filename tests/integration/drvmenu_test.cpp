@@ -2,6 +2,10 @@
 // Configure.
 #include "fixture.h"
 
+#include <sys/stat.h>
+
+#include <filesystem>
+
 namespace {
 
 class DriverMenu : public PlayerRun {
@@ -43,6 +47,38 @@ TEST_F(DriverMenu, NoListLeavesTheMenuAsItIs)
     RunResult r = dir.run("menu 4300\nmenu 1010\n");
     EXPECT_EQ(FindLine(r.trace, "menuitem * popup * *"), -1);
     EXPECT_NE(FindLine(r.trace, "ignored menu 4300"), -1);
+}
+
+TEST_F(DriverMenu, ANegativeCountListsNoDriverButConfigureIsAttached)
+{
+    dir.write("MAUD.LST", "-1\nMP2,\"&Standard MPEG driver\"\n");
+    RunResult r = dir.run("menu 4500\nbox 1\nmenu 1010\n");
+    EXPECT_TRUE(InOrder(r.trace, {
+        "menuitem * sep",
+        "menuitem * 4500 \"&Configure...\"",
+        "menuitem * sep",
+        "menuitem * popup * \"&MPEG Audio Player\"",
+        "box \"Test Driver\" \"Test driver settings\" *",
+        "exit 0",
+    }));
+    EXPECT_EQ(FindLine(r.trace, "menuitem * 4300 *"), -1);
+}
+
+// A FIFO nobody writes and a device without line ends read as a list of
+// nothing: the window opens and the run ends.
+TEST_F(DriverMenu, AListThatIsAFifoOrADeviceListsNothing)
+{
+    for (const char* kind : {"fifo", "/dev/zero"}) {
+        std::filesystem::remove(dir.file("MAUD.LST"));
+        if (std::string(kind) == "fifo")
+            ASSERT_EQ(mkfifo(dir.file("MAUD.LST").c_str(), 0600), 0);
+        else
+            std::filesystem::create_symlink(kind, dir.file("MAUD.LST"));
+        RunResult r = dir.run("menu 1010\n", {}, false, 20);
+        EXPECT_EQ(r.exitCode, 0) << kind;
+        EXPECT_TRUE(InOrder(r.trace, {"window * \"VornSound Player\" \"MAIN\"", "exit 0"})) << kind;
+        EXPECT_EQ(FindLine(r.trace, "menuitem * popup * *"), -1) << kind;
+    }
 }
 
 TEST_F(DriverMenu, AtMostTwentyDriversAreListed)

@@ -2,12 +2,14 @@
 
 #include "harness.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -102,6 +104,7 @@ RunResult ProgramDir::run(const std::string& script, const std::vector<std::stri
     std::string tag = std::to_string(++runs);
     write("script" + tag + ".txt", script);
     std::string tracePath = file("trace" + tag + ".txt");
+    std::string errPath = file("stderr" + tag + ".txt");
     fs::create_directories(file("rt"));
     fs::permissions(file("rt"), fs::perms::owner_all, fs::perm_options::replace);
     size_t logBefore = ReadLines(file("tstdrv.log")).size();
@@ -118,6 +121,11 @@ RunResult ProgramDir::run(const std::string& script, const std::vector<std::stri
         setenv("WIN16_RUNTIME_DIR", file("rt").c_str(), 1);
         setenv("WIN16_CLOCK", realClock ? "real" : "virtual", 1);
         setenv("WIN16_LIMIT", "600000", 1);
+        for (const auto& [name, value] : env_)
+            setenv(name.c_str(), value.c_str(), 1);
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (err < 0 || dup2(err, 2) < 0)
+            _exit(126);
         std::string exe = file("maudio");
         std::vector<char*> argv = {const_cast<char*>(exe.c_str())};
         for (const std::string& a : args)
@@ -144,6 +152,8 @@ RunResult ProgramDir::run(const std::string& script, const std::vector<std::stri
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     r.trace = ReadLines(tracePath);
+    r.err = read("stderr" + tag + ".txt");
+    fputs(r.err.c_str(), stderr);  // still shown with the test's output
     std::vector<std::string> log = ReadLines(file("tstdrv.log"));
     r.driverLog.assign(log.begin() + (long)std::min(logBefore, log.size()), log.end());
     return r;

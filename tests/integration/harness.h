@@ -11,6 +11,7 @@ struct RunResult {
     int exitCode = -1;  // -2: killed after the timeout
     std::vector<std::string> trace;
     std::vector<std::string> driverLog;
+    std::string err;  // what the program wrote on standard error
 };
 
 class ProgramDir {
@@ -25,12 +26,16 @@ public:
     // A test driver (TSTDRV_FULL, _NOCONFIG, _BROKEN) under the name given.
     void install(const char* built, const std::string& name) const;
 
+    // A variable for every later run, set after the harness's own.
+    void setEnv(const std::string& name, const std::string& value) { env_.emplace_back(name, value); }
+
     // Runs maudio with the script; args are its command line.
     RunResult run(const std::string& script, const std::vector<std::string>& args = {},
                   bool realClock = false, int timeoutSec = 30) const;
 
 private:
     std::string dir_;
+    std::vector<std::pair<std::string, std::string>> env_;
 };
 
 // Trace matching. A pattern is compared with a line without its clock,

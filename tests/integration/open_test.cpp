@@ -2,6 +2,10 @@
 // the state it leaves.
 #include "fixture.h"
 
+#include <sys/stat.h>
+
+#include <filesystem>
+
 namespace {
 
 using Opening = PlayerRun;
@@ -69,7 +73,7 @@ TEST_F(Opening, FailuresShowTheirMessagesAndLeaveTheWindowAsItWas)
         EXPECT_TRUE(InOrder(r.trace, want)) << c.name;
         EXPECT_EQ(FindLine(r.trace, "title * *"), -1) << c.name;
         EXPECT_EQ(FindLine(r.trace, "enable 501 1"), -1) << c.name;
-        EXPECT_EQ(LogCount(r.driverLog, "* LOADSYNCSOUND *"), 0) << c.name;
+        EXPECT_EQ(LogCount(r.driverLog, "* LOADSYNCSOUND * * * * *"), 0) << c.name;
     }
 }
 
@@ -109,6 +113,23 @@ TEST_F(Opening, AFailureWithoutMenuClosesTheWindowOnceTheMessageIsDismissed)
     EXPECT_TRUE(dir.exists("VSND.ini"));
 }
 
+// A FIFO that nobody writes holds nothing: by its content it is no sound
+// file, and preloading it gives no copy, so it plays from disk.
+TEST_F(Opening, AFifoAsTheSoundFileIsReadAsTheNothingItHolds)
+{
+    ASSERT_EQ(mkfifo(dir.file("X.XYZ").c_str(), 0600), 0);
+    RunResult r = dir.run("box 1\n", {"-m", dir.file("X.XYZ")}, false, 20);
+    EXPECT_TRUE(InOrder(r.trace, {kUnknown, "box-end 1", "killtimer 1", "exit 0"}));
+
+    std::filesystem::remove(dir.file("SONG.MP2"));
+    ASSERT_EQ(mkfifo(dir.file("SONG.MP2").c_str(), 0600), 0);
+    dir.write("VSND.ini", "[MPEG Audio Playback]\nPreLoad=Y\n");
+    r = dir.run("", {dir.file("SONG.MP2")}, false, 20);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(LogInOrder(r.driverLog, {"MSND_MP2.DLL LOADSYNCSOUND \"C:\\SONG.MP2\" 0 0 1 1",
+                                         "MSND_MP2.DLL LOADSYNCSOUND \"C:\\SONG.MP2\" 0 10000 1 1"}));
+}
+
 TEST_F(Opening, OpenWhilePlayingThenCancelStopsAtTheNextTick)
 {
     Driver("quiet=1\nlength=100000\n");
@@ -129,7 +150,7 @@ TEST_F(Opening, ADriverLackingAnEntryPointIsRefused)
     int at = FindLine(r.trace, "box \"VORN Audio Player\" * 0x0030");
     ASSERT_NE(at, -1);
     EXPECT_NE(r.trace[at].find("SOUNDPOSITION"), std::string::npos) << r.trace[at];
-    EXPECT_EQ(LogCount(r.driverLog, "* LOADSYNCSOUND *"), 0);
+    EXPECT_EQ(LogCount(r.driverLog, "* LOADSYNCSOUND * * * * *"), 0);
 }
 
 TEST_F(Opening, ALongNameIsShortenedInTheTitle)

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
 #include <thread>
 
 namespace {
@@ -45,6 +46,59 @@ TEST_F(StartUp, ASecondCopyIsRefusedAndTheFirstGoesOn)
     EXPECT_TRUE(InOrder(first.trace, {"window * \"VornSound Player\" \"MAIN\"", "exit 0"}));
     EXPECT_EQ(first.exitCode, 0);
     EXPECT_TRUE(dir.exists("VSND.ini"));
+}
+
+// Every entry of /tmp that names a runtime folder of the layer but the
+// shared one.
+std::set<std::string> TmpRuntimeFolders()
+{
+    std::set<std::string> out;
+    std::string prefix = "win16-" + std::to_string(getuid()) + "-";
+    for (const auto& e : std::filesystem::directory_iterator("/tmp"))
+        if (e.path().filename().string().rfind(prefix, 0) == 0)
+            out.insert(e.path().string());
+    return out;
+}
+
+// Two players on one program folder whose runtime folder others may use:
+// neither runs (so they cannot share the settings file), both say why, and
+// neither leaves a folder of its own in /tmp.
+TEST_F(StartUp, ARuntimeFolderThatIsNotPrivateRefusesEveryCopy)
+{
+    std::string shared = dir.file("shared");
+    std::filesystem::create_directory(shared);
+    std::filesystem::permissions(shared, std::filesystem::perms::all);
+    dir.setEnv("WIN16_RUNTIME_DIR", shared);
+    auto before = TmpRuntimeFolders();
+    RunResult first, second;
+    std::thread t([&] { first = dir.run("wait 1500\nmenu 1010\n", {}, true); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    second = dir.run("menu 1010\n");
+    t.join();
+    for (const RunResult* r : {&first, &second}) {
+        EXPECT_EQ(r->exitCode, 2);
+        EXPECT_NE(r->err.find("runtime folder " + shared + " is not private to this user: its mode is 0777"),
+                  std::string::npos)
+            << r->err;
+        EXPECT_EQ(FindLine(r->trace, "window * * *"), -1);
+    }
+    EXPECT_FALSE(dir.exists("VSND.ini"));
+    EXPECT_EQ(TmpRuntimeFolders(), before);
+}
+
+TEST_F(StartUp, ARuntimeFolderOfAnotherUserIsRefused)
+{
+    if (getuid() != 0)
+        GTEST_SKIP() << "making a folder of another user needs root";
+    std::string theirs = dir.file("theirs");
+    std::filesystem::create_directory(theirs);
+    std::filesystem::permissions(theirs, std::filesystem::perms::owner_all);
+    ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+    dir.setEnv("WIN16_RUNTIME_DIR", theirs);
+    RunResult r = dir.run("menu 1010\n");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("it belongs to user 65534"), std::string::npos) << r.err;
+    EXPECT_FALSE(dir.exists("VSND.ini"));
 }
 
 TEST_F(StartUp, TheWindowStartsWithControlsDisabledAndPicturesGreyed)
@@ -112,6 +166,22 @@ TEST_F(StartUp, ACommandLineFilePlaysInEitherWindowAndTheWindowCloses)
         EXPECT_TRUE(LogInOrder(r.driverLog, {"* LOADSYNCSOUND * 0 0 1 1", "* STOPPLAY",
                                              "* LOADSYNCSOUND * 0 10000 1 1", "* PLAYSYNCSOUND *",
                                              "* STOPPLAY"}));
+    }
+}
+
+// A name that does not exist is never cut at a blank or a control character
+// into the name of a file that does: opening it fails.
+TEST_F(StartUp, AMissingCommandLineFileIsNotSplitIntoAnotherOne)
+{
+    dir.write("Song.SND", MpegBytes());
+    for (const char* name : {"My Song.SND", "x\x01Song.SND"}) {
+        RunResult r = dir.run("box 1\n", {"-m", name});
+        EXPECT_TRUE(InOrder(r.trace, {"window * \"VORN MPEG Audio Player\" \"NMMAIN\"",
+                                      "box \"VORN Audio Player\" \"Unknown Audio File Type!\" 0x0030",
+                                      "killtimer 1"}))
+            << name;
+        EXPECT_EQ(FindLine(r.trace, "title * *"), -1) << name;
+        EXPECT_EQ(LogCount(r.driverLog, "* LOADSYNCSOUND * * * * *"), 0) << name;
     }
 }
 

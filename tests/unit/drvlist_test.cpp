@@ -1,6 +1,9 @@
 // ReadLine and the driver list file MAUD.LST.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "unit.h"
 
 namespace {
@@ -118,6 +121,39 @@ TEST(DriverList, TakesCountedEntriesWithinTheLimits)
             EXPECT_STREQ(MP2Names[i], c.tags[i].c_str()) << c.file;
         EXPECT_EQ(MP2Popup, 0);
     }
+}
+
+// Reading ends where nothing useful can follow: a device without line ends,
+// a FIFO nobody writes, a line that never ends. The alarm turns a read
+// that never ends into a failed test.
+TEST(DriverList, StopsAtALineWithoutEndAndOnDevices)
+{
+    TempDir dir;
+    ASSERT_EQ(mkfifo(dir.file("FIFO.LST").c_str(), 0600), 0);
+    dir.write("LONG.LST", "3\n" + std::string(10000, 'x') + "\n" + Entries(2));
+    dir.write("NEG.LST", "-3\n" + Entries(2));
+    const struct {
+        std::string path;
+        int16_t listed;
+        std::vector<std::string> tags;
+    } cases[] = {
+        {"/dev/zero", 0, {}},
+        {dir.dosFile("FIFO.LST"), 0, {}},
+        {dir.dosFile("LONG.LST"), 3, {"xxxx"}},  // the long line is cut and ends the list
+        {dir.dosFile("NEG.LST"), -3, {}},
+    };
+    alarm(10);
+    for (const auto& c : cases) {
+        ResetProgramState();
+        HFILE hf = _lopen(c.path.c_str(), OF_READ);
+        ASSERT_NE(hf, HFILE_ERROR) << c.path;
+        EXPECT_EQ(LoadDriverList(hf, FALSE), c.listed) << c.path;
+        _lclose(hf);
+        ASSERT_EQ(TotMP2, (int16_t)c.tags.size()) << c.path;
+        for (size_t i = 0; i < c.tags.size(); i++)
+            EXPECT_STREQ(MP2Names[i], c.tags[i].c_str()) << c.path;
+    }
+    alarm(0);
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <mmsystem.h>
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "helpers.h"
 
@@ -106,6 +111,55 @@ TEST_F(FileTest, DriversMayNameHostPaths)
     HFILE h = _lopen(t.at("Music/Song.mp2").c_str(), OF_READ);
     ASSERT_GT(h, 0);
     _lclose(h);
+}
+
+// A FIFO opens at once whoever holds its other end: read, it gives what it
+// holds now; for writing without a reader it is refused. The alarm turns a
+// blocked open into a failed test.
+TEST_F(FileTest, AFifoNeverBlocksTheOpenOrTheRead)
+{
+    ASSERT_EQ(::mkfifo(t.at("PIPE").c_str(), 0600), 0);
+    ::alarm(10);
+    HFILE h = _lopen("C:\\PIPE", OF_READ);
+    ASSERT_GT(h, 0) << "no writer";
+    char buf[8];
+    EXPECT_EQ(_lread(h, buf, sizeof buf), 0u);
+    _lclose(h);
+
+    OFSTRUCT of;
+    h = OpenFile("C:\\PIPE", &of, OF_READ);
+    ASSERT_GT(h, 0);
+    int writer = ::open(t.at("PIPE").c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "abc", 3), 3);
+    EXPECT_EQ(_hread(h, buf, sizeof buf), 3) << "what the writer put in, then no wait";
+    EXPECT_EQ(_lread(h, buf, sizeof buf), 0u) << "a writer that is still there but silent";
+    ::close(writer);
+    _lclose(h);
+
+    EXPECT_EQ(OpenFile("C:\\PIPE", &of, OF_WRITE), HFILE_ERROR) << "no reader";
+    EXPECT_EQ(of.nErrCode, 5);
+
+    // With its reader there, a write is whole, however much more than the
+    // FIFO holds at once.
+    int reader = ::open(t.at("PIPE").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    h = OpenFile("C:\\PIPE", &of, OF_WRITE);
+    ASSERT_GT(h, 0);
+    ::fcntl(reader, F_SETFL, 0);
+    size_t got = 0;
+    std::thread drain([&] {
+        char chunk[4096];
+        for (ssize_t n; (n = ::read(reader, chunk, sizeof chunk)) > 0;)
+            got += size_t(n);
+    });
+    std::string megabyte(1 << 20, 'm');
+    EXPECT_EQ(_hwrite(h, megabyte.data(), LONG(megabyte.size())), LONG(megabyte.size()));
+    _lclose(h);
+    drain.join();
+    ::close(reader);
+    EXPECT_EQ(got, megabyte.size());
+    ::alarm(0);
 }
 
 TEST(FileTable, HandlesStayPositiveSixteenBitNumbers)

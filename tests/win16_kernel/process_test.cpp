@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <set>
 
 #include "core/clock.h"
 #include "helpers.h"
@@ -37,6 +38,40 @@ TEST(CommandTail, HostFilesBecomeDosPathsOptionsAndTheRestStay)
 
     const char* none[] = {"maudio"};
     EXPECT_EQ(win16::commandTail(1, const_cast<char**>(none)), "");
+}
+
+// A name that the program would split at a blank or a control character
+// goes whole, as a DOS name of its own that no existing file has.
+TEST(CommandTail, AMissingNameIsNeverSplitIntoAnotherFilesName)
+{
+    TempDir t;
+    t.write("Song.mp2", "x");
+    t.write("My Songs.mp2", "x");  // its alias is MYSONG~1.MP2
+    t.mkdir("Music");
+    DriveMap map("C=" + t.path());
+    ASSERT_EQ(::chdir(t.path().c_str()), 0);
+
+    const struct {
+        std::string arg, dos;
+    } cases[] = {
+        {"My Song.mp2", "C:\\MYSONG~2.MP2"},
+        {"x\x01Song.mp2", "C:\\XSONG~1.MP2"},
+        {t.at("Music/none here.mp2"), "C:\\MUSIC\\NONEHE~1.MP2"},
+        {"Music/none.mp2", "C:\\MUSIC\\NONE.MP2"},
+        {"C:/SND/A.MP2", "C:/SND/A.MP2"},  // a DOS path stays as typed
+        {"   ", "   "},                     // blanks alone name nothing
+    };
+    for (const auto& c : cases) {
+        const char* argv[] = {"maudio", "-m", c.arg.c_str()};
+        EXPECT_EQ(win16::commandTail(3, const_cast<char**>(argv)), "-m " + c.dos) << c.arg;
+    }
+
+    const char* outside[] = {"maudio", "/nowhere at all/x.mp2", "A.MP2"};
+    testing::internal::CaptureStderr();
+    std::string tail = win16::commandTail(3, const_cast<char**>(outside));
+    std::string warning = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(tail, "A.MP2") << "a name with a blank and no DOS form is left out";
+    EXPECT_NE(warning.find("\"/nowhere at all/x.mp2\" lies outside every drive"), std::string::npos) << warning;
 }
 
 TEST(Program, ModuleFileNameIsTheDosFormOfTheExecutable)
@@ -68,32 +103,64 @@ TEST(Program, ModuleFileNameIsTheDosFormOfTheExecutable)
     EXPECT_EQ(GetModuleFileName(999, buf, sizeof buf), 0) << "no such module";
 }
 
-TEST(RuntimeDir, PrivateFoldersAreUsedOthersReplaced)
+// Every entry of /tmp that a fallback folder of the layer would have.
+std::set<std::string> fallbackFolders()
+{
+    std::set<std::string> out;
+    std::string prefix = "win16-" + std::to_string(::getuid()) + "-";
+    for (const auto& e : std::filesystem::directory_iterator("/tmp"))
+        if (e.path().filename().string().rfind(prefix, 0) == 0)
+            out.insert(e.path().string());
+    return out;
+}
+
+TEST(RuntimeDir, APrivateFolderIsUsedAnyOtherRefused)
 {
     TempDir t;
+    std::string why = "unchanged";
     std::string mine = t.at("a/b/run");
     ::setenv("WIN16_RUNTIME_DIR", mine.c_str(), 1);
-    EXPECT_EQ(win16::chooseRuntimeDir(), mine) << "created with its parents";
+    EXPECT_EQ(win16::chooseRuntimeDir(why), mine) << "created with its parents";
+    EXPECT_EQ(why, "");
     struct stat st;
     ASSERT_EQ(::stat(mine.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
-    std::string open = t.at("open");
-    ::mkdir(open.c_str(), 0777);
-    ::chmod(open.c_str(), 0777);
-    ::setenv("WIN16_RUNTIME_DIR", open.c_str(), 1);
-    testing::internal::CaptureStderr();
-    std::string chosen = win16::chooseRuntimeDir();
-    std::string warning = testing::internal::GetCapturedStderr();
+    t.write("file", "x");
+    ::symlink(mine.c_str(), t.at("link").c_str());
+    const struct {
+        const char* name;
+        mode_t mode;
+        const char* why;
+    } cases[] = {
+        {"open", 0777, "its mode is 0777, not 0700"},
+        {"readable", 0755, "its mode is 0755, not 0700"},
+        {"group", 0750, "its mode is 0750, not 0700"},
+        {"link", 0, "it is a symbolic link"},
+        {"file", 0, "it is not a folder"},
+        {"file/sub", 0, "it cannot be created (Not a directory)"},
+    };
+    auto before = fallbackFolders();
+    for (const auto& c : cases) {
+        std::string dir = t.at(c.name);
+        if (c.mode) {
+            ::mkdir(dir.c_str(), 0700);
+            ::chmod(dir.c_str(), c.mode);
+        }
+        ::setenv("WIN16_RUNTIME_DIR", dir.c_str(), 1);
+        EXPECT_EQ(win16::chooseRuntimeDir(why), "") << c.name;
+        EXPECT_EQ(why, "the runtime folder " + dir + " is not private to this user: " + c.why);
+    }
+    if (::getuid() == 0) {
+        std::string theirs = t.at("theirs");
+        ::mkdir(theirs.c_str(), 0700);
+        ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+        ::setenv("WIN16_RUNTIME_DIR", theirs.c_str(), 1);
+        EXPECT_EQ(win16::chooseRuntimeDir(why), "");
+        EXPECT_NE(why.find("it belongs to user 65534, not to user 0"), std::string::npos) << why;
+    }
     ::unsetenv("WIN16_RUNTIME_DIR");
-    EXPECT_NE(chosen, open);
-    EXPECT_TRUE(win16::isPrivateDir(chosen));
-    EXPECT_NE(warning.find(open), std::string::npos) << warning;
-    std::filesystem::remove_all(chosen);
-
-    std::string link = t.at("link");
-    ::symlink(mine.c_str(), link.c_str());
-    EXPECT_FALSE(win16::isPrivateDir(link)) << "a link is not trusted";
+    EXPECT_EQ(fallbackFolders(), before) << "nothing is made in /tmp in place of a refused folder";
 }
 
 TEST(InstanceLock, ASecondCopyInAnotherProcessSeesTheFirst)

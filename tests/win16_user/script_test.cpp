@@ -2,6 +2,11 @@
 // without a target.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "core/env.h"
@@ -66,6 +71,39 @@ TEST(Script, BadLinesAreReportedWithTheirNumbers)
     EXPECT_FALSE(win16::loadScript("/nonexistent/script.txt").errors.empty());
 }
 
+// Only a regular file of a sane size is a script: the alarm turns an open
+// or a read that never ends into a failed test.
+TEST(Script, FoldersDevicesFifosAndHugeFilesAreRefused)
+{
+    struct Folder {
+        std::string path;
+        ~Folder() { std::filesystem::remove_all(path); }
+    } folder;
+    char tmpl[] = "/tmp/w16script-XXXXXX";
+    ASSERT_TRUE(mkdtemp(tmpl));
+    folder.path = tmpl;
+    const std::string& dir = folder.path;
+    ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+    {
+        std::ofstream huge(dir + "/huge");
+    }
+    ASSERT_EQ(truncate((dir + "/huge").c_str(), off_t(17) << 20), 0);  // sparse, 17 MB
+    const std::pair<std::string, const char*> cases[] = {
+        {dir, "it is a folder"},
+        {dir + "/fifo", "it is not a regular file"},
+        {"/dev/zero", "it is not a regular file"},
+        {dir + "/huge", "it is longer than 16 MB"},
+    };
+    alarm(10);
+    for (const auto& [path, why] : cases) {
+        win16::Script s = win16::loadScript(path);
+        ASSERT_EQ(s.errors.size(), 1u) << path;
+        EXPECT_EQ(s.errors[0], "cannot read " + path + ": " + why);
+        EXPECT_TRUE(s.actions.empty());
+    }
+    alarm(0);
+}
+
 TEST(Script, ActionsWithoutATargetAreIgnoredAndTraced)
 {
     w16test::Session run;
@@ -105,6 +143,13 @@ TEST(Environment, SettingsFollowTheVariablesAndTheirDefaults)
         {"unknown clock", {{"WIN16_CLOCK", "fast"}}, "auto", false, 3600000, true},
         {"limit not a number", {{"WIN16_LIMIT", "10s"}}, "auto", false, 3600000, true},
         {"negative limit", {{"WIN16_LIMIT", "-1"}}, "auto", false, 3600000, true},
+        {"negative after a blank", {{"WIN16_LIMIT", " -5"}}, "auto", false, 3600000, true},
+        {"a sign", {{"WIN16_LIMIT", "+5"}}, "auto", false, 3600000, true},
+        {"a trailing blank", {{"WIN16_LIMIT", "5 "}}, "auto", false, 3600000, true},
+        {"20 digits", {{"WIN16_LIMIT", "18446744073709551616"}}, "auto", false, 3600000, true},
+        {"past the 32-bit clock", {{"WIN16_LIMIT", "4294967296"}}, "auto", false, 3600000, true},
+        {"the largest limit", {{"WIN16_LIMIT", "4294967295"}}, "auto", false, 4294967295u, false},
+        {"no time at all", {{"WIN16_LIMIT", "0"}}, "auto", false, 0, false},
     };
     for (const auto& c : cases) {
         auto rs = win16::readRunSettings([&](const char* n) -> const char* {

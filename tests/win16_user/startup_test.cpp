@@ -182,6 +182,14 @@ TEST_F(Startup, ABadEnvironmentIsRefusedWithItsReason)
     EXPECT_EXIT(start(dir, dialogEntry, "", {{"WIN16_CLOCK", "fast"}}), ::testing::ExitedWithCode(2), "WIN16_CLOCK must be virtual or real");
 }
 
+TEST_F(Startup, AFolderAsTheScriptIsRefusedAsAMissingFileIs)
+{
+    EXPECT_EXIT(start(dir, dialogEntry, nullptr, {{"WIN16_SCRIPT", dir}}), ::testing::ExitedWithCode(2),
+                "it is a folder");
+    EXPECT_EXIT(start(dir, dialogEntry, nullptr, {{"WIN16_SCRIPT", dir + "/none"}}), ::testing::ExitedWithCode(2),
+                "No such file");
+}
+
 TEST_F(Startup, ABadScriptIsRefusedWithItsLine)
 {
     EXPECT_EXIT(start(dir, dialogEntry, "wait 10\nfly away\n"), ::testing::ExitedWithCode(2), "line 2: unknown action");

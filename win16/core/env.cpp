@@ -2,10 +2,30 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "core/trace.h"
 
 namespace win16 {
+
+namespace {
+// Decimal digits only, no sign or blank, within the platform's 32-bit
+// millisecond clock.
+std::optional<uint64_t> parseLimit(const std::string& text)
+{
+    if (text.empty() || text.size() > 10)
+        return std::nullopt;
+    uint64_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        v = v * 10 + uint64_t(c - '0');
+    }
+    if (v > UINT32_MAX)
+        return std::nullopt;
+    return v;
+}
+}  // namespace
 
 RunSettings readRunSettings(const std::function<const char*(const char*)>& get)
 {
@@ -32,12 +52,11 @@ RunSettings readRunSettings(const std::function<const char*(const char*)>& get)
         s.errors.push_back("WIN16_CLOCK must be virtual or real, not \"" + clock + "\"");
     std::string limit = value("WIN16_LIMIT");
     if (!limit.empty()) {
-        char* end = nullptr;
-        unsigned long long v = std::strtoull(limit.c_str(), &end, 10);
-        if (*end || limit[0] == '-')
-            s.errors.push_back("WIN16_LIMIT must be a number of milliseconds, not \"" + limit + "\"");
+        if (auto ms = parseLimit(limit))
+            s.limit = *ms;
         else
-            s.limit = v;
+            s.errors.push_back("WIN16_LIMIT must be a whole number of milliseconds from 0 to 4294967295, not \"" +
+                               limit + "\"");
     }
     return s;
 }

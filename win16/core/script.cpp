@@ -1,14 +1,29 @@
 #include "core/script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 namespace win16 {
 
 namespace {
+// The longest script read: far more than any run needs.
+constexpr size_t kMaxScriptBytes = size_t(16) << 20;
+
+struct Descriptor {
+    int fd;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
 struct Cursor {
     const std::string& s;
     size_t i = 0;
@@ -153,15 +168,42 @@ Script parseScript(const std::string& text)
 
 Script loadScript(const std::string& path)
 {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
-        Script s;
-        s.errors.push_back("cannot read " + path + ": " + std::strerror(errno));
+    Script s;
+    auto refuse = [&](const std::string& why) {
+        s.errors.push_back("cannot read " + path + ": " + why);
         return s;
+    };
+    // Opened without waiting, so a FIFO is refused instead of hanging the
+    // start; only a regular file of a bounded size is read.
+    Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    int fd = file.fd;
+    if (fd < 0)
+        return refuse(std::strerror(errno));
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return refuse(std::strerror(errno));
+    if (S_ISDIR(st.st_mode))
+        return refuse("it is a folder");
+    if (!S_ISREG(st.st_mode))
+        return refuse("it is not a regular file");
+    const std::string tooLong = "it is longer than " + std::to_string(kMaxScriptBytes >> 20) + " MB";
+    if (st.st_size > off_t(kMaxScriptBytes))
+        return refuse(tooLong);
+    std::string text;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return refuse(std::strerror(errno));
+        if (n == 0)
+            break;
+        if (text.size() + size_t(n) > kMaxScriptBytes)
+            return refuse(tooLong);
+        text.append(buf, size_t(n));
     }
-    std::ostringstream all;
-    all << f.rdbuf();
-    return parseScript(all.str());
+    return parseScript(text);
 }
 
 }  // namespace win16

@@ -29,7 +29,8 @@ struct Script {
 };
 
 Script parseScript(const std::string& text);
-// Reads and parses the file; a file that cannot be read is an error.
+// Reads and parses the file. A file that cannot be read, a folder, a FIFO or
+// device, and a file of more than 16 MB are errors.
 Script loadScript(const std::string& path);
 
 }  // namespace win16

@@ -373,14 +373,19 @@ std::optional<std::string> DosNamespace::toDos(const std::string& hostPath) cons
     for (size_t i = depth; i < comps.size(); ++i) {
         const std::string& c = comps[i];
         std::string name;
+        std::set<std::string> taken;
         if (isDirectory(cur))
-            for (const auto& n : directoryNames(cur))
+            for (const auto& n : directoryNames(cur)) {
                 if (n.host == c) {
                     name = n.dos;
                     break;
                 }
+                taken.insert(n.dos);
+            }
+        // A missing name's alias is one that no entry of its folder has, so
+        // that it never names another file.
         if (name.empty())
-            name = isValid83(c) ? upperAscii(c) : makeAlias(c, {});
+            name = isValid83(c) ? upperAscii(c) : makeAlias(c, taken);
         dos += "\\" + name;
         cur = appendHost(cur, c);
     }

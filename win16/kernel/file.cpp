@@ -38,7 +38,9 @@ int16_t FileTable::open(const std::string& host, Access access, bool create, uin
         err = kErrPathNotFound;
         return 0;
     }
-    int flags = O_CLOEXEC;
+    // Never wait on opening: a FIFO without a writer, or a device, opens at
+    // once and is read as what it holds now.
+    int flags = O_CLOEXEC | O_NONBLOCK;
     flags |= access == kRead ? O_RDONLY : access == kWrite ? O_WRONLY : O_RDWR;
     if (create) {
         flags |= O_CREAT | O_TRUNC;
@@ -64,6 +66,10 @@ int16_t FileTable::open(const std::string& host, Access access, bool create, uin
         err = kErrAccessDenied;
         return 0;
     }
+    // Once open, a file and a write-only handle (a FIFO with its reader, a
+    // device) transfer as usual; reads of anything else stay non-blocking.
+    if (S_ISREG(st.st_mode) || access == kWrite)
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     auto f = std::make_unique<File>();
     f->fd = fd;
     std::lock_guard<std::mutex> guard(mutex_);
@@ -90,6 +96,8 @@ int64_t FileTable::read(int16_t h, void* buf, uint64_t count)
         ssize_t n = ::read(f->fd, static_cast<char*>(buf) + done, count - done);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;  // a FIFO or device with nothing more to give now
         if (n < 0)
             return done ? int64_t(done) : -1;
         if (n == 0)

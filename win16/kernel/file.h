@@ -24,7 +24,9 @@ public:
     enum Access { kRead, kWrite, kReadWrite };
 
     // Opens (or, with `create`, creates and empties) a host file; the handle
-    // (1..32767), or 0 with `err` set. A directory is refused.
+    // (1..32767), or 0 with `err` set. A directory is refused. The open never
+    // waits: a FIFO or a device is read without blocking, so a read gives
+    // what it holds now (a FIFO without a writer reads as empty).
     int16_t open(const std::string& host, Access access, bool create, uint16_t& err);
     bool close(int16_t h);
     // -1 on failure, else the byte count. A write of 0 bytes cuts the file

@@ -1,5 +1,7 @@
 // The single-instance lock: a second copy of a program finds the first by a
-// lock file in the user's private runtime folder.
+// lock file in the user's private runtime folder. That folder is the same
+// for every copy of the user's programs, or the start is refused: a copy
+// that locked elsewhere would run beside the first and share its settings.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -11,23 +13,23 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
+#include "core/env.h"
 #include "kernel/context.h"
 #include "kernel/instance.h"
 #include "kernel/process.h"
 
 namespace win16 {
 
-// A folder the user owns and nobody else may write to.
+// A real folder (not a link) of the user's own, mode 0700.
 bool isPrivateDir(const std::string& dir)
 {
     struct stat st;
     return ::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
-           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+           (st.st_mode & 0777) == 0700;
 }
 
-// Creates the folder and any missing parents, the last one mode 0700.
+// Creates the folder and any missing parents, each mode 0700.
 namespace {
 void makeDirs(const std::string& dir)
 {
@@ -35,9 +37,26 @@ void makeDirs(const std::string& dir)
         if (i == dir.size() || dir[i] == '/')
             ::mkdir(dir.substr(0, i).c_str(), 0700);
 }
+
+// What keeps an existing folder from being private, in a few words.
+std::string whyNotPrivate(const std::string& dir)
+{
+    struct stat st;
+    if (::lstat(dir.c_str(), &st) != 0)
+        return std::string("it cannot be created (") + std::strerror(errno) + ")";
+    if (S_ISLNK(st.st_mode))
+        return "it is a symbolic link";
+    if (!S_ISDIR(st.st_mode))
+        return "it is not a folder";
+    if (st.st_uid != ::getuid())
+        return "it belongs to user " + std::to_string(st.st_uid) + ", not to user " + std::to_string(::getuid());
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
+    return std::string("its mode is ") + mode + ", not 0700";
+}
 }  // namespace
 
-std::string chooseRuntimeDir()
+std::string chooseRuntimeDir(std::string& why)
 {
     std::string dir;
     if (const char* env = std::getenv("WIN16_RUNTIME_DIR"); env && *env)
@@ -47,24 +66,28 @@ std::string chooseRuntimeDir()
     else
         dir = "/tmp/win16-" + std::to_string(::getuid());
     makeDirs(dir);
-    if (isPrivateDir(dir))
+    if (isPrivateDir(dir)) {
+        why.clear();
         return dir;
-    std::string tmpl = "/tmp/win16-" + std::to_string(::getuid()) + "-XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    std::string fallback = ::mkdtemp(buf.data()) ? buf.data() : "/tmp";
-    std::fprintf(stderr,
-                 "win16: the runtime folder %s is not private to this user (owner or mode); "
-                 "using %s instead, so other programs of the layer will not see this one\n",
-                 dir.c_str(), fallback.c_str());
-    return fallback;
+    }
+    why = "the runtime folder " + dir + " is not private to this user: " + whyNotPrivate(dir);
+    return "";
 }
 
 std::string runtimeDir()
 {
     auto& k = kernel();
-    if (k.runtimeDir.empty())
-        k.runtimeDir = chooseRuntimeDir();
+    if (k.runtimeDir.empty()) {
+        std::string why;
+        k.runtimeDir = chooseRuntimeDir(why);
+        if (k.runtimeDir.empty()) {
+            std::fprintf(stderr,
+                         "win16: %s. Every copy of a program finds the others there, so it must be a folder "
+                         "of your own with mode 0700 (chmod 700 it, or name another with WIN16_RUNTIME_DIR).\n",
+                         why.c_str());
+            endProcess(2);
+        }
+    }
     return k.runtimeDir;
 }
 
@@ -74,7 +97,7 @@ HINSTANCE acquireInstanceLock(const char* moduleName)
     if (k.instanceLockFd >= 0 && k.instanceLockPid == ::getpid())
         return 0;
     std::string path = runtimeDir() + "/" + (moduleName && *moduleName ? moduleName : "PROGRAM") + ".lock";
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         std::fprintf(stderr, "win16: cannot open the instance lock %s: %s\n", path.c_str(), std::strerror(errno));
         return 0;

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -38,6 +40,24 @@ std::string absoluteHost(const std::string& arg)
     return base == "/" ? "/" + arg : base + "/" + arg;
 }
 
+// A name with a blank or a control character, where the program's parser
+// would end it. Blanks alone name nothing and are skipped by the parser.
+bool endsAName(const std::string& arg)
+{
+    bool cut = false, name = false;
+    for (unsigned char c : arg)
+        (c <= ' ' ? cut : name) = true;
+    return cut && name;
+}
+
+// A "/" after the first character, and no drive letter: a host path, not
+// an option or a DOS path.
+bool isHostPath(const std::string& arg)
+{
+    bool drive = arg.size() >= 2 && arg[1] == ':' && std::isalpha(static_cast<unsigned char>(arg[0]));
+    return !drive && arg.find('/', 1) != std::string::npos;
+}
+
 }  // namespace
 
 void initProcess(const char* argv0, const res::Table* resources)
@@ -60,17 +80,28 @@ void initProcess(const char* argv0, const res::Table* resources)
 std::string commandTail(int argc, char** argv)
 {
     std::string tail;
+    bool first = true;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i] ? argv[i] : "";
-        std::string out = arg;
         bool option = arg.size() == 2 && (arg[0] == '-' || arg[0] == '/');
         struct stat st;
-        if (!option && !arg.empty() && ::stat(arg.c_str(), &st) == 0)
-            if (auto dos = kernel().dos.toDos(absoluteHost(arg)))
+        bool names = !option && !arg.empty() && ::stat(arg.c_str(), &st) == 0;
+        std::string out = arg;
+        if (names || (!option && (endsAName(arg) || isHostPath(arg)))) {
+            if (auto dos = kernel().dos.toDos(absoluteHost(arg))) {
                 out = *dos;
-        if (i > 1)
+            } else if (endsAName(arg)) {
+                std::fprintf(stderr,
+                             "win16: \"%s\" lies outside every drive, so it has no DOS name; "
+                             "it is left out of the command line\n",
+                             arg.c_str());
+                continue;
+            }
+        }
+        if (!first)
             tail += ' ';
         tail += out;
+        first = false;
     }
     return tail;
 }

@@ -19,7 +19,12 @@ void initProcess(const char* argv0, const res::Table* resources);
 
 // The DOS command tail: the arguments joined by one blank. An argument that
 // is an option ("-X" or "/X") stays as it is; one that names an existing host
-// file or directory becomes its DOS path; anything else passes unchanged.
+// file or directory becomes its DOS path. So does any other argument with a
+// blank, a control character or a "/" inside: its missing names get aliases
+// that no existing file has, so that it is never split into another file's
+// name. The rest pass unchanged, as do host paths outside every drive, but
+// for one with a blank or control character: that is left out, with a
+// warning on stderr.
 std::string commandTail(int argc, char** argv);
 
 // Takes the lock "<runtime dir>/<moduleName>.lock" for this process's whole
@@ -28,9 +33,9 @@ std::string commandTail(int argc, char** argv);
 HINSTANCE acquireInstanceLock(const char* moduleName);
 
 // The private per-user runtime folder (WIN16_RUNTIME_DIR, else
-// $XDG_RUNTIME_DIR/win16, else /tmp/win16-<uid>), created mode 0700; a folder
-// that is not the user's own or is open to others is replaced by a private
-// temporary one, with a warning on stderr.
+// $XDG_RUNTIME_DIR/win16, else /tmp/win16-<uid>), created mode 0700. A folder
+// that is not the user's own with mode 0700 ends the process with a message
+// on stderr and exit status 2.
 std::string runtimeDir();
 
 }  // namespace win16
