@@ -13,8 +13,10 @@ namespace win16::user {
 void mouseDown(HWND top, int x, int y);
 void mouseMove(HWND top, int x, int y);
 void mouseUp(HWND top, int x, int y);
-void keyDown(HWND top, UINT vk);
-void typeChar(HWND top, char c);
+void keyDown(HWND top, UINT vk, bool shift = false, bool alt = false);
+void typeChar(HWND top, char c, bool alt = false);
+// Whether Shift was held with the key now handled (Shift+Tab).
+bool shiftHeld();
 
 // A menu command of `top`'s menu; false when the item is missing or
 // disabled, or the window takes no input.

@@ -114,6 +114,12 @@ static bool needsPaint(const Window& w)
     return true;
 }
 
+static bool isDroppedCombo(HWND h)
+{
+    Window* w = getWindow(h);
+    return w && w->kind == Kind::ComboBox && w->dropped;
+}
+
 static HWND firstToPaint(HWND h, HWND filter)
 {
     Window* w = getWindow(h);
@@ -123,9 +129,15 @@ static HWND firstToPaint(HWND h, HWND filter)
         return h;
     if (w->iconic)
         return 0;
+    // A dropped combo box list lies above its siblings: it paints after them.
     for (HWND c : w->children)
-        if (HWND p = firstToPaint(c, filter))
-            return p;
+        if (!isDroppedCombo(c))
+            if (HWND p = firstToPaint(c, filter))
+                return p;
+    for (HWND c : w->children)
+        if (isDroppedCombo(c))
+            if (HWND p = firstToPaint(c, filter))
+                return p;
     return 0;
 }
 
