@@ -208,6 +208,10 @@ LRESULT CALLBACK comboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     case WM_KILLFOCUS:
         setDropped(*w, false);
+        invalidate(h, nullptr, true);
+        return 0;
+    case WM_SETFOCUS:
+        invalidate(h, nullptr, true);
         return 0;
     case CB_SHOWDROPDOWN:
         setDropped(*w, wp != 0);

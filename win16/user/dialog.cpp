@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "backend/backend.h"
 #include "core/trace.h"
 #include "kernel/module.h"
 #include "user/controls.h"
@@ -396,6 +397,9 @@ W16API int WINAPI DialogBox(HINSTANCE inst, LPCSTR tmpl, HWND owner, FARPROC pro
         invalidate(h, nullptr, true);
         hostShow(*w);
     }
+    // The keyboard goes to the dialog, with or without a window manager.
+    if (w && !w->ended)
+        backend::current().activate(h);
     runModal(h, dialogEnded);
     int result = -1;
     if ((w = getWindow(h)) != nullptr) {
@@ -408,6 +412,8 @@ W16API int WINAPI DialogBox(HINSTANCE inst, LPCSTR tmpl, HWND owner, FARPROC pro
         // The focus goes back to where it was in the owner.
         if (!focusWindow() && ownerTop->focus && getWindow(ownerTop->focus))
             setFocusWindow(ownerTop->focus);
+        if (ownerTop->visible && !ownerTop->iconic)
+            backend::current().activate(ownerHwnd);
     }
     return result;
 }

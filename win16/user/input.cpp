@@ -147,29 +147,48 @@ void mouseUp(HWND top, int x, int y)
 }
 
 // With Alt held a key comes as WM_SYSKEYDOWN or WM_SYSCHAR, bit 29 of
-// lParam set.
+// lParam set. Shift comes as its own key before and after the key it
+// changes, so that its state goes with the queue.
 constexpr LPARAM kAltHeld = 1L << 29;
+constexpr WPARAM kVkShift = 0x10;
 
 void keyDown(HWND top, UINT vk, bool shift, bool alt)
 {
     if (!takesInput(top) || !vk)
         return;
-    gShift = shift;
     HWND f = focusWindow();
     Window* fw = topLevelOf(f);
-    postMessage(fw && fw->hwnd == top ? f : top, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, static_cast<WPARAM>(vk),
-                alt ? 1 | kAltHeld : 1);
+    HWND to = fw && fw->hwnd == top ? f : top;
+    if (shift)
+        postMessage(to, WM_KEYDOWN, kVkShift, 1);
+    postMessage(to, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, static_cast<WPARAM>(vk), alt ? 1 | kAltHeld : 1);
+    if (shift)
+        postMessage(to, WM_KEYUP, kVkShift, static_cast<LPARAM>(0xC0000001u));
 }
 
 void typeChar(HWND top, char c, bool alt)
 {
     if (!takesInput(top))
         return;
-    gShift = false;
     HWND f = focusWindow();
     Window* fw = topLevelOf(f);
     postMessage(fw && fw->hwnd == top ? f : top, alt ? WM_SYSCHAR : WM_CHAR, static_cast<unsigned char>(c),
                 alt ? 1 | kAltHeld : 1);
+}
+
+void takeKeyMessage(MSG& msg)
+{
+    if (msg.message < WM_KEYDOWN || msg.message > WM_SYSCHAR)
+        return;
+    if (msg.wParam == kVkShift && (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP))
+        gShift = msg.message == WM_KEYDOWN;
+    // Keys queued together go where the focus is once each is taken: a Tab
+    // before a letter moves the letter on too.
+    HWND f = focusWindow();
+    Window* ft = topLevelOf(f);
+    Window* mt = topLevelOf(msg.hwnd);
+    if (ft && mt && ft == mt)
+        msg.hwnd = f;
 }
 
 bool chooseMenu(HWND top, UINT id)

@@ -15,8 +15,11 @@ void mouseMove(HWND top, int x, int y);
 void mouseUp(HWND top, int x, int y);
 void keyDown(HWND top, UINT vk, bool shift = false, bool alt = false);
 void typeChar(HWND top, char c, bool alt = false);
-// Whether Shift was held with the key now handled (Shift+Tab).
+// Whether Shift is held, as of the last key message taken from the queue.
 bool shiftHeld();
+// A key message as it leaves the queue: the Shift state follows it, and it
+// goes to the control that has the focus now in its window.
+void takeKeyMessage(MSG& msg);
 
 // A menu command of `top`'s menu; false when the item is missing or
 // disabled, or the window takes no input.

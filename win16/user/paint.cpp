@@ -274,11 +274,13 @@ namespace win16::user {
 
 void fillBackground(HWND h, HDC dc, bool icon)
 {
-    (void)dc;
     Window* top = topLevelOf(h);
     if (!top)
         return;
+    // Only what is being painted: the rest keeps the controls drawn there.
     gdi::Rect r = clientOnSurface(h);
+    if (dc && gdi::dcSurface(dc) == &top->surface)
+        r = intersect(r, gdi::surfaceClip(dc));
     top->surface.fillRect(r, icon ? gdi::kAppWorkspace : gdi::kWindow);
     markDirty(*top, r);
 }

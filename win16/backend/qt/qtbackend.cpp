@@ -210,6 +210,21 @@ bool QtBackend::waitForInput(int timeoutMs, std::vector<InputEvent>& out)
     return true;
 }
 
+void QtBackend::activate(uint16_t hwnd)
+{
+    if (HostWindow* w = window(hwnd); w && w->isVisible())
+        w->activate();
+}
+
+bool QtBackend::openMenu(uint16_t hwnd, int position)
+{
+    HostWindow* w = window(hwnd);
+    if (!w || !w->isVisible())
+        return false;
+    w->openMenu(position);
+    return true;
+}
+
 void QtBackend::beep(unsigned)
 {
     QApplication::beep();
