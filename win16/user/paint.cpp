@@ -169,8 +169,13 @@ void updateNow(HWND h)
     }
     if (w->invalid && needsPaint(*w))
         validate(h);
-    for (HWND c : std::vector<HWND>(w->children))
-        updateNow(c);
+    const std::vector<HWND> kids = w->children;
+    for (HWND c : kids)
+        if (!isDroppedCombo(c))
+            updateNow(c);
+    for (HWND c : kids)
+        if (isDroppedCombo(c))
+            updateNow(c);
 }
 
 void presentAll()
