@@ -90,7 +90,32 @@ xdotool mousemove --window "$wid" 50 $((menubar + 18)) click 1
 wait_trace '^[0-9]+ draw 506 "butUpGStop" SRCCOPY$'
 shot 6-stopped
 
+# The driver's Configure dialog from the keyboard: it takes the focus as it
+# opens and gives it back as it closes, with no window manager to do it.
+focused() { [ "$(xdotool getwindowfocus)" = "$1" ]; }
+wait_focus() {
+  for _ in $(seq 50); do focused "$1" && return 0; sleep 0.1; done
+  fail "the keyboard focus is on $(xdotool getwindowfocus), not on $2"
+}
 xdotool windowfocus --sync "$wid"
+xdotool key alt+a
+sleep 0.3
+xdotool key m
+sleep 0.3
+xdotool key c
+wait_trace '^[0-9]+ window [0-9]+ "Standard MPEG driver" "CONFIG"$'
+cfg=$(find_window '^Standard MPEG driver$') || fail "the Configure dialog did not appear"
+wait_focus "$cfg" "the Configure dialog"
+xdotool key alt+d alt+Down
+sleep 0.3
+shot 7-combo-dropped
+xdotool key Down Return
+wait_trace '^[0-9]+ pick 101 1$'
+xdotool key Escape
+wait_trace '^[0-9]+ freelib "C:\\\\MSND_MP2.DLL"$'
+wait_focus "$wid" "the player window"
+shot 8-configure-closed
+
 xdotool key alt+f
 sleep 0.2
 xdotool key x
