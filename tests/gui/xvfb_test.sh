@@ -73,7 +73,8 @@ menubar=$((HEIGHT - 36))   # the client area is 36 pixels high, below the menu b
 [ "$menubar" -gt 10 ] || fail "no menu bar above the client area (height $HEIGHT)"
 shot 1-start
 
-xdotool windowfocus --sync "$wid"
+# The player's window is a modal dialog: it has the keyboard as it opens.
+wait_focus "$wid" "the player window"
 xdotool key alt+h
 wait_trace '^[0-9]+ help "C:\\\\VORNSND.HLP" 1 300$'
 help=$(find_window 'VORNSND.HLP') || fail "the help viewer did not open"

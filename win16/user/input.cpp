@@ -193,6 +193,7 @@ void takeKeyMessage(MSG& msg)
 
 bool chooseMenu(HWND top, UINT id)
 {
+    closeKeyMenu();
     Window* w = getWindow(top);
     if (!w || !takesInput(top) || !w->menu)
         return false;
