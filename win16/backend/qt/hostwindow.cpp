@@ -231,17 +231,19 @@ HostWindow::HostWindow(const backend::WindowInfo& info, Sink sink, QWidget* owne
     move(info.x, info.y);
 }
 
-void HostWindow::openMenu(int position)
+bool HostWindow::openMenu(int position)
 {
     // The Qt bar holds no separators: count the layer's items before it.
     if (!menuWidget() || position < 0 || size_t(position) >= menu_.size())
-        return;
+        return false;
     int index = 0;
     for (int i = 0; i < position; i++)
         index += menu_[size_t(i)].kind != backend::MenuItemView::Separator;
     QList<QAction*> items = menuBar()->actions();
-    if (index < items.size() && items[index]->menu())
-        menuBar()->setActiveAction(items[index]);
+    if (index >= items.size() || !items[index]->menu())
+        return false;
+    menuBar()->setActiveAction(items[index]);
+    return true;
 }
 
 void HostWindow::activate()

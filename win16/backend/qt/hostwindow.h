@@ -59,8 +59,8 @@ public:
     void setMenu(const std::vector<backend::MenuItemView>& bar);
     void present(const gdi::Surface& s, const std::vector<gdi::Rect>& dirty);
     void showState(backend::ShowState state);
-    // Opens the pop-up at the layer's menu bar position.
-    void openMenu(int position);
+    // Opens the pop-up at the layer's menu bar position; false when there is none.
+    bool openMenu(int position);
     // Takes the keyboard focus (raised and activated).
     void activate();
 

@@ -221,10 +221,7 @@ void QtBackend::activate(uint16_t hwnd)
 bool QtBackend::openMenu(uint16_t hwnd, int position)
 {
     HostWindow* w = window(hwnd);
-    if (!w || !w->isVisible())
-        return false;
-    w->openMenu(position);
-    return true;
+    return w && w->isVisible() && w->openMenu(position);
 }
 
 void QtBackend::beep(unsigned)

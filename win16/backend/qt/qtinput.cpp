@@ -67,7 +67,7 @@ bool key(const QString& spec)
     static const std::pair<Qt::Key, const char*> texts[] = {
         {Qt::Key_Return, "\r"}, {Qt::Key_Escape, "\x1b"}, {Qt::Key_Tab, "\t"}, {Qt::Key_Space, " "}};
     QString text;
-    if (k.key() >= Qt::Key_Space && k.key() <= Qt::Key_AsciiTilde && spec.size() > 0)
+    if (k.key() >= Qt::Key_Space && k.key() <= Qt::Key_AsciiTilde)
         text = (k.keyboardModifiers() & Qt::ShiftModifier) ? QChar(k.key()) : QChar(k.key()).toLower();
     for (auto [qk, t] : texts)
         if (k.key() == qk)
