@@ -244,3 +244,79 @@ TEST_F(ProgramTest, WindowShowsTheSamePixelsAsTheHeadlessSnapshot)
                 differ++;
     EXPECT_EQ(differ, 0);
 }
+
+namespace {
+// Pixels of `img` in the rectangle x0..x1, y0..y1 (exclusive) that are `rgb`.
+int countColour(const QImage& img, int x0, int y0, int x1, int y1, QRgb rgb)
+{
+    int n = 0;
+    for (int y = y0; y < y1 && y < img.height(); y++)
+        for (int x = x0; x < x1 && x < img.width(); x++)
+            n += (img.pixel(x, y) & 0xFFFFFF) == (rgb & 0xFFFFFF);
+    return n;
+}
+
+bool sameArea(const QImage& a, const QImage& b, const QRect& r)
+{
+    return !a.isNull() && a.copy(r) == b.copy(r);
+}
+
+constexpr QRgb kHighlight = 0x000080;
+// The MPEG driver's Configure dialog in client pixels: the labels at the
+// left; the Device combo box's list drops from y 56 at x 112..376, one entry
+// every 16 rows, over the WAV file edit (y 62..86) and the Buffer edit.
+const QRect kLabels(20, 30, 88, 80);
+// Right of the entry's text, its highlight covers the edit's top rows.
+const QRect kFirstEntryOverTheEdit(250, 62, 110, 8);
+constexpr const char* kConfigure = "wait 300\nmenu Audio/MPEG Audio Player/Configure...\n wait 300\n";
+}  // namespace
+
+TEST_F(ProgramTest, ComboListDropsOverTheControlsBelowAndTakesKeysAndClicks)
+{
+    std::string d = dir_ + "/";
+    auto t = run(std::string(kConfigure) + "grab " + d + "closed.png\n"
+                 "key Alt+D\nkey Alt+Down\n wait 100\ngrab " + d + "dropped.png\n"
+                 "key Down\nkey Return\n wait 100\n"              // the second entry
+                 "click 200 44\n wait 100\nclick 200 64\n wait 100\n"  // dropped by the mouse, the first entry clicked
+                 "click 200 44\n wait 100\nclick 40 150\n wait 100\n"  // a click elsewhere closes it
+                 "grab " + d + "closed-again.png\n"
+                 "key Alt+Down\nkey Escape\n wait 100\n"            // Escape closes only the list...
+                 "grab " + d + "escaped.png\n"
+                 "key Escape\n wait 300\n"                          // ...and then the dialog
+                 "key Alt+F\n wait 200\nkey x\n");                  // the keyboard is the player's again
+    EXPECT_EQ(exitCode_, 0);
+    EXPECT_TRUE(inOrder(t, {R"(window \d+ "Standard MPEG driver" "CONFIG")", R"(pick 101 1)", R"(pick 101 0)",
+                            R"(freelib "C:\\\\MSND_MP2.DLL")", R"(exit 0)"}));
+    QImage closed(QString::fromStdString(d + "closed.png")), dropped(QString::fromStdString(d + "dropped.png"));
+    ASSERT_FALSE(closed.isNull());
+    ASSERT_FALSE(dropped.isNull());
+    // The highlighted first entry lies over the edit, whose labels stay.
+    const QRect& e = kFirstEntryOverTheEdit;
+    EXPECT_EQ(countColour(closed, e.left(), e.top(), e.right() + 1, e.bottom() + 1, kHighlight), 0);
+    EXPECT_EQ(countColour(dropped, e.left(), e.top(), e.right() + 1, e.bottom() + 1, kHighlight),
+              e.width() * e.height());
+    EXPECT_TRUE(sameArea(closed, dropped, kLabels)) << "a label under or beside the list was hidden";
+    // Closed again by a click elsewhere, and by Escape, the dialog looks as before.
+    for (const char* name : {"closed-again.png", "escaped.png"}) {
+        QImage again(QString::fromStdString(d + name));
+        EXPECT_TRUE(sameArea(closed, again, QRect(0, 56, again.width(), again.height() - 56))) << name;
+    }
+}
+
+TEST_F(ProgramTest, ConfigureDialogTakesTabMnemonicsAndEnterAndGivesTheFocusBack)
+{
+    // Alt+D moves to the combo box after its label; the list takes End and
+    // Enter ("WAV file", the last entry); Tab moves to the WAV file edit and
+    // on to Buffer, Shift+Tab back; Enter presses the default OK.
+    auto t = run(std::string(kConfigure) + "key Alt+D\nkey Alt+Down\nkey End\nkey Return\n"
+                 "key Tab\nkey o\nkey .\nkey w\nkey Tab\nkey Shift+Tab\nkey a\nkey Return\n wait 300\n"
+                 "key Alt+F\n wait 200\nkey x\n");
+    EXPECT_EQ(exitCode_, 0);
+    EXPECT_TRUE(inOrder(t, {R"(window \d+ "Standard MPEG driver" "CONFIG")", R"(pick 101 [1-9]\d*)",
+                            R"(freelib "C:\\\\MSND_MP2.DLL")", R"(exit 0)"}));
+    EXPECT_EQ(find(t, R"(box .*)"), -1);
+    std::ifstream in(prog_ + "/MSND_MP2.INI");
+    std::stringstream ini;
+    ini << in.rdbuf();
+    EXPECT_NE(ini.str().find("Output=wav:o.wa\n"), std::string::npos) << ini.str();
+}

@@ -40,7 +40,22 @@ wait_trace() {
   for _ in $(seq 100); do grep -Eq "$1" "$trace" 2>/dev/null && return 0; sleep 0.1; done
   fail "no trace line matching: $1"
 }
-find_window() { timeout 10 xdotool search --sync --onlyvisible --name "$1" | head -1; }
+# find_window REGEX: a visible window of that name within 10 seconds (a
+# search can fail while windows come and go: it is tried again)
+find_window() {
+  local w
+  for _ in $(seq 100); do
+    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) || true
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+# wait_focus WID WHAT: the X input focus is on WID within 5 seconds
+wait_focus() {
+  for _ in $(seq 50); do [ "$(xdotool getwindowfocus)" = "$1" ] && return 0; sleep 0.1; done
+  fail "the keyboard focus is on $(xdotool getwindowfocus), not on $2"
+}
 
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY WIN16_SCRIPT WIN16_BACKEND
 export WIN16_TRACE=$trace WIN16_RUNTIME_DIR=$work/run
@@ -58,7 +73,8 @@ menubar=$((HEIGHT - 36))   # the client area is 36 pixels high, below the menu b
 [ "$menubar" -gt 10 ] || fail "no menu bar above the client area (height $HEIGHT)"
 shot 1-start
 
-xdotool windowfocus --sync "$wid"
+# The player's window is a modal dialog: it has the keyboard as it opens.
+wait_focus "$wid" "the player window"
 xdotool key alt+h
 wait_trace '^[0-9]+ help "C:\\\\VORNSND.HLP" 1 300$'
 help=$(find_window 'VORNSND.HLP') || fail "the help viewer did not open"
@@ -77,10 +93,11 @@ dlg=$(find_window '^Select Audio File to Load$') || fail "the Open dialog did no
 xdotool windowraise "$dlg"
 sleep 0.3
 shot 4-open-dialog
-xdotool windowfocus --sync "$dlg"
+wait_focus "$dlg" "the Open dialog"
 xdotool type --delay 20 DEMO.MP2
 xdotool key Return
 wait_trace '^[0-9]+ title [0-9]+ "VornSound Player: DEMO.MP2"$'
+wait_focus "$wid" "the player window after the Open dialog"
 
 xdotool mousemove --window "$wid" 18 $((menubar + 18)) click 1
 wait_trace '^[0-9]+ draw 506 "butUpStop" SRCCOPY$'
@@ -90,7 +107,27 @@ xdotool mousemove --window "$wid" 50 $((menubar + 18)) click 1
 wait_trace '^[0-9]+ draw 506 "butUpGStop" SRCCOPY$'
 shot 6-stopped
 
+# The driver's Configure dialog from the keyboard: it takes the focus as it
+# opens and gives it back as it closes, with no window manager to do it.
 xdotool windowfocus --sync "$wid"
+xdotool key alt+a
+sleep 0.3
+xdotool key m
+sleep 0.3
+xdotool key c
+wait_trace '^[0-9]+ window [0-9]+ "Standard MPEG driver" "CONFIG"$'
+cfg=$(find_window '^Standard MPEG driver$') || fail "the Configure dialog did not appear"
+wait_focus "$cfg" "the Configure dialog"
+xdotool key alt+d alt+Down
+sleep 0.3
+shot 7-combo-dropped
+xdotool key Down Return
+wait_trace '^[0-9]+ pick 101 1$'
+xdotool key Escape
+wait_trace '^[0-9]+ freelib "C:\\\\MSND_MP2.DLL"$'
+wait_focus "$wid" "the player window"
+shot 8-configure-closed
+
 xdotool key alt+f
 sleep 0.2
 xdotool key x

@@ -40,6 +40,26 @@ const DialogItem kPlainItems[] = {
 };
 const Dialog kPlain = {0, 0, 80, 40, WS_CAPTION | DS_MODALFRAME, "Plain", nullptr, nullptr, 0, kPlainItems, 1};
 
+// A dialog for the keyboard: labels with mnemonics before a combo box whose
+// list drops over the edit below it, a group of radio buttons, a check box
+// and buttons, one of them outside the tab order.
+const DialogItem kKeysItems[] = {
+    {"BUTTON", "&Output", 0xFFFF, 4, 2, 150, 50, WS_CHILD | WS_VISIBLE | BS_GROUPBOX},
+    {"STATIC", "&Device:", 0xFFFF, 8, 12, 30, 10, WS_CHILD | WS_VISIBLE},
+    {"COMBOBOX", "", 101, 40, 10, 80, 60, WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | WS_TABSTOP},
+    {"STATIC", "&WAV file:", 0xFFFF, 8, 28, 30, 10, WS_CHILD | WS_VISIBLE},
+    {"EDIT", "", 102, 40, 26, 80, 12, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP},
+    {"BUTTON", "&Low", 201, 8, 60, 40, 10, WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP},
+    {"BUTTON", "&Mid", 202, 8, 70, 40, 10, WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON},
+    {"BUTTON", "&Top", 203, 8, 80, 40, 10, WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON},
+    {"BUTTON", "&Repeat", 301, 60, 60, 50, 10, WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP},
+    {"BUTTON", "OK", IDOK, 60, 80, 36, 14, WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP},
+    {"BUTTON", "Cancel", IDCANCEL, 100, 80, 36, 14, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP},
+    {"BUTTON", "&Apply", 400, 140, 80, 36, 14, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON},
+};
+const Dialog kKeys = {10, 10, 190, 100, WS_VISIBLE | WS_CAPTION | WS_SYSMENU, "Keys", "MENU", nullptr, 0,
+                      kKeysItems, 12};
+
 const MenuItem kFile[] = {
     {0, 1000, "&Open...", nullptr, 0},
     {MF_SEPARATOR, 0, "", nullptr, 0},
@@ -63,9 +83,10 @@ const Menu kMenu = {kBar, 3};
 const Entry kEntries[] = {
     {win16::res::kDialog, "BUTTONS", 0, &kButtons, 0},
     {win16::res::kDialog, "PLAIN", 0, &kPlain, 0},
+    {win16::res::kDialog, "KEYS", 0, &kKeys, 0},
     {win16::res::kMenu, "MENU", 0, &kMenu, 0},
 };
-const Table kTable = {"W16UTEST", "user module tests", kEntries, 3};
+const Table kTable = {"W16UTEST", "user module tests", kEntries, 4};
 }  // namespace
 
 HINSTANCE program()

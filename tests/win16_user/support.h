@@ -18,7 +18,11 @@ namespace w16test {
 // IDCANCEL, scroll bar 520, static 516, edit 600, combo 700) with the menu
 // "MENU" (&File: Open 1000, sep, Exit 1010; &Audio: Repeat 1020 and the
 // pop-up &Quality: 2000, 2010; &Help 550 on the bar); "PLAIN" (one push
-// button IDOK, no menu).
+// button IDOK, no menu); "KEYS" (with "MENU": group box "&Output", label
+// "&Device:", combo 101, label "&WAV file:", edit 102 under the combo's
+// list, radio group "&Low" 201 / "&Mid" 202 / "&Top" 203, check box
+// "&Repeat" 301, IDOK (default), IDCANCEL, and "&Apply" 400 outside the
+// tab order).
 HINSTANCE program();
 const win16::res::Dialog& dialogTemplate(const char* name);
 

@@ -18,7 +18,7 @@
 
 namespace win16::backend {
 
-constexpr int kInterfaceVersion = 1;
+constexpr int kInterfaceVersion = 2;
 
 // A top-level window of the layer (a dialog box, a message box's window is
 // never created here: message boxes come through beginMessageBox).
@@ -85,8 +85,8 @@ struct InputEvent {
         MouseDown,    // hwnd, x, y: client pixels of the top-level window
         MouseUp,
         MouseMove,
-        KeyPress,     // hwnd, key
-        Char,         // hwnd, ch
+        KeyPress,     // hwnd, key, shift, alt
+        Char,         // hwnd, ch, alt (Alt and a letter: a mnemonic)
         MenuCommand,  // hwnd, id: a command item was chosen
         Close,        // hwnd: close asked for (system menu, title bar button)
         Minimize,     // hwnd
@@ -101,6 +101,8 @@ struct InputEvent {
     int x = 0, y = 0;
     Key key = Key::Enter;
     char ch = 0;
+    bool shift = false;  // modifiers held with a key
+    bool alt = false;
     uint16_t id = 0;
     uint16_t box = 0;
     uint16_t dialog = 0;
@@ -144,6 +146,19 @@ public:
     virtual bool waitForInput(int timeoutMs, std::vector<InputEvent>& out) = 0;
 
     virtual void beep(unsigned type) { (void)type; }
+
+    // The keyboard focus goes to this top-level window (a modal dialog as it
+    // opens, its owner when it closes).
+    virtual void activate(uint16_t hwnd) { (void)hwnd; }
+    // Opens the pop-up at `position` of the window's menu bar, chosen from
+    // the keyboard. True when the backend shows it and reports the item
+    // chosen as a MenuCommand; false leaves the menu's keys to the core.
+    virtual bool openMenu(uint16_t hwnd, int position)
+    {
+        (void)hwnd;
+        (void)position;
+        return false;
+    }
 };
 
 // The backend in use; headless until start-up selects another.

@@ -212,6 +212,8 @@ BOOL runDialog(OPENFILENAME* ofn, bool save)
     for (HWND d : disabled)
         if (Window* dw = getWindow(d))
             dw->enabled = true;
+    if (Window* o = user::getWindow(info.owner); o && o->visible && !o->iconic)
+        be.activate(info.owner);
     Trace::instance().event("filedlg-end", accepted ? Trace::quote(result) : std::string("cancel"));
     return accepted ? TRUE : FALSE;
 }

@@ -23,6 +23,9 @@ struct Point {
 HDC createSurfaceDC(Surface* surface, Point origin, const Rect& clip, int controlId = -1);
 // Frees a DC made by createSurfaceDC (DeleteDC does the same).
 void releaseSurfaceDC(HDC dc);
+// The clip of a DC made by createSurfaceDC, in surface coordinates; empty
+// for any other handle.
+Rect surfaceClip(HDC dc);
 
 // Marks a DC as drawing into a minimised window: DrawIcon into it then writes
 // the trace line "icon "name" X Y".

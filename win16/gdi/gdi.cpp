@@ -161,6 +161,12 @@ HDC createSurfaceDC(Surface* surface, Point origin, const Rect& clip, int contro
     return objects().add(std::move(dc));
 }
 
+Rect surfaceClip(HDC dc)
+{
+    GdiObject* d = objects().get(dc, GdiObject::DeviceContext);
+    return d && d->target ? d->clip : Rect{};
+}
+
 void releaseSurfaceDC(HDC dc)
 {
     if (objects().get(dc, GdiObject::DeviceContext))

@@ -20,6 +20,81 @@ gdi::Rect closedRect(const gdi::Rect& r)
     return gdi::Rect{r.left, r.top, r.right, r.top + std::min(r.height(), kClosedHeight)};
 }
 
+int visibleEntries(const Window& w)
+{
+    int list = w.rect.height() - closedRect(w.rect).height();
+    return std::max(1, list / gdi::kListItemHeight);
+}
+
+// The first entry shown: the list scrolls just enough to show the highlight.
+int listTop(const Window& w)
+{
+    return std::max(0, w.listHot - visibleEntries(w) + 1);
+}
+
+// Drops or closes the list. Either way the rectangle below the closed box
+// changes hands, so the dialog repaints it: closed, the controls under the
+// list show again; dropped, the list paints after them (see paint.cpp).
+void setDropped(Window& w, bool dropped)
+{
+    if (w.dropped == dropped)
+        return;
+    w.dropped = dropped;
+    w.listHot = w.curSel;
+    if (Window* p = getWindow(w.parent))
+        invalidate(p->hwnd, &w.rect, true);
+}
+
+// A key of the dropped list: moves the highlight, or closes the list
+// with (Enter) or without (Escape) taking the highlighted entry.
+bool listKey(Window& w, UINT vk)
+{
+    const int last = static_cast<int>(w.items.size()) - 1;
+    int hot = w.listHot;
+    switch (vk) {
+    case 0x26: hot = std::max(0, hot - 1); break;  // Up
+    case 0x28: hot = std::min(last, hot + 1); break;  // Down
+    case 0x24: hot = 0; break;  // Home
+    case 0x23: hot = last; break;  // End
+    case 0x0D: {  // Enter
+        int pick = w.listHot;
+        HWND h = w.hwnd;
+        setDropped(w, false);
+        if (Window* again = getWindow(h); again && pick >= 0)
+            selectComboItem(*again, pick, true);
+        return true;
+    }
+    case 0x1B: setDropped(w, false); return true;  // Escape
+    default: return false;
+    }
+    if (hot != w.listHot) {
+        w.listHot = hot;
+        invalidate(w.hwnd, nullptr, true);
+    }
+    return true;
+}
+
+// A key of the closed box: the arrows step through the entries.
+bool closedKey(Window& w, UINT vk)
+{
+    const int last = static_cast<int>(w.items.size()) - 1;
+    if (last < 0)
+        return false;
+    int sel = w.curSel;
+    switch (vk) {
+    case 0x25:
+    case 0x26: sel = std::max(0, sel - 1); break;  // Left, Up
+    case 0x27:
+    case 0x28: sel = std::min(last, sel + 1); break;  // Right, Down
+    case 0x24: sel = 0; break;  // Home
+    case 0x23: sel = last; break;  // End
+    default: return false;
+    }
+    if (sel != w.curSel)
+        selectComboItem(w, sel, true);
+    return true;
+}
+
 void paint(Window& w)
 {
     gdi::Rect r;
@@ -43,7 +118,7 @@ void paint(Window& w)
     gdi::drawComboBox(*s, closed, text, look);
     if (w.dropped) {
         gdi::Rect list{r.left, closed.bottom, r.right, r.bottom};
-        gdi::drawList(*s, list, w.items, 0, w.curSel, w.enabled);
+        gdi::drawList(*s, list, w.items, listTop(w), w.listHot, w.enabled);
     }
     s->clearClip();
 }
@@ -98,27 +173,51 @@ LRESULT CALLBACK comboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         int y = static_cast<int16_t>(HIWORD(lp));
         gdi::Rect closed = closedRect(gdi::Rect{0, 0, w->rect.width(), w->rect.height()});
         if (w->dropped && y >= closed.bottom) {
-            int index = (y - closed.bottom) / gdi::kListItemHeight;
-            w->dropped = false;
-            if (Window* p = getWindow(w->parent))
-                invalidate(p->hwnd, &w->rect, true);
-            if (index < count)
+            int index = listTop(*w) + (y - closed.bottom) / gdi::kListItemHeight;
+            setDropped(*w, false);
+            if ((w = getWindow(h)) != nullptr && index < count)
                 selectComboItem(*w, index, true);
             return 0;
         }
-        w->dropped = !w->dropped;
         setFocusWindow(h);
-        if (Window* p = getWindow(w->parent))
-            invalidate(p->hwnd, &w->rect, true);
+        if ((w = getWindow(h)) != nullptr)
+            setDropped(*w, !w->dropped);
         return 0;
     }
-    case WM_KILLFOCUS:
-        if (w->dropped) {
-            w->dropped = false;
-            if (Window* p = getWindow(w->parent))
-                invalidate(p->hwnd, &w->rect, true);
+    case WM_KEYDOWN:
+        if (w->enabled)
+            w->dropped ? listKey(*w, static_cast<UINT>(wp)) : closedKey(*w, static_cast<UINT>(wp));
+        return 0;
+    case WM_SYSKEYDOWN:  // Alt+Down or Alt+Up drops or closes the list
+        if (w->enabled && (wp == 0x28 || wp == 0x26)) {
+            setDropped(*w, !w->dropped);
+            return 0;
+        }
+        return defWindowProc(h, msg, wp, lp);
+    case WM_CHAR:  // a letter picks the next entry that starts with it
+        if (w->enabled && (w->style & 3) == CBS_DROPDOWNLIST && wp > ' ') {
+            const char text[2] = {static_cast<char>(wp), 0};
+            int at = find(*w, text, w->dropped ? w->listHot : w->curSel, false);
+            if (at != CB_ERR && w->dropped) {
+                w->listHot = at;
+                invalidate(h, nullptr, true);
+            } else if (at != CB_ERR) {
+                selectComboItem(*w, at, true);
+            }
         }
         return 0;
+    case WM_KILLFOCUS:
+        setDropped(*w, false);
+        invalidate(h, nullptr, true);
+        return 0;
+    case WM_SETFOCUS:
+        invalidate(h, nullptr, true);
+        return 0;
+    case CB_SHOWDROPDOWN:
+        setDropped(*w, wp != 0);
+        return 1;
+    case CB_GETDROPPEDSTATE:
+        return w->dropped ? 1 : 0;
     case CB_ADDSTRING:
         w->items.emplace_back(lp ? reinterpret_cast<const char*>(lp) : "");
         if (w->style & CBS_SORT)

@@ -60,6 +60,11 @@ void redrawControl(HWND h)
     }
 }
 
+static bool overlaps(const gdi::Rect& a, const gdi::Rect& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
 gdi::Surface* controlSurface(HWND h, gdi::Rect& rect)
 {
     Window* top = topLevelOf(h);
@@ -67,6 +72,14 @@ gdi::Surface* controlSurface(HWND h, gdi::Rect& rect)
         return nullptr;
     rect = clientOnSurface(h);
     markDirty(*top, rect);
+    // A control drawn under a sibling's dropped list has painted over it:
+    // the list paints again after it.
+    if (Window* w = getWindow(h); w && w->kind != Kind::ComboBox)
+        if (Window* p = getWindow(w->parent))
+            for (HWND c : p->children)
+                if (Window* cw = getWindow(c); cw && cw->kind == Kind::ComboBox && cw->dropped &&
+                                               overlaps(cw->rect, w->rect))
+                    invalidate(c, nullptr, false);
     return &top->surface;
 }
 

@@ -2,14 +2,18 @@
 // and the default behaviour of the dialog manager.
 #include "user/dialog.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "backend/backend.h"
 #include "core/trace.h"
 #include "kernel/module.h"
 #include "user/controls.h"
+#include "user/input.h"
 #include "user/menu.h"
+#include "user/menukeys.h"
 #include "user/message.h"
 #include "user/nonclient.h"
 #include "user/paint.h"
@@ -37,6 +41,105 @@ HWND firstFocusable(const Window& dlg)
         if (Window* w = getWindow(c); w && takesFocus(*w))
             return c;
     return 0;
+}
+
+// The next (or previous) visible, enabled WS_TABSTOP control after `from`,
+// round the dialog; 0 when there is none.
+HWND nextTabStop(const Window& dlg, HWND from, bool back)
+{
+    const auto& kids = dlg.children;
+    const size_t n = kids.size();
+    size_t at = n;
+    for (size_t i = 0; i < n; ++i)
+        if (kids[i] == from)
+            at = i;
+    for (size_t k = 1; k <= n; ++k) {
+        size_t i = at == n ? (back ? n - k : k - 1) : (back ? (at + n - k) % n : (at + k) % n);
+        Window* c = getWindow(kids[i]);
+        if (c && takesFocus(*c) && (c->style & WS_TABSTOP))
+            return kids[i];
+    }
+    return 0;
+}
+
+// The first control after position `at` that takes the focus (what a
+// label's mnemonic moves to), or 0.
+HWND focusableAfter(const Window& dlg, size_t at)
+{
+    for (size_t i = at + 1; i < dlg.children.size(); ++i)
+        if (Window* c = getWindow(dlg.children[i]); c && takesFocus(*c))
+            return dlg.children[i];
+    return 0;
+}
+
+// A button pressed from the keyboard behaves as one clicked.
+void pressButton(HWND b)
+{
+    sendMessage(b, WM_LBUTTONDOWN, 1, 0);
+    sendMessage(b, WM_LBUTTONUP, 0, 0);
+}
+
+// Alt+letter (or a letter where the focus takes no text): the control whose
+// text underlines it gets the focus, after the focus round the dialog. A
+// button is also pressed; a label gives the focus to the control after it.
+bool mnemonic(Window& dlg, char letter)
+{
+    const char want = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+    const auto kids = dlg.children;
+    const size_t n = kids.size();
+    size_t at = n - 1;
+    for (size_t i = 0; i < n; ++i)
+        if (kids[i] == focusWindow())
+            at = i;
+    for (size_t k = 1; k <= n; ++k) {
+        const size_t i = (at + k) % n;
+        Window* c = getWindow(kids[i]);
+        if (!c || !c->visible || !c->enabled || mnemonicOf(c->text) != want)
+            continue;
+        const bool label = c->kind == Kind::Static || (c->kind == Kind::Button && buttonType(*c) == BS_GROUPBOX);
+        if (label) {
+            if ((c->style & SS_NOPREFIX) && c->kind == Kind::Static)
+                continue;
+            if (HWND next = focusableAfter(dlg, i))
+                setFocusWindow(next);
+            return true;
+        }
+        if (c->kind != Kind::Button)
+            continue;
+        setFocusWindow(kids[i]);
+        pressButton(kids[i]);
+        return true;
+    }
+    return false;
+}
+
+// An arrow key on a button: the focus moves to the previous or next button
+// of its group (the run of controls from one WS_GROUP to the next), round
+// the group; an auto radio button is checked as it gets the focus.
+void moveInGroup(Window& dlg, Window& from, bool back)
+{
+    const auto& kids = dlg.children;
+    size_t me = 0;
+    while (me < kids.size() && kids[me] != from.hwnd)
+        ++me;
+    if (me == kids.size())
+        return;
+    size_t first = me, last = me;
+    for (Window* c; first > 0 && (c = getWindow(kids[first])) && !(c->style & WS_GROUP);)
+        --first;
+    for (Window* c; last + 1 < kids.size() && (c = getWindow(kids[last + 1])) && !(c->style & WS_GROUP);)
+        ++last;
+    const size_t size = last - first + 1;
+    for (size_t k = 1; k < size; ++k) {
+        size_t i = first + (back ? (me - first + size - k) : (me - first + k)) % size;
+        Window* c = getWindow(kids[i]);
+        if (!c || !takesFocus(*c) || !isPushLike(*c))
+            continue;
+        setFocusWindow(kids[i]);
+        if (buttonType(*c) == BS_AUTORADIOBUTTON)
+            pressButton(kids[i]);
+        return;
+    }
 }
 
 HWND defaultButton(const Window& dlg)
@@ -143,7 +246,8 @@ bool runModal(HWND box, bool (*done)(HWND))
 
 bool dialogKey(HWND dlg, const MSG& msg)
 {
-    if (msg.message != WM_KEYDOWN)
+    const UINT m = msg.message;
+    if (m != WM_KEYDOWN && m != WM_SYSKEYDOWN && m != WM_CHAR && m != WM_SYSCHAR)
         return false;
     Window* d = getWindow(dlg);
     if (!d || d->kind != Kind::Dialog)
@@ -151,10 +255,30 @@ bool dialogKey(HWND dlg, const MSG& msg)
     Window* target = topLevelOf(msg.hwnd);
     if (!target || target->hwnd != dlg)
         return false;
+    if (keyMenuKey(dlg, msg))
+        return true;
+    Window* f = getWindow(focusWindow());
+    if (f && f->parent != dlg)
+        f = nullptr;
+    const char ch = static_cast<char>(msg.wParam);
+    if (m == WM_SYSCHAR) {
+        // Alt and a letter: a control's mnemonic, else the menu bar's.
+        if (!mnemonic(*d, ch))
+            openMenuByKey(dlg, ch);
+        return true;
+    }
+    if (m == WM_CHAR)  // a letter is a mnemonic where the focus takes no text
+        return f && isPushLike(*f) && mnemonic(*d, ch);
+    if (m == WM_SYSKEYDOWN)
+        return false;
+    // The list of a dropped combo box keeps its own keys.
+    if (f && f->kind == Kind::ComboBox && f->dropped &&
+        (msg.wParam == 0x0D || msg.wParam == 0x1B || msg.wParam == 0x26 || msg.wParam == 0x28 ||
+         msg.wParam == 0x24 || msg.wParam == 0x23))
+        return false;
     switch (msg.wParam) {
     case 0x0D: {  // Enter: the focused push button, else the default one, else IDOK
-        Window* f = getWindow(focusWindow());
-        if (f && f->parent == dlg && f->kind == Kind::Button &&
+        if (f && f->kind == Kind::Button &&
             (buttonType(*f) == BS_PUSHBUTTON || buttonType(*f) == BS_DEFPUSHBUTTON)) {
             command(dlg, f->id);
             return true;
@@ -166,22 +290,19 @@ bool dialogKey(HWND dlg, const MSG& msg)
     case 0x1B:  // Escape
         command(dlg, IDCANCEL);
         return true;
-    case 0x09: {  // Tab: the next control that takes the focus
-        const auto& kids = d->children;
-        size_t start = 0;
-        for (size_t i = 0; i < kids.size(); ++i)
-            if (kids[i] == focusWindow())
-                start = i + 1;
-        for (size_t k = 0; k < kids.size(); ++k) {
-            HWND c = kids[(start + k) % kids.size()];
-            Window* cw = getWindow(c);
-            if (cw && takesFocus(*cw)) {
-                setFocusWindow(c);
-                break;
-            }
-        }
+    case 0x09:  // Tab, Shift+Tab: the next or previous tab stop
+        if (HWND next = nextTabStop(*d, focusWindow(), shiftHeld()))
+            setFocusWindow(next);
         return true;
-    }
+    case 0x25:
+    case 0x26:
+    case 0x27:
+    case 0x28:  // the arrows: within a group of buttons
+        if (f && isPushLike(*f)) {
+            moveInGroup(*d, *f, msg.wParam == 0x25 || msg.wParam == 0x26);
+            return true;
+        }
+        return false;
     }
     return false;
 }
@@ -276,6 +397,9 @@ W16API int WINAPI DialogBox(HINSTANCE inst, LPCSTR tmpl, HWND owner, FARPROC pro
         invalidate(h, nullptr, true);
         hostShow(*w);
     }
+    // The keyboard goes to the dialog, with or without a window manager.
+    if (w && !w->ended)
+        backend::current().activate(h);
     runModal(h, dialogEnded);
     int result = -1;
     if ((w = getWindow(h)) != nullptr) {
@@ -288,6 +412,8 @@ W16API int WINAPI DialogBox(HINSTANCE inst, LPCSTR tmpl, HWND owner, FARPROC pro
         // The focus goes back to where it was in the owner.
         if (!focusWindow() && ownerTop->focus && getWindow(ownerTop->focus))
             setFocusWindow(ownerTop->focus);
+        if (ownerTop->visible && !ownerTop->iconic)
+            backend::current().activate(ownerHwnd);
     }
     return result;
 }

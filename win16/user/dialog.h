@@ -25,7 +25,8 @@ HWND createDialog(HINSTANCE inst, const res::Dialog& tmpl, const std::string& te
 // messages. Returns false when WM_QUIT arrived (it is posted again).
 bool runModal(HWND box, bool (*done)(HWND));
 
-// The dialog manager's own keys: Enter, Escape, Tab.
+// The dialog manager's own keys: Enter, Escape, Tab and Shift+Tab, the
+// arrows in a group of buttons, mnemonics, and Alt+letter on the menu bar.
 bool dialogKey(HWND dlg, const MSG& msg);
 
 LRESULT defDlgProc(HWND h, UINT msg, WPARAM wp, LPARAM lp);

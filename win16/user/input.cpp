@@ -5,10 +5,12 @@
 
 #include "backend/backend.h"
 #include "user/menu.h"
+#include "user/menukeys.h"
 #include "user/message.h"
 #include "user/msgbox.h"
 #include "user/paint.h"
 #include "user/window.h"
+#include "user/controls.h"
 #include "commdlg/session.h"
 
 namespace win16::user {
@@ -75,9 +77,9 @@ void handle(const backend::InputEvent& e)
         if (e.key == backend::Key::Backspace)
             typeChar(e.hwnd, '\b');
         else
-            keyDown(e.hwnd, vkOf(e.key));
+            keyDown(e.hwnd, vkOf(e.key), e.shift, e.alt);
         break;
-    case E::Char: typeChar(e.hwnd, e.ch); break;
+    case E::Char: typeChar(e.hwnd, e.ch, e.alt); break;
     case E::MenuCommand: chooseMenu(e.hwnd, e.id); break;
     case E::Close: closeWindow(e.hwnd); break;
     case E::Minimize:
@@ -93,15 +95,34 @@ void handle(const backend::InputEvent& e)
     case E::Quit: postQuit(0); break;
     }
 }
+
+// A click outside a dropped combo box list closes the list, and does
+// nothing else.
+bool closeDroppedList(HWND top, HWND target)
+{
+    Window* f = getWindow(focusWindow());
+    if (!f || f->kind != Kind::ComboBox || !f->dropped || f->hwnd == target)
+        return false;
+    Window* ft = topLevelOf(f->hwnd);
+    if (!ft || ft->hwnd != top)
+        return false;
+    sendMessage(f->hwnd, CB_SHOWDROPDOWN, FALSE, 0);
+    return true;
+}
+
+bool gShift = false;  // Shift was held with the key being handled
 }  // namespace
+
+bool shiftHeld() { return gShift; }
 
 void mouseDown(HWND top, int x, int y)
 {
     if (!takesInput(top))
         return;
+    closeKeyMenu();
     bool swallowed;
     HWND t = mouseTarget(top, x, y, swallowed);
-    if (t)
+    if (t && !closeDroppedList(top, t))
         sendMessage(t, WM_LBUTTONDOWN, 1, local(t, x, y));
 }
 
@@ -125,26 +146,54 @@ void mouseUp(HWND top, int x, int y)
         sendMessage(t, WM_LBUTTONUP, 0, local(t, x, y));
 }
 
-void keyDown(HWND top, UINT vk)
+// With Alt held a key comes as WM_SYSKEYDOWN or WM_SYSCHAR, bit 29 of
+// lParam set. Shift comes as its own key before and after the key it
+// changes, so that its state goes with the queue.
+constexpr LPARAM kAltHeld = 1L << 29;
+constexpr WPARAM kVkShift = 0x10;
+
+void keyDown(HWND top, UINT vk, bool shift, bool alt)
 {
     if (!takesInput(top) || !vk)
         return;
     HWND f = focusWindow();
     Window* fw = topLevelOf(f);
-    postMessage(fw && fw->hwnd == top ? f : top, WM_KEYDOWN, static_cast<WPARAM>(vk), 1);
+    HWND to = fw && fw->hwnd == top ? f : top;
+    if (shift)
+        postMessage(to, WM_KEYDOWN, kVkShift, 1);
+    postMessage(to, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, static_cast<WPARAM>(vk), alt ? 1 | kAltHeld : 1);
+    if (shift)
+        postMessage(to, WM_KEYUP, kVkShift, static_cast<LPARAM>(0xC0000001u));
 }
 
-void typeChar(HWND top, char c)
+void typeChar(HWND top, char c, bool alt)
 {
     if (!takesInput(top))
         return;
     HWND f = focusWindow();
     Window* fw = topLevelOf(f);
-    postMessage(fw && fw->hwnd == top ? f : top, WM_CHAR, static_cast<unsigned char>(c), 1);
+    postMessage(fw && fw->hwnd == top ? f : top, alt ? WM_SYSCHAR : WM_CHAR, static_cast<unsigned char>(c),
+                alt ? 1 | kAltHeld : 1);
+}
+
+void takeKeyMessage(MSG& msg)
+{
+    if (msg.message < WM_KEYDOWN || msg.message > WM_SYSCHAR)
+        return;
+    if (msg.wParam == kVkShift && (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP))
+        gShift = msg.message == WM_KEYDOWN;
+    // Keys queued together go where the focus is once each is taken: a Tab
+    // before a letter moves the letter on too.
+    HWND f = focusWindow();
+    Window* ft = topLevelOf(f);
+    Window* mt = topLevelOf(msg.hwnd);
+    if (ft && mt && ft == mt)
+        msg.hwnd = f;
 }
 
 bool chooseMenu(HWND top, UINT id)
 {
+    closeKeyMenu();
     Window* w = getWindow(top);
     if (!w || !takesInput(top) || !w->menu)
         return false;

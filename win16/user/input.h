@@ -13,8 +13,13 @@ namespace win16::user {
 void mouseDown(HWND top, int x, int y);
 void mouseMove(HWND top, int x, int y);
 void mouseUp(HWND top, int x, int y);
-void keyDown(HWND top, UINT vk);
-void typeChar(HWND top, char c);
+void keyDown(HWND top, UINT vk, bool shift = false, bool alt = false);
+void typeChar(HWND top, char c, bool alt = false);
+// Whether Shift is held, as of the last key message taken from the queue.
+bool shiftHeld();
+// A key message as it leaves the queue: the Shift state follows it, and it
+// goes to the control that has the focus now in its window.
+void takeKeyMessage(MSG& msg);
 
 // A menu command of `top`'s menu; false when the item is missing or
 // disabled, or the window takes no input.

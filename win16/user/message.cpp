@@ -7,6 +7,7 @@
 
 #include "core/clock.h"
 #include "core/trace.h"
+#include "user/input.h"
 #include "user/nonclient.h"
 #include "user/paint.h"
 #include "user/window.h"
@@ -72,8 +73,10 @@ bool nextMessage(MSG& msg, HWND filter, UINT first, UINT last, bool remove, bool
         for (auto it = gQueue.begin(); it != gQueue.end(); ++it) {
             if (forWindow(it->hwnd, filter) && inRange(it->message, first, last)) {
                 msg = *it;
-                if (remove)
+                if (remove) {
                     gQueue.erase(it);
+                    takeKeyMessage(msg);
+                }
                 return true;
             }
         }

@@ -240,6 +240,9 @@ int runMessageBox(HWND owner, const std::string& text, const std::string& captio
     for (HWND d : disabled)
         if (Window* dw = getWindow(d))
             dw->enabled = true;
+    // The keyboard goes back to the owner, with or without a window manager.
+    if (Window* o = getWindow(info.owner); o && o->visible && !o->iconic)
+        be.activate(info.owner);
     return result;
 }
 

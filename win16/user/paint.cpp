@@ -114,6 +114,12 @@ static bool needsPaint(const Window& w)
     return true;
 }
 
+static bool isDroppedCombo(HWND h)
+{
+    Window* w = getWindow(h);
+    return w && w->kind == Kind::ComboBox && w->dropped;
+}
+
 static HWND firstToPaint(HWND h, HWND filter)
 {
     Window* w = getWindow(h);
@@ -123,9 +129,15 @@ static HWND firstToPaint(HWND h, HWND filter)
         return h;
     if (w->iconic)
         return 0;
+    // A dropped combo box list lies above its siblings: it paints after them.
     for (HWND c : w->children)
-        if (HWND p = firstToPaint(c, filter))
-            return p;
+        if (!isDroppedCombo(c))
+            if (HWND p = firstToPaint(c, filter))
+                return p;
+    for (HWND c : w->children)
+        if (isDroppedCombo(c))
+            if (HWND p = firstToPaint(c, filter))
+                return p;
     return 0;
 }
 
@@ -157,8 +169,13 @@ void updateNow(HWND h)
     }
     if (w->invalid && needsPaint(*w))
         validate(h);
-    for (HWND c : std::vector<HWND>(w->children))
-        updateNow(c);
+    const std::vector<HWND> kids = w->children;
+    for (HWND c : kids)
+        if (!isDroppedCombo(c))
+            updateNow(c);
+    for (HWND c : kids)
+        if (isDroppedCombo(c))
+            updateNow(c);
 }
 
 void presentAll()
@@ -262,11 +279,13 @@ namespace win16::user {
 
 void fillBackground(HWND h, HDC dc, bool icon)
 {
-    (void)dc;
     Window* top = topLevelOf(h);
     if (!top)
         return;
+    // Only what is being painted: the rest keeps the controls drawn there.
     gdi::Rect r = clientOnSurface(h);
+    if (dc && gdi::dcSurface(dc) == &top->surface)
+        r = intersect(r, gdi::surfaceClip(dc));
     top->surface.fillRect(r, icon ? gdi::kAppWorkspace : gdi::kWindow);
     markDirty(*top, r);
 }

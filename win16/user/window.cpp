@@ -146,7 +146,14 @@ HWND childAt(HWND parent, int x, int y)
     Window* p = getWindow(parent);
     if (!p)
         return 0;
-    // Later children lie above earlier ones.
+    // A dropped combo box list lies above every sibling; later children
+    // lie above earlier ones.
+    for (HWND c : p->children) {
+        Window* w = getWindow(c);
+        if (w && w->visible && w->kind == Kind::ComboBox && w->dropped && x >= w->rect.left &&
+            x < w->rect.right && y >= w->rect.top && y < w->rect.bottom)
+            return c;
+    }
     for (auto it = p->children.rbegin(); it != p->children.rend(); ++it) {
         Window* w = getWindow(*it);
         if (!w || !w->visible)

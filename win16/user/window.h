@@ -65,6 +65,7 @@ struct Window {
     std::vector<std::string> items;  // combo box entries
     int curSel = -1;
     bool dropped = false;
+    int listHot = -1;       // combo box: the dropped list's highlighted entry
     int limit = 0;          // edit: EM_LIMITTEXT (0: no limit)
     int caret = 0;
     int result = 0;         // message box / file dialog result

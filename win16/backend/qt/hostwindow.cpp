@@ -158,17 +158,43 @@ void ClientView::mousePressEvent(QMouseEvent* e) { mouse(InputEvent::MouseDown, 
 void ClientView::mouseReleaseEvent(QMouseEvent* e) { mouse(InputEvent::MouseUp, e); }
 void ClientView::mouseMoveEvent(QMouseEvent* e) { mouse(InputEvent::MouseMove, e); }
 
+static bool altLetter(const QKeyEvent* e)
+{
+    const int k = e->key();
+    return (e->modifiers() & Qt::AltModifier) && ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9));
+}
+
+bool ClientView::event(QEvent* e)
+{
+    // Alt and a letter belong to the layer (its mnemonics and its menu bar),
+    // not to the shortcuts of the Qt menu bar.
+    if (e->type() == QEvent::ShortcutOverride && altLetter(static_cast<QKeyEvent*>(e))) {
+        e->accept();
+        return true;
+    }
+    return QWidget::event(e);
+}
+
 void ClientView::keyPressEvent(QKeyEvent* e)
 {
     using backend::Key;
     static const std::pair<int, Key> keys[] = {
         {Qt::Key_Return, Key::Enter}, {Qt::Key_Enter, Key::Enter},   {Qt::Key_Escape, Key::Escape},
-        {Qt::Key_Tab, Key::Tab},      {Qt::Key_Backspace, Key::Backspace}, {Qt::Key_Delete, Key::Delete},
-        {Qt::Key_Left, Key::Left},    {Qt::Key_Right, Key::Right},   {Qt::Key_Home, Key::Home},
-        {Qt::Key_End, Key::End},      {Qt::Key_Up, Key::Up},         {Qt::Key_Down, Key::Down},
+        {Qt::Key_Tab, Key::Tab},      {Qt::Key_Backtab, Key::Tab},   {Qt::Key_Backspace, Key::Backspace},
+        {Qt::Key_Delete, Key::Delete}, {Qt::Key_Left, Key::Left},    {Qt::Key_Right, Key::Right},
+        {Qt::Key_Home, Key::Home},    {Qt::Key_End, Key::End},       {Qt::Key_Up, Key::Up},
+        {Qt::Key_Down, Key::Down},
     };
     InputEvent ev;
     ev.hwnd = hwnd_;
+    ev.shift = (e->modifiers() & Qt::ShiftModifier) || e->key() == Qt::Key_Backtab;
+    ev.alt = (e->modifiers() & Qt::AltModifier) != 0;
+    if (altLetter(e)) {
+        ev.type = InputEvent::Char;
+        ev.ch = char(QChar(e->key()).toLower().toLatin1());
+        sink_(ev);
+        return;
+    }
     for (auto [qk, k] : keys) {
         if (e->key() == qk) {
             ev.type = InputEvent::KeyPress;
@@ -203,6 +229,28 @@ HostWindow::HostWindow(const backend::WindowInfo& info, Sink sink, QWidget* owne
     // The frame cannot be resized: the window is as large as its menu bar and client.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     move(info.x, info.y);
+}
+
+bool HostWindow::openMenu(int position)
+{
+    // The Qt bar holds no separators: count the layer's items before it.
+    if (!menuWidget() || position < 0 || size_t(position) >= menu_.size())
+        return false;
+    int index = 0;
+    for (int i = 0; i < position; i++)
+        index += menu_[size_t(i)].kind != backend::MenuItemView::Separator;
+    QList<QAction*> items = menuBar()->actions();
+    if (index >= items.size() || !items[index]->menu())
+        return false;
+    menuBar()->setActiveAction(items[index]);
+    return true;
+}
+
+void HostWindow::activate()
+{
+    raise();
+    activateWindow();
+    client_->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void HostWindow::fillMenu(QWidget* menu, const std::vector<backend::MenuItemView>& items)

@@ -30,7 +30,10 @@ protected:
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
+    bool event(QEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
+    // Tab and Shift+Tab go to the layer, not round Qt's focus chain.
+    bool focusNextPrevChild(bool) override { return false; }
 
 private:
     void mouse(InputEvent::Type t, QMouseEvent* e);
@@ -56,6 +59,10 @@ public:
     void setMenu(const std::vector<backend::MenuItemView>& bar);
     void present(const gdi::Surface& s, const std::vector<gdi::Rect>& dirty);
     void showState(backend::ShowState state);
+    // Opens the pop-up at the layer's menu bar position; false when there is none.
+    bool openMenu(int position);
+    // Takes the keyboard focus (raised and activated).
+    void activate();
 
 protected:
     void closeEvent(QCloseEvent*) override;

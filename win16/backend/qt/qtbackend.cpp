@@ -138,6 +138,7 @@ void QtBackend::beginMessageBox(const backend::MessageBoxInfo& info)
     QMessageBox* box = makeMessageBox(info, ownerWidget(info.owner), [this](InputEvent e) { push(std::move(e)); });
     boxes_[info.box] = box;
     box->show();
+    box->activateWindow();  // the keyboard goes to the box, with or without a window manager
 }
 
 void QtBackend::endMessageBox(uint16_t token)
@@ -155,6 +156,7 @@ void QtBackend::beginFileDialog(const backend::FileDialogInfo& info)
     auto* d = new FileDialog(info, ownerWidget(info.owner), [this](InputEvent e) { push(std::move(e)); });
     fileDialogs_[info.dialog] = d;
     d->show();
+    d->activateWindow();
 }
 
 void QtBackend::endFileDialog(uint16_t token)
@@ -208,6 +210,18 @@ bool QtBackend::waitForInput(int timeoutMs, std::vector<InputEvent>& out)
     }
     queue_.clear();
     return true;
+}
+
+void QtBackend::activate(uint16_t hwnd)
+{
+    if (HostWindow* w = window(hwnd); w && w->isVisible())
+        w->activate();
+}
+
+bool QtBackend::openMenu(uint16_t hwnd, int position)
+{
+    HostWindow* w = window(hwnd);
+    return w && w->isVisible() && w->openMenu(position);
 }
 
 void QtBackend::beep(unsigned)

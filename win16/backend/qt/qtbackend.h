@@ -33,6 +33,8 @@ public:
     void endFileDialog(uint16_t dialog) override;
     bool waitForInput(int timeoutMs, std::vector<InputEvent>& out) override;
     void beep(unsigned type) override;
+    void activate(uint16_t hwnd) override;
+    bool openMenu(uint16_t hwnd, int position) override;
 
     HostWindow* window(uint16_t hwnd) const;
     // The most recently shown window that is on screen, or null.

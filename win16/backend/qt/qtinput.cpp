@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -48,6 +49,41 @@ void mouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButtons butto
     QPointF local(at);
     QMouseEvent e(type, local, target->mapToGlobal(local), Qt::LeftButton, buttons, Qt::NoModifier);
     QApplication::sendEvent(target, &e);
+}
+
+// A key as the keyboard gives it: to the open pop-up menu, else to the
+// widget with the keyboard focus. False when nothing has the focus.
+bool key(const QString& spec)
+{
+    QKeySequence seq = QKeySequence::fromString(spec, QKeySequence::PortableText);
+    if (seq.isEmpty())
+        return false;
+    QKeyCombination k = seq[0];
+    QWidget* target = QApplication::activePopupWidget();
+    if (!target)
+        target = QApplication::focusWidget();
+    if (!target)
+        return false;
+    static const std::pair<Qt::Key, const char*> texts[] = {
+        {Qt::Key_Return, "\r"}, {Qt::Key_Escape, "\x1b"}, {Qt::Key_Tab, "\t"}, {Qt::Key_Space, " "}};
+    QString text;
+    if (k.key() >= Qt::Key_Space && k.key() <= Qt::Key_AsciiTilde)
+        text = (k.keyboardModifiers() & Qt::ShiftModifier) ? QChar(k.key()) : QChar(k.key()).toLower();
+    for (auto [qk, t] : texts)
+        if (k.key() == qk)
+            text = QString::fromLatin1(t);
+    Qt::Key code = k.key();
+    if (code == Qt::Key_Tab && (k.keyboardModifiers() & Qt::ShiftModifier))
+        code = Qt::Key_Backtab;
+    // Qt asks the widget first whether it takes the key before a shortcut.
+    QKeyEvent over(QEvent::ShortcutOverride, code, k.keyboardModifiers(), text);
+    over.ignore();
+    QApplication::sendEvent(target, &over);
+    QKeyEvent press(QEvent::KeyPress, code, k.keyboardModifiers(), text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, code, k.keyboardModifiers(), text);
+    QApplication::sendEvent(target, &release);
+    return true;
 }
 
 }  // namespace
@@ -157,6 +193,9 @@ void InputScript::apply(QtBackend& be, const QString& line)
             w->showNormal();
         else
             w->close();
+    } else if (verb == "key") {
+        if (!key(arg))
+            return complain(line, "no key or nothing has the keyboard focus");
     } else if (verb == "grab") {
         if (!w || !w->client()->grab().save(arg, "PNG"))
             return complain(line, "cannot write the picture");
