@@ -1,7 +1,10 @@
 #include "fuzz_file.h"
 
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <time.h>
 
 #include <win16ext.h>
 
@@ -25,5 +28,10 @@ const char* FuzzInputFile(const uint8_t* data, size_t size)
         abort();
     fwrite(data, 1, size, f);
     fclose(f);
+    // A new modification time for each input, so that nothing that keeps
+    // a parsed copy by size and time takes this input for the last one.
+    static time_t stamp = 1000000000;
+    struct timespec times[2] = {{++stamp, 0}, {stamp, 0}};
+    utimensat(AT_FDCWD, host.c_str(), times, 0);
     return dos.c_str();
 }
