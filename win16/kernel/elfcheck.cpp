@@ -210,7 +210,6 @@ private:
     uint64_t hashed_ = 0;   // symbols as far as the hash table reaches
     uint64_t symbols_ = 0;  // symbols as far as anything reaches
     std::set<uint32_t> versionIndices_;  // defined or needed, with 0 and 1
-    uint32_t versionCount_ = 0;          // the loader's table: highest index + 1, or 0
 };
 
 const char* LibraryCheck::headers()
