@@ -82,11 +82,12 @@ constexpr unsigned char kData = ELFDATA2MSB;
 // [off, off + len) inside `size` bytes, without overflow.
 bool inside(uint64_t off, uint64_t len, uint64_t size) { return off <= size && len <= size - off; }
 
-// Tags the dynamic linker knows; any other is a damaged entry.
+// Tags the dynamic linker knows (31 is unassigned); any other is a damaged
+// entry.
 bool knownTag(int64_t tag)
 {
-    return (tag >= DT_NULL && tag <= DT_RELRENT) || (tag >= DT_VALRNGLO && tag <= DT_VALRNGHI) ||
-           (tag >= DT_ADDRRNGLO && tag <= DT_ADDRRNGHI) || tag == DT_VERSYM ||
+    return (tag >= DT_NULL && tag <= DT_RELRENT && tag != 31) || (tag >= DT_GNU_PRELINKED && tag <= DT_VALRNGHI) ||
+           (tag >= DT_GNU_HASH && tag <= DT_ADDRRNGHI) || tag == DT_VERSYM ||
            (tag >= DT_RELACOUNT && tag <= DT_VERNEEDNUM) || tag == DT_AUXILIARY || tag == DT_FILTER ||
            (tag >= DT_LOPROC && tag < DT_LOPROC + 0x100);
 }
