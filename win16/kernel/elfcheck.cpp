@@ -85,14 +85,19 @@ bool checkSharedLibrary(const std::string& host, std::string& why)
 
 bool trialLoad(const std::string& host, int dlopenFlags, std::string& why)
 {
+    // Non-blocking: a process the library's code started may hold the
+    // pipe open after the child has gone.
     int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0)
-        return true;  // no trial possible: the checks above stand alone
+    if (::pipe2(report, O_CLOEXEC | O_NONBLOCK) != 0) {
+        why = std::string("no trial load possible: ") + std::strerror(errno);
+        return false;
+    }
     pid_t pid = ::fork();
     if (pid < 0) {
+        why = std::string("no trial load possible: ") + std::strerror(errno);
         ::close(report[0]);
         ::close(report[1]);
-        return true;
+        return false;
     }
     if (pid == 0) {
         // The child: no core file, no output, and the loader's own message
@@ -117,17 +122,19 @@ bool trialLoad(const std::string& host, int dlopenFlags, std::string& why)
 
     // A few seconds at most: a damaged library must not hang the program.
     int status = 0;
-    bool finished = false;
-    for (int waited = 0; waited < 5000; ++waited) {
+    bool finished = false, lost = false;
+    int waitError = 0;
+    for (int waited = 0; waited < 5000 && !finished && !lost; ++waited) {
         pid_t r = ::waitpid(pid, &status, WNOHANG);
-        if (r == pid || (r < 0 && errno != EINTR)) {
-            finished = r == pid;
-            break;
+        finished = r == pid;
+        lost = r < 0 && errno != EINTR;
+        waitError = lost ? errno : 0;
+        if (r == 0) {
+            timespec ms{0, 1000000};
+            ::nanosleep(&ms, nullptr);
         }
-        timespec ms{0, 1000000};
-        ::nanosleep(&ms, nullptr);
     }
-    if (!finished) {
+    if (!finished && !lost) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &status, 0);
     }
@@ -136,7 +143,9 @@ bool trialLoad(const std::string& host, int dlopenFlags, std::string& why)
     ::close(report[0]);
     if (finished && WIFEXITED(status) && WEXITSTATUS(status) == 0)
         return true;
-    if (!finished)
+    if (lost)
+        why = std::string("its trial load could not be watched: ") + std::strerror(waitError);
+    else if (!finished)
         why = "loading it did not finish";
     else if (n > 0)
         why = std::string(text, size_t(n));
