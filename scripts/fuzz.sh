@@ -6,12 +6,13 @@
 # normal test suite replays that folder).
 #
 #   scripts/fuzz.sh BUILD_DIR [SECONDS_PER_TARGET]
+#   VORN_FUZZ_TARGETS="rc script" scripts/fuzz.sh BUILD_DIR   (some only)
 set -uo pipefail
 cd "$(dirname "$0")/.."
 build=$(cd "${1:?usage: scripts/fuzz.sh BUILD_DIR [SECONDS_PER_TARGET]}" && pwd) || exit 2
 root=$PWD
 seconds=${2:-${VORN_FUZZ_SECONDS:-18}}
-targets="parse cmdline settings profile drvlist filetype rc drivers elfcheck script"
+targets="${VORN_FUZZ_TARGETS:-parse cmdline settings profile drvlist filetype rc drivers elfcheck script}"
 out=$build/fuzz-out
 rm -rf "$out"
 mkdir -p "$out"
@@ -44,11 +45,21 @@ fuzz_one() {
   echo "fuzz $t: FAILED (exit $rc)"
   grep -E '^(==[0-9]+==ERROR|SUMMARY|    #[0-9] )' "$log" | head -12 | sed 's/^/  /'
   if [[ -n $found ]]; then
-    local kept=tests/fuzz/corpus/$t/$found
-    cp "$out/$t/found/$found" "$root/$kept"
+    local kept=tests/fuzz/corpus/$t/$found same
     echo "  reproducer: $out/$t/found/$found"
-    echo "  kept as the regression input $kept: commit it with the fix"
-    echo "  replay: $exe $kept"
+    for same in "$seeds"/*; do
+      if cmp -s "$same" "$out/$t/found/$found"; then
+        kept=tests/fuzz/corpus/$t/$(basename "$same")
+        break
+      fi
+    done
+    if [[ -e $root/$kept ]]; then
+      echo "  a kept regression input: $kept"
+    else
+      cp "$out/$t/found/$found" "$root/$kept"
+      echo "  kept as the regression input $kept: commit it with the fix"
+    fi
+    echo "  replay: $exe $root/$kept"
   fi
   echo "  whole log: $log"
   return 1
