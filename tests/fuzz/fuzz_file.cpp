@@ -8,16 +8,41 @@
 
 #include <win16ext.h>
 
+#include <filesystem>
 #include <string>
+#include <system_error>
+
+namespace {
+
+struct TempFolder {
+    std::string path;
+    TempFolder()
+    {
+        char tmpl[] = "/tmp/fzXXXXXX";
+        if (!mkdtemp(tmpl))
+            abort();
+        path = tmpl;
+    }
+    ~TempFolder()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+}  // namespace
+
+const std::string& FuzzFolder()
+{
+    static TempFolder folder;
+    return folder.path;
+}
 
 const char* FuzzInputFile(const uint8_t* data, size_t size)
 {
     static std::string host, dos;
     if (host.empty()) {
-        char tmpl[] = "/tmp/fzXXXXXX";
-        if (!mkdtemp(tmpl))
-            abort();
-        host = std::string(tmpl) + "/IN.BIN";
+        host = FuzzFolder() + "/IN.BIN";
         char out[256];
         if (!W16DosPath(host.c_str(), out, sizeof out))
             abort();

@@ -1,22 +1,15 @@
 // The resource compiler on any resource script and module definition (the
-// input split at the first NUL byte), in an empty folder for includes.
-#include <stdlib.h>
-
+// input split at the first NUL byte), includes looked for in the fuzz folder.
 #include <string>
 #include <string_view>
 
+#include "fuzz_file.h"
 #include "fuzz_targets.h"
 #include "rc/rc.h"
 
 int FuzzResourceScript(const uint8_t* data, size_t size)
 {
-    static std::string folder;
-    if (folder.empty()) {
-        char tmpl[] = "/tmp/fzrcXXXXXX";
-        if (!mkdtemp(tmpl))
-            abort();
-        folder = tmpl;
-    }
+    const std::string& folder = FuzzFolder();
     if (size > (1u << 16))
         return 0;
     std::string_view all((const char*)data, size);
