@@ -5,17 +5,29 @@
 
 // prog_directory := the directory of the program file, upper case, without
 // the trailing backslash ("C:\AUDIO", or "C:" for a program in a root).
-static void FindProgDirectory(void)
+// FALSE when the directory does not fit prog_directory: a path cut short
+// would name a parent folder, and drivers and settings would come from a
+// folder nobody chose.
+static BOOL FindProgDirectory(void)
 {
-    GetModuleFileName(hInst, prog_directory, sizeof(prog_directory));
-    _strupr(prog_directory);
+    char path[260];
+    int len = GetModuleFileName(hInst, path, sizeof(path));
+    if (len >= (int)sizeof(path) - 1)
+        return FALSE;
+    _strupr(path);
     int end = 0;
-    while ((unsigned char)prog_directory[end] > ' ')
+    while ((unsigned char)path[end] > ' ')
         end++;
     int i = end - 1;
-    while (i >= 0 && prog_directory[i] != '\\')
+    while (i >= 0 && path[i] != '\\')
         i--;
-    prog_directory[i >= 0 ? i : 0] = 0;
+    if (i < 0)
+        i = 0;
+    if (i >= (int)sizeof(prog_directory))
+        return FALSE;
+    path[i] = 0;
+    lstrcpy(prog_directory, path);
+    return TRUE;
 }
 
 extern "C" WINAPI_EXPORT int16_t PASCAL WINMAIN(HINSTANCE hInstance, HINSTANCE hPrevInstance,
@@ -38,7 +50,10 @@ extern "C" WINAPI_EXPORT int16_t PASCAL WINMAIN(HINSTANCE hInstance, HINSTANCE h
     }
     hHourGlass = LoadCursor(0, IDC_WAIT);
 
-    FindProgDirectory();
+    if (!FindProgDirectory()) {
+        FatalAppExit(0, "The program's folder path is too long! Move the program to a shorter path.");
+        return 0;
+    }
     FormatN(szIniFilePath, sizeof(szIniFilePath), "%s\\VSND.ini", prog_directory);
     FormatN(szHelpFilePath, sizeof(szHelpFilePath), "%s\\VORNSND.HLP", prog_directory);
     ReadSettings();

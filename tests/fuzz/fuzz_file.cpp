@@ -1,20 +1,48 @@
 #include "fuzz_file.h"
 
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <time.h>
 
 #include <win16ext.h>
 
+#include <filesystem>
 #include <string>
+#include <system_error>
+
+namespace {
+
+struct TempFolder {
+    std::string path;
+    TempFolder()
+    {
+        char tmpl[] = "/tmp/fzXXXXXX";
+        if (!mkdtemp(tmpl))
+            abort();
+        path = tmpl;
+    }
+    ~TempFolder()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+}  // namespace
+
+const std::string& FuzzFolder()
+{
+    static TempFolder folder;
+    return folder.path;
+}
 
 const char* FuzzInputFile(const uint8_t* data, size_t size)
 {
     static std::string host, dos;
     if (host.empty()) {
-        char tmpl[] = "/tmp/fzXXXXXX";
-        if (!mkdtemp(tmpl))
-            abort();
-        host = std::string(tmpl) + "/IN.BIN";
+        host = FuzzFolder() + "/IN.BIN";
         char out[256];
         if (!W16DosPath(host.c_str(), out, sizeof out))
             abort();
@@ -25,5 +53,10 @@ const char* FuzzInputFile(const uint8_t* data, size_t size)
         abort();
     fwrite(data, 1, size, f);
     fclose(f);
+    // A new modification time for each input, so that nothing that keeps
+    // a parsed copy by size and time takes this input for the last one.
+    static time_t stamp = 1000000000;
+    struct timespec times[2] = {{++stamp, 0}, {stamp, 0}};
+    utimensat(AT_FDCWD, host.c_str(), times, 0);
     return dos.c_str();
 }

@@ -4,5 +4,10 @@
 #include <stddef.h>
 #include <stdint.h>
 
-// The DOS name of a file in a private temporary directory holding the bytes.
+#include <string>
+
+// A private temporary folder, removed with what it holds at exit.
+const std::string& FuzzFolder();
+
+// The DOS name of a file in that folder holding the bytes.
 const char* FuzzInputFile(const uint8_t* data, size_t size);

@@ -167,9 +167,18 @@ void LogBlock(const char* name)
     GlobalUnlock(h);
 }
 
+// Not in the layer's trial load of the library, which runs in a child.
 struct Announce {
-    Announce() { Log("load"); }
-    ~Announce() { Log("unload"); }
+    Announce()
+    {
+        if (!getenv("WIN16_TRIAL_LOAD"))
+            Log("load");
+    }
+    ~Announce()
+    {
+        if (!getenv("WIN16_TRIAL_LOAD"))
+            Log("unload");
+    }
 } g_announce;
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A library for the LoadLibrary tests: records the handle LibMain gets,
 // marks WEP's call in the file W16K_WEP_MARK names, exports one function
-// and carries two resources.
+// and carries two resources. Built twice more to crash as it is loaded or
+// unloaded.
 #include <windows.h>
 
 #include <cstdio>
@@ -9,6 +10,12 @@
 #include "core/resources.h"
 
 static HINSTANCE gInstance;
+
+#if defined(FIXTURE_CRASHES_IN_INIT)
+__attribute__((constructor)) static void CrashOnLoad() { __builtin_trap(); }
+#elif defined(FIXTURE_CRASHES_IN_FINI)
+__attribute__((destructor)) static void CrashOnUnload() { __builtin_trap(); }
+#endif
 
 W16API int PASCAL LibMain(HINSTANCE inst, WORD, WORD, LPSTR)
 {

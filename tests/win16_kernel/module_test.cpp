@@ -2,10 +2,15 @@
 
 #include <windows.h>
 
+#include <dlfcn.h>
 #include <elf.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <random>
 
 #include "core/trace.h"
 #include "helpers.h"
@@ -40,6 +45,39 @@ bool damageFirstRelocation(std::string& elf)
             }
     }
     return false;
+}
+
+struct Span {
+    size_t off = 0, size = 0;
+};
+
+// Where the named section lies in the file.
+Span sectionSpan(const std::string& elf, const std::string& name)
+{
+    auto* eh = reinterpret_cast<const Elf64_Ehdr*>(elf.data());
+    auto* sh = reinterpret_cast<const Elf64_Shdr*>(elf.data() + eh->e_shoff);
+    const char* names = elf.data() + sh[eh->e_shstrndx].sh_offset;
+    for (int i = 0; i < eh->e_shnum; ++i)
+        if (name == names + sh[i].sh_name)
+            return {sh[i].sh_offset, sh[i].sh_size};
+    return {};
+}
+
+// The dynamic table as the loader reads it: up to its end entry, without
+// the spare entries after it.
+size_t dynamicTableSize(const std::string& elf, Span dynamic)
+{
+    for (size_t at = 0; at + sizeof(Elf64_Dyn) <= dynamic.size; at += sizeof(Elf64_Dyn))
+        if (reinterpret_cast<const Elf64_Dyn*>(elf.data() + dynamic.off + at)->d_tag == DT_NULL)
+            return at + sizeof(Elf64_Dyn);
+    return dynamic.size;
+}
+
+std::string stderrOf(const std::function<void()>& run)
+{
+    ::testing::internal::CaptureStderr();
+    run();
+    return ::testing::internal::GetCapturedStderr();
 }
 
 class ModuleTest : public ::testing::Test {
@@ -101,11 +139,86 @@ TEST_F(ModuleTest, DamagedRelocationsGiveElevenWithoutCrashing)
     ASSERT_TRUE(damageFirstRelocation(bad));
     t.write("BADRELOC.DLL", bad);
     std::string why;
-    ASSERT_TRUE(win16::checkSharedLibrary(t.at("BADRELOC.DLL"), why)) << "the headers are whole: " << why;
+    EXPECT_FALSE(win16::checkSharedLibrary(t.at("BADRELOC.DLL"), why));
+    EXPECT_EQ(why, "damaged relocation table");
     EXPECT_EQ(LoadLibrary("C:\\BADRELOC.DLL"), 11);
     HINSTANCE h = LoadLibrary("C:\\W16KFIX.DLL");
     EXPECT_GE(h, 32) << "the good copy still loads";
     FreeLibrary(h);
+}
+
+// Whole headers and tables, but the library's own code crashes as it is
+// loaded or unloaded: the trial load in a child must see it.
+TEST_F(ModuleTest, LibrariesThatCrashInTheirInitialiserOrFinaliserGiveEleven)
+{
+    std::filesystem::copy_file(FIXTURE_CRASH_INIT, t.at("CRASHINI.DLL"));
+    std::filesystem::copy_file(FIXTURE_CRASH_FINI, t.at("CRASHFIN.DLL"));
+    for (const char* name : {"CRASHINI.DLL", "CRASHFIN.DLL"}) {
+        std::string why;
+        EXPECT_TRUE(win16::checkSharedLibrary(t.at(name), why)) << name << ": " << why;
+        EXPECT_FALSE(win16::trialLoad(t.at(name), RTLD_NOW | RTLD_LOCAL, why)) << name;
+        EXPECT_NE(why.find("crashed"), std::string::npos) << why;
+        std::string err = stderrOf([&] { EXPECT_EQ(LoadLibrary(("C:\\" + std::string(name)).c_str()), 11); });
+        EXPECT_NE(err.find("LoadLibrary C:\\" + std::string(name) + ": "), std::string::npos) << err;
+    }
+}
+
+// A FIFO nobody writes would block open(); a device never ends.
+TEST_F(ModuleTest, AFifoOrDeviceIsRefusedWithoutBlocking)
+{
+    ASSERT_EQ(::mkfifo(t.at("FIFO.DLL").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", t.at("ZERO.DLL").c_str()), 0);
+    for (const char* name : {"FIFO.DLL", "ZERO.DLL"}) {
+        std::string why;
+        EXPECT_FALSE(win16::checkSharedLibrary(t.at(name), why)) << name;
+        EXPECT_EQ(why, "not a regular file");
+        std::string err = stderrOf([&] { EXPECT_EQ(LoadLibrary(("C:\\" + std::string(name)).c_str()), 11); });
+        EXPECT_NE(err.find("LoadLibrary C:\\" + std::string(name) + ": not a regular file"), std::string::npos)
+            << err;
+    }
+}
+
+// One byte of a real driver's version tables or dynamic table, inverted:
+// the first, the last and one picked by a fixed seed of each. Every copy
+// is refused with 11 and a message, before dlopen runs in this process.
+TEST(DamagedDriver, OneBadByteInTheVersionOrDynamicTablesGivesEleven)
+{
+#ifndef REAL_DRIVER
+    GTEST_SKIP() << "no driver library in this build";
+#else
+    TempDir t;
+    DriveMap map{"C=" + t.path()};
+    std::filesystem::path layer(REAL_DRIVER_LAYER);
+    std::filesystem::copy_file(layer, t.at(layer.filename().string()));  // found through $ORIGIN
+    std::filesystem::copy_file(REAL_DRIVER, t.at("GOOD.DLL"));
+    std::string good = t.read("GOOD.DLL"), why;
+    ASSERT_TRUE(win16::checkSharedLibrary(t.at("GOOD.DLL"), why)) << why;
+    ASSERT_TRUE(win16::trialLoad(t.at("GOOD.DLL"), RTLD_NOW | RTLD_LOCAL, why)) << why;
+
+    struct Case {
+        std::string what;
+        size_t at;
+    };
+    std::vector<Case> cases;
+    std::mt19937 pick(16);
+    for (std::string name : {".gnu.version", ".gnu.version_r", ".dynamic"}) {
+        Span s = sectionSpan(good, name);
+        ASSERT_GT(s.size, 0u) << name;
+        if (name == ".dynamic")
+            s.size = dynamicTableSize(good, s);
+        cases.push_back({name + ", first byte", s.off});
+        cases.push_back({name + ", last byte", s.off + s.size - 1});
+        size_t at = s.off + pick() % s.size;
+        cases.push_back({name + ", byte " + std::to_string(at - s.off), at});
+    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+        std::string bad = good, name = "BAD" + std::to_string(i) + ".DLL";
+        bad[cases[i].at] = char(~bad[cases[i].at]);
+        t.write(name, bad);
+        std::string err = stderrOf([&] { EXPECT_EQ(LoadLibrary(("C:\\" + name).c_str()), 11) << cases[i].what; });
+        EXPECT_NE(err.find("win16: LoadLibrary C:\\" + name + ": "), std::string::npos) << cases[i].what << ": " << err;
+    }
+#endif
 }
 
 TEST_F(ModuleTest, AGoodLibraryLoadsAndExportsOnlyItsOwnSymbols)

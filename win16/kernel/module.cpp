@@ -1,5 +1,6 @@
 // Modules: the program and the libraries LoadLibrary brings in with dlopen.
-// A library file is checked before dlopen sees it, so a damaged one is
+// A library file is checked before dlopen sees it, then loaded once in a
+// child process the way it will be loaded here, so a damaged one is
 // refused with code 11 instead of bringing the process down.
 #include "kernel/module.h"
 
@@ -24,6 +25,8 @@ namespace {
 
 constexpr uint16_t kErrNotFound = 2;
 constexpr uint16_t kErrInvalid = 11;
+// The trial load in the child uses the same flags as the real one.
+constexpr int kDlopenFlags = RTLD_NOW | RTLD_LOCAL;
 
 typedef int(PASCAL* LibMainProc)(HINSTANCE, WORD, WORD, LPSTR);
 typedef int(PASCAL* WepProc)(int);
@@ -77,6 +80,11 @@ uint16_t ModuleTable::load(const std::string& given, const std::string& host)
     struct stat st;
     if (host.empty() || ::stat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         return kErrNotFound;
+    if (!S_ISREG(st.st_mode)) {
+        // A FIFO would block the open below, a device never ends.
+        std::fprintf(stderr, "win16: LoadLibrary %s: not a regular file\n", given.c_str());
+        return kErrInvalid;
+    }
 
     uint16_t found = 0;
     modules_.forEach([&](uint16_t h, Module& m) {
@@ -89,11 +97,11 @@ uint16_t ModuleTable::load(const std::string& given, const std::string& host)
     }
 
     std::string why;
-    if (!checkSharedLibrary(host, why) || !loaderAccepts(host, why)) {
+    if (!checkSharedLibrary(host, why) || !trialLoad(host, kDlopenFlags, why)) {
         std::fprintf(stderr, "win16: LoadLibrary %s: %s\n", given.c_str(), why.c_str());
         return kErrInvalid;
     }
-    void* dl = ::dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* dl = ::dlopen(host.c_str(), kDlopenFlags);
     if (!dl) {
         std::fprintf(stderr, "win16: LoadLibrary %s: %s\n", given.c_str(), ::dlerror());
         return kErrInvalid;

@@ -333,7 +333,11 @@ void Preprocessor::tokenizeLine(std::string_view s, const std::string& file, int
             if (i == digits)
                 throw Error(file, lineNo, "bad number \"" + std::string(s.substr(start, i - start + 1)) + "\"");
             t.kind = Token::Number;
-            t.value = std::stoll(std::string(s.substr(digits, i - digits)), nullptr, base);
+            try {
+                t.value = std::stoll(std::string(s.substr(digits, i - digits)), nullptr, base);
+            } catch (const std::out_of_range&) {
+                throw Error(file, lineNo, "number too large \"" + std::string(s.substr(start, i - start)) + "\"");
+            }
             while (i < s.size() && (s[i] == 'L' || s[i] == 'l' || s[i] == 'U' || s[i] == 'u'))
                 ++i;
             if (i < s.size() && identChar(s[i]))
