@@ -100,12 +100,14 @@ bool prepare(const DriverKind& kind, LPCSTR name, LONG step, LONG count, short q
     const int64_t total = sound->decoder->frames();
     rememberFrames(fp, shift, total);
     int64_t first = 0;
+    // A damaged header can claim some 2^61 frames: the products below are
+    // taken in 128 bits so that they cannot overflow.
     if (count > 0 && step > 0)
-        first = int64_t(step) * total / count;
+        first = int64_t(static_cast<__int128>(step) * total / count);
     if (first >= total || !sound->decoder->seek(first))
         return false;
     const long rate = sound->decoder->rate();
-    uint64_t ms = uint64_t(total - first) * 1000u / uint64_t(rate);
+    unsigned __int128 ms = static_cast<unsigned __int128>(total - first) * 1000u / uint64_t(rate);
     if (ms == 0)
         ms = 1;  // less than a millisecond left is still a sound to play
     if (ms > 0xFFFFFFFFu)
