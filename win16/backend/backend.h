@@ -144,6 +144,8 @@ public:
     virtual bool waitForInput(int timeoutMs, std::vector<InputEvent>& out) = 0;
 
     virtual void beep(unsigned type) { (void)type; }
+    // The exit status of a run whose program returned `code`.
+    virtual int exitStatus(int code) { return code; }
 };
 
 // The backend in use; headless until start-up selects another.
