@@ -99,7 +99,7 @@ std::string TotalTime::show(const std::string& text, int pos, int last)
         return text + " / " + hundredthsText(first);
     if ((hi_ - lo_) * 100 > lo_)  // not yet within one per cent
         return text;
-    std::string guess = hundredthsText((first + final) / 2);
+    std::string guess = hundredthsText(((first + final) / 2 + 50) / 100 * 100);  // whole seconds
     return text + " / ~" + guess.substr(0, guess.size() - 3);
 }
 
@@ -158,8 +158,12 @@ void TerminalView::finish()
 
 void TerminalView::updateFromWindows(uint64_t nowMs)
 {
-    HWND h = user::activeWindow();
-    user::Window* w = h ? user::getWindow(h) : nullptr;
+    // The window on top; a message box is not a status: it has its own lines.
+    user::Window* w = nullptr;
+    const auto& tops = user::topLevels();
+    for (auto it = tops.rbegin(); it != tops.rend() && !w; ++it)
+        if (user::Window* t = user::getWindow(*it); t && t->kind != user::Kind::MessageBox)
+            w = t;
     if (!w)
         return;
     std::vector<std::string> texts;

@@ -122,21 +122,28 @@ void TerminalSession::boxOpened(const MessageBoxInfo& info, std::vector<InputEve
 
 void TerminalSession::wait(int timeoutMs)
 {
-    if (timeoutMs != 0) {
-        if (unansweredFailure_)
-            checkNothingToPlay();
-        if (closeAfterBox_ && !user::openMessageBox()) {
-            closeAfterBox_ = false;
-            if (HWND main = user::mainWindow())
-                user::postMessage(main, WM_CLOSE, 0, 0);
-        }
+    // Keys are taken only when the program is idle (its queue empty), one a
+    // turn, so that what a key did (a box that ends) has been handled before
+    // the next one looks for its target.
+    if (timeoutMs == 0)
+        return;
+    if (unansweredFailure_)
+        checkNothingToPlay();
+    if (closeAfterBox_ && !user::openMessageBox()) {
+        closeAfterBox_ = false;
+        if (HWND main = user::mainWindow())
+            user::postMessage(main, WM_CLOSE, 0, 0);
     }
     // Bounded, so that the loop looks at its timers again.
     int ms = timeoutMs < 0 || timeoutMs > 1000 ? 1000 : timeoutMs;
     std::vector<TermKeyPress> keys;
-    input_.wait(ms, keys);
-    for (const TermKeyPress& k : keys)
+    input_.wait(keys_.empty() ? ms : 0, keys);
+    keys_.insert(keys_.end(), keys.begin(), keys.end());
+    if (!keys_.empty()) {
+        TermKeyPress k = keys_.front();
+        keys_.pop_front();
         apply(k);
+    }
 }
 
 int TerminalSession::exitStatus(int code) const

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,7 @@ private:
     void checkNothingToPlay();
 
     RawInput input_;
+    std::deque<TermKeyPress> keys_;  // read, not yet handed on
     bool failureShown_ = false;
     bool unansweredFailure_ = false;
     bool closeAfterBox_ = false;
