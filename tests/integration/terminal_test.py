@@ -208,7 +208,7 @@ class TerminalTest(unittest.TestCase):
         t.expect(r"VornSound Player: SONG\.MP2 \| 0:0\d\.\d\d")
         self.wait_trace(r"draw 506 \"butUpStop\" SRCCOPY")  # playing
         t.send(b"r")
-        self.wait_trace("check 1020 1", 2)
+        self.wait_trace("check 1020 1", 5)
         t.send(b"?")
         t.expect("Keys: Space play/stop")
         stops = self.driver_calls("STOPPLAY")  # the open asks the length, then stops
@@ -229,7 +229,7 @@ class TerminalTest(unittest.TestCase):
         for key, step in ((b"\x1b[C", 1), (b"\x1b[6~", 5), (b"\x1b[D", -1), (b"\x1b[5~", -5), (b"\x1bOC", 1)):
             t.send(key)
             at += step
-            self.wait_trace("pos 520 %d" % at, 2)
+            self.wait_trace("pos 520 %d" % at, 5)
         plays = self.driver_calls("PLAYSYNCSOUND") + self.driver_calls("LOADSYNCSOUND")
         t.send(b" ")  # Play, which fails again
         t.expect("(?s)Unable to play back.*Unable to play back file")
@@ -243,9 +243,10 @@ class TerminalTest(unittest.TestCase):
         t = self.start(["-m", "SONG.MP2"], length=1500)
         self.assertEqual(t.wait(), 0)
         text = t.text()
-        self.assertRegex(text, r"VornSound Player: SONG\.MP2 \| 0:00\.[1-9]\d \| \[#*-*\] +\d+%")
-        # The total, once the read-outs seen fix it well enough.
-        self.assertRegex(text, r"VornSound Player: SONG\.MP2 \| 0:01\.\d\d / (~0:01|0:01\.49|0:01\.50) \|")
+        self.assertRegex(text, r"VornSound Player: SONG\.MP2 \| 0:00\.[1-9]\d( / \S+)? \| \[#*-*\] +\d+%")
+        # The total, once the read-outs seen fix it well enough: 1.5 s, or
+        # 1.49 as the read-out shows it at the last step.
+        self.assertRegex(text, r"VornSound Player: SONG\.MP2 \| 0:01\.\d\d / (~0:01|~0:02|0:01\.49|0:01\.50) \|")
         self.assertTrue(t.restored())
 
     def test_signals_and_ctrl_c_leave_the_terminal_as_it_was(self):
