@@ -102,6 +102,7 @@ TEST(TerminalKeys, BytesOfATerminalBecomeKeys)
         {{"\x1bq"}, {{K::Escape}, {K::Char, 'q'}}},
         {{"\x1b[1;5C\x1b[3~x"}, {{K::Right}, {K::Char, 'x'}}},  // Ctrl+Right is Right; Delete unknown
         {{"\x01\x7f\xe9o"}, {{K::Char, 'o'}}},                 // other bytes dropped
+        {{"\x1a"}, {{K::Suspend}}},
     };
     for (const Case& c : cases) {
         KeyDecoder d;

@@ -64,7 +64,7 @@ class Terminal:
     """maudio on a pseudo-terminal that is its controlling terminal; the
     test keeps the terminal's own side open to read its settings."""
 
-    def __init__(self, prog, args):
+    def __init__(self, prog, args, program="maudio"):
         self.master, self.slave = os.openpty()
         self.before = termios.tcgetattr(self.slave)
         self.out = b""
@@ -76,7 +76,7 @@ class Terminal:
                 for fd in (0, 1, 2):
                     os.dup2(self.slave, fd)
                 os.chdir(prog.path)
-                os.execve(os.path.join(prog.path, "maudio"), ["maudio"] + args, prog.env())
+                os.execve(os.path.join(prog.path, program), [program] + args, prog.env())
             finally:
                 os._exit(127)
         self.status = None
@@ -265,6 +265,28 @@ class TerminalTest(unittest.TestCase):
                 self.assertTrue(t.restored(), name)
                 if status == 0:
                     self.assertIn("[MPEG Audio Playback]", self.prog.read("VSND.ini"))
+
+
+    @unittest.skipUnless(os.path.exists("/bin/bash"), "needs bash for job control")
+    def test_ctrl_z_stops_the_player_and_fg_gives_it_the_keys_again(self):
+        self.prog = ProgramDir()
+        self.addCleanup(self.prog.cleanup)
+        shell = Terminal(self.prog, ["--norc", "--noprofile", "-i"], program="/bin/bash")
+        self.addCleanup(shell.close)
+        shell.send(b"PS1='$ '; ./maudio SONG.MP2\n")
+        shell.expect(r"SONG\.MP2 \| 0:0")
+        self.assertTrue(shell.raw())
+        shell.send(b"\x1a")
+        shell.expect("Stopped")
+        shell.send(b"fg\n")
+        shell.out = b""
+        shell.expect(r"SONG\.MP2 \| 0:0")
+        shell.send(b"q")
+        shell.expect(r"\$ $")
+        shell.send(b"echo status=$?\n")  # what fg gave back: the player's status
+        shell.expect("status=0")
+        shell.send(b"exit\n")
+        shell.wait()
 
 
 class NoTerminalTest(unittest.TestCase):

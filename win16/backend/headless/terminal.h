@@ -25,7 +25,8 @@ std::string formatStatus(const std::string& title, const std::vector<std::string
 // total, so it is worked out from the pairs of position and read-out seen so
 // far (the read-out is position x length / steps, cut to hundredths): exact
 // as soon as every length that fits them gives the same last read-out,
-// "~M:SS" until then.
+// "~M:SS" while the lengths that fit are within 1 % of each other, and
+// nothing before.
 class TotalTime {
 public:
     // The read-out `text` at `pos` of a scroll bar from 0 to `last`; the

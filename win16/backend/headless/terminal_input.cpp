@@ -24,6 +24,8 @@ std::vector<TermKeyPress> KeyDecoder::feed(const char* data, size_t n)
                 plain(TermKey::Enter);
             else if (c == 0x03)
                 plain(TermKey::Interrupt);
+            else if (c == 0x1A)
+                plain(TermKey::Suspend);
             else if (c == ' ')
                 plain(TermKey::Space);
             else if (c >= 0x20 && c < 0x7F)
@@ -147,6 +149,19 @@ void RawInput::stop()
     active_ = false;
 }
 
+void RawInput::suspend()
+{
+    struct termios raw;
+    if (tcgetattr(STDIN_FILENO, &raw) != 0)
+        return;
+    restoreTerminal();
+    raise(SIGTSTP);  // stops here until the shell continues the job
+    if (tcgetpgrp(STDIN_FILENO) == getpgrp())
+        tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    else
+        stop();  // continued in the background: no keyboard any more
+}
+
 void RawInput::wait(int timeoutMs, std::vector<TermKeyPress>& out)
 {
     pollfd fds[2] = {{active_ ? STDIN_FILENO : -1, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
@@ -162,8 +177,12 @@ void RawInput::wait(int timeoutMs, std::vector<TermKeyPress>& out)
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
         ssize_t got = read(STDIN_FILENO, buf, sizeof buf);
         if (got > 0) {
-            for (const TermKeyPress& k : decoder_.feed(buf, size_t(got)))
-                out.push_back(k);
+            for (const TermKeyPress& k : decoder_.feed(buf, size_t(got))) {
+                if (k.key == TermKey::Suspend)
+                    suspend();
+                else
+                    out.push_back(k);
+            }
         } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
             // The terminal went away: nobody can answer any more.
             stop();

@@ -9,7 +9,7 @@
 
 namespace win16::backend {
 
-enum class TermKey { Enter, Escape, Space, Left, Right, Up, Down, PageUp, PageDown, Interrupt, Char };
+enum class TermKey { Enter, Escape, Space, Left, Right, Up, Down, PageUp, PageDown, Interrupt, Suspend, Char };
 
 struct TermKeyPress {
     TermKey key = TermKey::Char;
@@ -43,12 +43,15 @@ public:
     bool start();
     bool active() const { return active_; }
     // Waits up to timeoutMs (negative: without limit) for keys and appends
-    // them. A SIGINT sent to the process arrives as the Interrupt key.
+    // them. A SIGINT sent to the process arrives as the Interrupt key; Ctrl-Z
+    // stops the process as the shell's job control expects, with the
+    // terminal as it was, and takes raw mode again when it goes on.
     void wait(int timeoutMs, std::vector<TermKeyPress>& out);
     // Puts the terminal back as it was.
     void stop();
 
 private:
+    void suspend();
     bool active_ = false;
     KeyDecoder decoder_;
 };
