@@ -254,6 +254,9 @@ class TerminalTest(unittest.TestCase):
             ("SIGTERM", lambda t: os.kill(t.pid, signal.SIGTERM), -signal.SIGTERM),
             ("SIGINT", lambda t: os.kill(t.pid, signal.SIGINT), 0),  # closes the window
             ("Ctrl-C", lambda t: t.send(b"\x03"), 0),
+            # A crash: killed by the signal, or reported by a sanitizer that catches it.
+            ("SIGSEGV", lambda t: os.kill(t.pid, signal.SIGSEGV), None),
+            ("SIGABRT", lambda t: os.kill(t.pid, signal.SIGABRT), None),
         ]
         for name, act, status in cases:
             with self.subTest(name):
@@ -261,7 +264,10 @@ class TerminalTest(unittest.TestCase):
                 t.expect(r"SONG\.MP2 \| 0:0")
                 self.assertTrue(t.raw())
                 act(t)
-                self.assertEqual(t.wait(), status)
+                if status is None:
+                    self.assertNotEqual(t.wait(), 0)
+                else:
+                    self.assertEqual(t.wait(), status)
                 self.assertTrue(t.restored(), name)
                 if status == 0:
                     self.assertIn("[MPEG Audio Playback]", self.prog.read("VSND.ini"))

@@ -79,6 +79,10 @@ volatile sig_atomic_t g_interrupts = 0;
 int g_wake[2] = {-1, -1};
 
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// A crash: the terminal is put back, then the handler from before (a
+// sanitizer's, or the default) meets the fault again and reports it.
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+struct sigaction g_before[NSIG];
 
 void restoreTerminal()
 {
@@ -104,6 +108,16 @@ void onSignal(int sig)
     raise(sig);
 }
 
+void onFault(int sig, siginfo_t* info, void*)
+{
+    restoreTerminal();
+    sigaction(sig, &g_before[sig], nullptr);
+    // A fault happens again on return; a signal that was sent is sent again
+    // (it waits until this handler returns).
+    if (info && info->si_code <= 0)
+        raise(sig);
+}
+
 }  // namespace
 
 RawInput::~RawInput() { stop(); }
@@ -121,16 +135,22 @@ bool RawInput::start()
         return false;
     g_saved = t;
     g_savedValid = 1;
-    static bool atExit = false;
-    if (!atExit) {
-        atExit = true;
+    static bool handlers = false;
+    if (!handlers) {
+        handlers = true;
         std::atexit(restoreTerminal);
+        struct sigaction sa {};
+        sa.sa_handler = onSignal;
+        sigemptyset(&sa.sa_mask);
+        for (int s : kEndingSignals)
+            sigaction(s, &sa, nullptr);
+        struct sigaction fault {};
+        fault.sa_sigaction = onFault;
+        fault.sa_flags = SA_SIGINFO;
+        sigemptyset(&fault.sa_mask);
+        for (int s : kFaultSignals)
+            sigaction(s, &fault, &g_before[s]);
     }
-    struct sigaction sa {};
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    for (int s : kEndingSignals)
-        sigaction(s, &sa, nullptr);
     t.c_lflag &= ~tcflag_t(ICANON | ECHO | ISIG | IEXTEN);
     t.c_iflag &= ~tcflag_t(IXON | ICRNL);
     t.c_cc[VMIN] = 1;
