@@ -190,6 +190,14 @@ class TerminalTest(unittest.TestCase):
         self.assertEqual(t.wait(), 3)
         self.assertTrue(t.restored())
 
+    def test_ctrl_c_in_a_box_closes_the_box_then_the_window(self):
+        t = self.start(["TEXT.MP3"])
+        t.expect(re.escape("[Enter] OK"))
+        t.send(b"\x03")
+        self.assertEqual(t.wait(), 3)
+        self.assertTrue(t.restored())
+        self.assertIn("[MPEG Audio Playback]", self.prog.read("VSND.ini"))
+
     def test_refusal_at_start_waits_for_its_box_then_ends_with_1(self):
         t = self.start(["-m"])
         t.expect("Application Error" + NL + "  Nothing to Play!")

@@ -129,8 +129,8 @@ void TerminalSession::wait(int timeoutMs)
         return;
     if (unansweredFailure_)
         checkNothingToPlay();
-    if (closeAfterBox_ && !user::openMessageBox()) {
-        closeAfterBox_ = false;
+    if (closeLater_ && user::activeWindow() == user::mainWindow()) {
+        closeLater_ = false;
         if (HWND main = user::mainWindow())
             user::postMessage(main, WM_CLOSE, 0, 0);
     }
@@ -169,16 +169,24 @@ void TerminalSession::checkNothingToPlay()
     user::postMessage(main, WM_CLOSE, 0, 0);
 }
 
+void TerminalSession::interrupt()
+{
+    HWND top = user::activeWindow(), main = user::mainWindow();
+    if (top && top != main) {
+        // Out of the box or dialog on top as its Close does (a box without
+        // OK or Cancel needs its answer), then out of the window.
+        user::closeWindow(top);
+        closeLater_ = true;
+    } else if (main) {
+        user::postMessage(main, WM_CLOSE, 0, 0);
+    }
+}
+
 void TerminalSession::applyToBox(HWND box, const TermKeyPress& k)
 {
     switch (k.key) {
     case TermKey::Enter: user::keyDown(box, 0x0D); break;
     case TermKey::Escape: user::keyDown(box, 0x1B); break;
-    case TermKey::Interrupt:
-        // Out of the box as its Close does, then out of the program.
-        user::keyDown(box, 0x1B);
-        closeAfterBox_ = true;
-        break;
     case TermKey::Char: user::typeChar(box, k.ch); break;
     default: break;
     }
@@ -188,6 +196,10 @@ void TerminalSession::apply(const TermKeyPress& k)
 {
     if (k.key == TermKey::Char && k.ch == '?') {
         say(terminalKeyHelp());
+        return;
+    }
+    if (k.key == TermKey::Interrupt) {
+        interrupt();
         return;
     }
     if (HWND box = user::openMessageBox()) {
@@ -204,7 +216,6 @@ void TerminalSession::apply(const TermKeyPress& k)
     case TermKey::Right: scroll(main, SB_LINEDOWN); break;
     case TermKey::PageUp: scroll(main, SB_PAGEUP); break;
     case TermKey::PageDown: scroll(main, SB_PAGEDOWN); break;
-    case TermKey::Interrupt: user::postMessage(main, WM_CLOSE, 0, 0); break;
     case TermKey::Char:
         if (k.ch == 'r' || k.ch == 'R')
             user::postMessage(main, WM_COMMAND, kRepeat, 0);

@@ -51,13 +51,14 @@ public:
 private:
     void apply(const TermKeyPress& k);
     void applyToBox(HWND box, const TermKeyPress& k);
+    void interrupt();
     void checkNothingToPlay();
 
     RawInput input_;
     std::deque<TermKeyPress> keys_;  // read, not yet handed on
     bool failureShown_ = false;
     bool unansweredFailure_ = false;
-    bool closeAfterBox_ = false;
+    bool closeLater_ = false;  // close the window once what is on top has gone
     int status_ = 0;
 };
 
