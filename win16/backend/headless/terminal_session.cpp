@@ -1,5 +1,6 @@
 #include "backend/headless/terminal_session.h"
 
+#include <cctype>
 #include <cstdio>
 
 #include "backend/headless/terminal.h"
@@ -72,7 +73,7 @@ void say(const std::string& text)
 std::string terminalKeyHelp()
 {
     return "Keys: Space play/stop, Left/Right one step back/on and PgUp/PgDn five (while stopped),\n"
-           "      r repeat on/off, q or Ctrl-C quit, ? these keys\n";
+           "      r repeat on/off, q or Ctrl-C quit, Ctrl-Z stop the job, ? these keys\n";
 }
 
 std::string formatTerminalBox(const MessageBoxInfo& info, bool keys)
@@ -94,7 +95,7 @@ std::string formatTerminalBox(const MessageBoxInfo& info, bool keys)
         out += std::string("[Enter] ") + buttonName(info.buttons[def]);
         for (int b : info.buttons) {
             std::string name = buttonName(b);
-            out += std::string("  [") + char(name[0] - 'A' + 'a') + "] " + name;
+            out += std::string("  [") + char(std::tolower(static_cast<unsigned char>(name[0]))) + "] " + name;
         }
         out += "\n";
     }
