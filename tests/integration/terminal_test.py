@@ -26,11 +26,13 @@ class ProgramDir:
     """A fresh program folder: maudio, libwin16.so, and the test driver as
     MSND_MP2.DLL, whose length and failures tstdrv.ini sets."""
 
-    def __init__(self, length=600000, failplay=0):
+    def __init__(self, length=600000, failplay=0, real_driver=False):
         self.path = tempfile.mkdtemp(prefix="w16term")
         for name in ("maudio", "libwin16.so"):
             shutil.copy2(os.path.join(BIN_DIR, name), self.path)
-        shutil.copy2(TEST_DRIVER, os.path.join(self.path, "MSND_MP2.DLL"))
+        driver = os.path.join(BIN_DIR, "MSND_MP2.DLL") if real_driver else TEST_DRIVER
+        shutil.copy2(driver, os.path.join(self.path, "MSND_MP2.DLL"))
+        self.write("EMPTY.MP3", "")
         self.write("tstdrv.ini", "[*]\nlength=%d\nfailplay=%d\nquiet=1\n" % (length, failplay))
         self.write("SONG.MP2", "\xff\xfd\x90\x00" * 64)
         self.write("TEXT.MP3", "hello, not a sound")
@@ -318,8 +320,14 @@ class NoTerminalTest(unittest.TestCase):
             (["SONG.MP2"], {"failplay": 1}, 4, "Unable to play back file"),
             (["-m"], {}, 1, "Application Error\n  Nothing to Play!\n"),
             (["-m", "SONG.MP2"], {"length": 300}, 0, None),
+            # With the MPEG driver that is shipped: an empty file, and one that is not there.
+            (["EMPTY.MP3"], {"real_driver": True}, 4, "Unknown Audio File Type!"),
+            (["MISSING.MP2"], {"real_driver": True}, 4, "Unable to play back file MISSING.MP2!"),
+            (["-m", "MISSING.MP2"], {"real_driver": True}, 3, "Unable to play back file MISSING.MP2!"),
         ]
         for args, driver, status, shown in cases:
+            if driver.get("real_driver") and not os.path.exists(os.path.join(BIN_DIR, "MSND_MP2.DLL")):
+                continue  # the MPEG driver is not built here
             with self.subTest(args=args, driver=driver):
                 code, out, err = self.run_program(args, **driver)
                 self.assertEqual(code, status, err)
