@@ -90,6 +90,16 @@ void restoreTerminal()
         tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
 }
 
+// The same from a signal handler: the status line is ended too, so that the
+// shell's prompt starts on a line of its own.
+void restoreAfterSignal()
+{
+    if (!g_savedValid)
+        return;
+    restoreTerminal();
+    (void)!write(STDERR_FILENO, "\n", 1);
+}
+
 void onSignal(int sig)
 {
     // The first SIGINT closes the window like Ctrl-C; a second one, and any
@@ -103,14 +113,14 @@ void onSignal(int sig)
         errno = saved;
         return;
     }
-    restoreTerminal();
+    restoreAfterSignal();
     signal(sig, SIG_DFL);
     raise(sig);
 }
 
 void onFault(int sig, siginfo_t* info, void*)
 {
-    restoreTerminal();
+    restoreAfterSignal();
     sigaction(sig, &g_before[sig], nullptr);
     // A fault happens again on return; a signal that was sent is sent again
     // (it waits until this handler returns).
