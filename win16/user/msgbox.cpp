@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "backend/backend.h"
-#include "backend/headless/headless.h"
 #include "core/env.h"
 #include "core/trace.h"
 #include "gdi/dc.h"
@@ -281,8 +280,7 @@ W16API void WINAPI FatalAppExit(UINT action, LPCSTR text)
     Trace::instance().event("fatal", Trace::quote(t));
     // Scripted headless runs do not wait for anyone to read it; the terminal
     // shows the box as every backend with a user does.
-    auto* headless = dynamic_cast<backend::HeadlessBackend*>(&backend::current());
-    if (!headless || headless->usesTerminal())
+    if (backend::current().hasUser())
         runMessageBox(0, t, "Application Error", MB_OK | MB_ICONHAND | MB_SYSTEMMODAL);
     else
         std::fprintf(stderr, "%s\n", t.c_str());

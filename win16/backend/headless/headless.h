@@ -56,10 +56,10 @@ public:
     void endFileDialog(uint16_t dialog) override { fileDialogs.erase(dialog); }
     bool waitForInput(int timeoutMs, std::vector<InputEvent>& out) override;
     int exitStatus(int code) override { return terminal_ ? terminal_->exitStatus(code) : code; }
+    bool hasUser() const override { return terminal_ != nullptr; }
 
     // The run belongs to the terminal: boxes are shown and answered there.
     void useTerminal();
-    bool usesTerminal() const { return terminal_ != nullptr; }
 
     // Input queued by a test, handed out by the next waitForInput.
     void queueInput(const InputEvent& e) { pending.push_back(e); }
