@@ -123,6 +123,7 @@ extern HGLOBAL *HFileStuff, *HRetFile, *HFileDir, *HInitType, *HPRet;
 extern "C" WINAPI_EXPORT int16_t PASCAL WINMAIN(HINSTANCE hInstance, HINSTANCE hPrevInstance,
                                                 LPSTR lpCmdLine, int16_t nCmdShow);
 int16_t Parse(LPCSTR line);
+int16_t ProgramOption(LPCSTR line);
 void ReadSettings(void);
 void WriteSettings(void);
 

@@ -33,6 +33,8 @@ static BOOL FindProgDirectory(void)
 extern "C" WINAPI_EXPORT int16_t PASCAL WINMAIN(HINSTANCE hInstance, HINSTANCE hPrevInstance,
                                                 LPSTR lpCmdLine, int16_t nCmdShow)
 {
+    if (ProgramOption(lpCmdLine))
+        return 0;
     if (hPrevInstance != 0) {
         FatalAppExit(0, "Only one instance of this application may run at a time!");
         return 0;

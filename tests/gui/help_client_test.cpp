@@ -93,6 +93,24 @@ TEST_F(HelpClientTest, ViewerClosedByTheUserIsStartedAgain)
     v.quit();  // nothing left to close
 }
 
+TEST_F(HelpClientTest, ViewerThatEndsByItselfLeavesNoDefunctProcess)
+{
+    ViewerProcess v(viewer_);
+    ASSERT_TRUE(v.showTopic("/p/VORNSND.HLP", 300));
+    pid_t viewer = v.pid();
+    log(1);
+    kill(viewer, SIGTERM);  // the user closes the help window
+    // Nothing is asked of the client meanwhile: a defunct process would
+    // stay until someone waited for it.
+    bool gone = false;
+    for (int i = 0; i < 300 && !gone; i++) {
+        gone = kill(viewer, 0) == -1;
+        usleep(10000);
+    }
+    EXPECT_TRUE(gone) << "the viewer that ended is still in the process table";
+    EXPECT_FALSE(v.running());
+}
+
 TEST_F(HelpClientTest, MissingViewerIsReportedByName)
 {
     ViewerProcess v(dir_ + "/none");

@@ -189,6 +189,23 @@ TEST_F(ProgramTest, MessageBoxIsAnsweredAndTheWindowGoesOn)
     EXPECT_EQ(find(t, R"(title .*JUNK.*)"), -1);
 }
 
+TEST_F(ProgramTest, RefusalAtStartEndsTheProgramOnceItsBoxIsAnswered)
+{
+    // No window exists yet: only the box's own answer can wake the program.
+    struct Case {
+        std::vector<std::string> args;
+        const char* text;
+    } cases[] = {
+        {{"-m"}, "Nothing to Play!"},
+        {{std::string(120, 'A')}, "File name too long to play!"},
+    };
+    for (const Case& c : cases) {
+        auto t = run("wait 300\nbox OK\n", {}, c.args);
+        EXPECT_EQ(exitCode_, 1) << c.text << " (124: still running when the time was up)";
+        EXPECT_TRUE(inOrder(t, {"fatal \"" + std::string(c.text) + "\"", "exit 1"}));
+    }
+}
+
 TEST_F(ProgramTest, HelpStartsTheViewerAtTopic300AndExitClosesIt)
 {
     std::string viewer = dir_ + "/viewer.sh";

@@ -5,8 +5,13 @@
 #include <cstdlib>
 
 #include "backend/headless/terminal.h"
+#include "backend/headless/terminal_input.h"
 
 using win16::backend::formatStatus;
+using win16::backend::KeyDecoder;
+using win16::backend::TermKey;
+using win16::backend::TermKeyPress;
+using win16::backend::TotalTime;
 using win16::backend::StatusScroll;
 using win16::backend::TerminalView;
 
@@ -78,4 +83,64 @@ TEST(TerminalView, LogGetsALineForEachTitleAndOneASecondBetween)
     v.finish();  // the last state is not lost
     EXPECT_EQ(out.text(), "A | 0:00.00\nB | 0:00.00\nB | 0:01.00\nB | 0:01.03\n");
     std::fclose(out.f);
+}
+
+TEST(TerminalKeys, BytesOfATerminalBecomeKeys)
+{
+    using K = TermKey;
+    struct Case {
+        std::vector<std::string> reads;  // what each read returned
+        std::vector<TermKeyPress> keys;
+    } cases[] = {
+        {{" r?q"}, {{K::Space}, {K::Char, 'r'}, {K::Char, '?'}, {K::Char, 'q'}}},
+        {{"\r", "\n", "\x03"}, {{K::Enter}, {K::Enter}, {K::Interrupt}}},
+        {{"\x1b[D\x1b[C\x1b[A\x1b[B"}, {{K::Left}, {K::Right}, {K::Up}, {K::Down}}},
+        {{"\x1bOD\x1bOC"}, {{K::Left}, {K::Right}}},  // application cursor mode
+        {{"\x1b[5~\x1b[6~"}, {{K::PageUp}, {K::PageDown}}},
+        {{"\x1b[", "6~"}, {{K::PageDown}}},  // a sequence split over two reads
+        {{"\x1b"}, {{K::Escape}}},
+        {{"\x1bq"}, {{K::Escape}, {K::Char, 'q'}}},
+        {{"\x1b[1;5C\x1b[3~x"}, {{K::Right}, {K::Char, 'x'}}},  // Ctrl+Right is Right; Delete unknown
+        {{"\x01\x7f\xe9o"}, {{K::Char, 'o'}}},                 // other bytes dropped
+        {{"\x1a"}, {{K::Suspend}}},
+    };
+    for (const Case& c : cases) {
+        KeyDecoder d;
+        std::vector<TermKeyPress> got;
+        for (const std::string& r : c.reads)
+            for (const TermKeyPress& k : d.feed(r.data(), r.size()))
+                got.push_back(k);
+        EXPECT_EQ(got, c.keys) << c.reads[0];
+    }
+}
+
+TEST(TerminalTotal, TotalIsShownOnceTheReadOutsFixIt)
+{
+    // A 3-minute file (180000 ms) over 10000 steps: the read-out at a step is
+    // step x 180000 / 10000 ms, and the window shows 2:59.98 at the last one.
+    auto readout = [](int step, long length) {
+        long ms = long(step) * length / 10000;
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%ld:%02ld.%02ld", ms / 60000, ms / 1000 % 60, ms % 1000 / 10);
+        return std::string(buf);
+    };
+    TotalTime t;
+    EXPECT_EQ(t.show("0:00.00", 0, 9999), "0:00.00") << "nothing known at the start";
+    EXPECT_EQ(t.show(readout(1, 180000), 1, 9999), "0:00.01") << "far too little to go on";
+    EXPECT_EQ(t.show(readout(600, 180000), 600, 9999), "0:10.80 / ~3:00");
+    int exactFrom = -1;
+    for (int step = 600; step <= 9999; step += 3)  // a tick moves about 3 steps
+        if (t.show(readout(step, 180000), step, 9999).ends_with(" / 2:59.98") && exactFrom < 0)
+            exactFrom = step;
+    EXPECT_GT(exactFrom, 600);
+    EXPECT_LT(exactFrom, 5000) << "known exactly well before the end (2226 here)";
+    EXPECT_EQ(t.show(readout(9999, 180000), 9999, 9999), "2:59.98 / 2:59.98");
+    EXPECT_EQ(t.show("1:30.00", 5000, 9999), "1:30.00 / 2:59.98") << "a seek back keeps what is known";
+    // Another file under the same title: the pairs no longer fit, and it starts again.
+    EXPECT_EQ(t.show(readout(9999, 60000), 9999, 9999), "0:59.99 / 0:59.99");
+    t.reset();
+    EXPECT_EQ(t.show("x", 10, 9999), "x") << "not a read-out";
+    EXPECT_EQ(win16::backend::parseReadout("119:59.28"), 719928);
+    EXPECT_EQ(win16::backend::parseReadout("1:60.00"), -1);
+    EXPECT_EQ(win16::backend::parseReadout("1:00.0"), -1);
 }

@@ -159,6 +159,10 @@ public:
         (void)position;
         return false;
     }
+    // The exit status of a run whose program returned `code`.
+    virtual int exitStatus(int code) { return code; }
+    // Whether a person sees and answers the boxes (not so in a scripted run).
+    virtual bool hasUser() const { return true; }
 };
 
 // The backend in use; headless until start-up selects another.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "backend/backend.h"
+#include "backend/headless/headless.h"
 #include "core/clock.h"
 #include "core/env.h"
 #include "core/script.h"
@@ -42,6 +43,10 @@ extern "C" WINAPI_EXPORT int Win16Start(int argc, char** argv, WIN16ENTRY entry,
     }
     Clock::instance().setVirtual(rs.virtualClock);
     backend::install(backend::select(rs.backend));
+    // Without a script and on the real clock, a headless run is the terminal's.
+    if (!rs.virtualClock && rs.script.empty())
+        if (auto* h = dynamic_cast<backend::HeadlessBackend*>(&backend::current()))
+            h->useTerminal();
     user::startAutomation(std::move(script.actions), rs.limit);
 
     initProcess(argc > 0 ? argv[0] : "", resources);
@@ -61,5 +66,5 @@ extern "C" WINAPI_EXPORT int Win16Start(int argc, char** argv, WIN16ENTRY entry,
     line.push_back(0);
 
     int16_t code = entry(hInst, hPrev, line.data(), SW_SHOWNORMAL);
-    endProcess(code);
+    endProcess(backend::current().exitStatus(code));
 }

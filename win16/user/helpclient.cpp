@@ -29,14 +29,15 @@ ViewerProcess::~ViewerProcess()
     // help window does; only the connection goes.
     if (fd_ >= 0)
         ::close(fd_);
+    if (reaper_.joinable())
+        reaper_.detach();
 }
 
 bool ViewerProcess::running()
 {
     if (pid_ <= 0)
         return false;
-    int status;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+    if (exited_ && *exited_) {
         forget();
         return false;
     }
@@ -50,6 +51,26 @@ void ViewerProcess::forget()
     fd_ = -1;
     pid_ = -1;
     file_.clear();
+    if (reaper_.joinable()) {
+        if (*exited_)
+            reaper_.join();
+        else
+            reaper_.detach();  // it still reaps the viewer when that ends
+    }
+    exited_.reset();
+}
+
+void ViewerProcess::watch(pid_t pid)
+{
+    // The viewer ends when its user closes it, at any time: a thread waits
+    // for it, so that it never stays behind as a defunct process.
+    exited_ = std::make_shared<std::atomic<bool>>(false);
+    reaper_ = std::thread([pid, done = exited_] {
+        int status;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        *done = true;
+    });
 }
 
 bool ViewerProcess::send(const std::string& text)
@@ -94,6 +115,7 @@ bool ViewerProcess::start(const std::string& hostFile, long context)
     pid_ = pid;
     fd_ = sv[0];
     file_ = hostFile;
+    watch(pid);
     return true;
 }
 
@@ -121,12 +143,8 @@ void ViewerProcess::quit()
     send("quit\n");
     ::close(fd_);
     fd_ = -1;
-    for (int i = 0; i < 100; i++) {
-        int status;
-        if (waitpid(pid_, &status, WNOHANG) == pid_)
-            break;
+    for (int i = 0; i < 100 && !*exited_; i++)
         usleep(10000);
-    }
     forget();
 }
 

@@ -6,7 +6,10 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
+#include <thread>
 #include <sys/types.h>
 
 namespace win16::help {
@@ -27,6 +30,7 @@ public:
 
 private:
     bool start(const std::string& hostFile, long context);
+    void watch(pid_t pid);
     bool send(const std::string& text);
     void forget();
 
@@ -35,6 +39,8 @@ private:
     std::string error_;
     pid_t pid_ = -1;
     int fd_ = -1;
+    std::thread reaper_;                          // waits for the viewer to end
+    std::shared_ptr<std::atomic<bool>> exited_;   // set by reaper_
 };
 
 // The viewer program: WIN16_HELP_VIEWER, else w16help beside libwin16.so.

@@ -2,6 +2,7 @@
 #include "user/msgbox.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,17 @@ LRESULT CALLBACK boxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         else if (wp == 0x1B)
             sendMessage(h, WM_CLOSE, 0, 0);
         return 0;
+    case WM_CHAR:
+        // A button's first letter presses it.
+        if (st)
+            for (size_t i = 0; i < st->labels.size() && i < w->buttons.size(); ++i) {
+                std::string label = st->labels[i];
+                label.erase(std::remove(label.begin(), label.end(), '&'), label.end());
+                if (!label.empty() && std::tolower(static_cast<unsigned char>(label[0])) ==
+                                          std::tolower(static_cast<unsigned char>(wp)))
+                    return endMessageBox(h, w->buttons[i]), 0;
+            }
+        return 0;
     case WM_CLOSE:
         // Closing answers Cancel, or OK for a box with OK alone.
         if (hasButton(*w, IDCANCEL))
@@ -166,6 +178,8 @@ bool endMessageBox(HWND box, int result)
         return false;
     w->ended = true;
     w->result = result;
+    // Wakes the box's loop, which may have nothing else to wake it (no window, no timer).
+    postMessage(0, WM_NULL, 0, 0);
     return true;
 }
 
@@ -267,8 +281,9 @@ W16API void WINAPI FatalAppExit(UINT action, LPCSTR text)
     (void)action;
     std::string t = text ? text : "";
     Trace::instance().event("fatal", Trace::quote(t));
-    // Headless runs do not wait for anyone to read it.
-    if (std::string(backend::current().name()) != "headless")
+    // Scripted headless runs do not wait for anyone to read it; the terminal
+    // shows the box as every backend with a user does.
+    if (backend::current().hasUser())
         runMessageBox(0, t, "Application Error", MB_OK | MB_ICONHAND | MB_SYSTEMMODAL);
     else
         std::fprintf(stderr, "%s\n", t.c_str());

@@ -44,11 +44,30 @@ void HeadlessBackend::show(uint16_t hwnd, ShowState state)
         it->second.state = state;
 }
 
+void HeadlessBackend::useTerminal()
+{
+    if (!terminal_)
+        terminal_ = std::make_unique<TerminalSession>();
+}
+
+void HeadlessBackend::beginMessageBox(const MessageBoxInfo& info)
+{
+    boxes[info.box] = info;
+    if (terminal_)
+        terminal_->boxOpened(info, pending);
+}
+
 bool HeadlessBackend::waitForInput(int timeoutMs, std::vector<InputEvent>& out)
 {
     if (!pending.empty()) {
         out.insert(out.end(), pending.begin(), pending.end());
         pending.clear();
+        return true;
+    }
+    if (terminal_) {
+        if (timeoutMs != 0)
+            terminalWaiting();
+        terminal_->wait(timeoutMs);
         return true;
     }
     if (timeoutMs != 0) {

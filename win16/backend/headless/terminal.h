@@ -20,6 +20,30 @@ struct StatusScroll {
 std::string formatStatus(const std::string& title, const std::vector<std::string>& texts,
                          const std::optional<StatusScroll>& scroll, int width = 0);
 
+// The time read-out of a window ("M:SS.hh") with the total: what the
+// read-out will show at the last step of the scroll bar. The window shows no
+// total, so it is worked out from the pairs of position and read-out seen so
+// far (the read-out is position x length / steps, cut to hundredths): exact
+// as soon as every length that fits them gives the same last read-out,
+// "~M:SS" while the lengths that fit are within 1 % of each other, and
+// nothing before.
+class TotalTime {
+public:
+    // The read-out `text` at `pos` of a scroll bar from 0 to `last`; the
+    // text with " / " and the total when one is known, else `text`.
+    std::string show(const std::string& text, int pos, int last);
+    // Forgets what was learnt (another file).
+    void reset() { known_ = false; }
+
+private:
+    bool known_ = false;
+    int last_ = 0;
+    uint64_t lo_ = 0, hi_ = 0;  // the lengths in ms that fit, lo_ to hi_
+};
+
+// "M:SS.hh" as hundredths, or -1 when the text is not such a time.
+long parseReadout(const std::string& text);
+
 class TerminalView {
 public:
     // inPlace: rewrite one line (a terminal); otherwise write a line for a
@@ -36,6 +60,7 @@ public:
     void updateFromWindows(uint64_t nowMs);
 
 private:
+    TotalTime total_;
     void write(const std::string& line);
     FILE* out_;
     bool inPlace_;
@@ -49,5 +74,8 @@ private:
 // on standard error up to date and ends its line when the program exits.
 // Silent on the virtual clock and when the trace goes to standard error.
 void terminalWaiting();
+// Ends the status line, so that other text can follow on lines of its own.
+void terminalEndLine();
+
 
 }  // namespace win16::backend

@@ -1,0 +1,230 @@
+#include "backend/headless/terminal_session.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "backend/headless/terminal.h"
+#include "user/input.h"
+#include "user/message.h"
+#include "user/msgbox.h"
+#include "user/window.h"
+
+namespace win16::backend {
+
+namespace {
+
+// The commands and private message of the player window that its keys stand for.
+constexpr WPARAM kPlay = 501, kStop = 506, kRepeat = 1020;
+constexpr UINT kPlayingQuery = 2024;
+
+const char* buttonName(int result)
+{
+    switch (result) {
+    case IDOK: return "OK";
+    case IDCANCEL: return "Cancel";
+    case IDABORT: return "Abort";
+    case IDRETRY: return "Retry";
+    case IDIGNORE: return "Ignore";
+    case IDYES: return "Yes";
+    case IDNO: return "No";
+    }
+    return "?";
+}
+
+bool isFailureBox(uint16_t style)
+{
+    unsigned icon = style & 0xF0;
+    return icon == MB_ICONEXCLAMATION || icon == MB_ICONHAND;
+}
+
+// The window's own answer to the question the recording program asks: a
+// nonzero slot while a sound plays (or its stop is pending).
+bool windowPlays(HWND main)
+{
+    uintptr_t slot = 0;
+    user::sendMessage(main, kPlayingQuery, 0, reinterpret_cast<LPARAM>(&slot));
+    return slot != 0;
+}
+
+// What a press on the window's scroll bar sends, with scroll code `code`.
+void scroll(HWND main, WPARAM code)
+{
+    user::Window* w = user::getWindow(main);
+    for (HWND c : w->children) {
+        user::Window* sb = user::getWindow(c);
+        if (!sb || sb->kind != user::Kind::ScrollBar || !sb->visible)
+            continue;
+        if (sb->enabled)
+            user::sendMessage(main, (sb->style & SBS_VERT) ? WM_VSCROLL : WM_HSCROLL, code,
+                              MAKELPARAM(static_cast<WORD>(static_cast<int16_t>(sb->sbPos)), c));
+        return;
+    }
+}
+
+void say(const std::string& text)
+{
+    terminalEndLine();
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+std::string terminalKeyHelp()
+{
+    return "Keys: Space play/stop, Left/Right one step back/on and PgUp/PgDn five (while stopped),\n"
+           "      r repeat on/off, q or Ctrl-C quit, Ctrl-Z stop the job, ? these keys\n";
+}
+
+std::string formatTerminalBox(const MessageBoxInfo& info, bool keys)
+{
+    std::string out = "\n" + info.caption + "\n  ";
+    for (size_t i = 0; i < info.text.size(); ++i) {
+        char c = info.text[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < info.text.size() && info.text[i + 1] == '\n')
+                ++i;
+            out += "\n  ";
+        } else {
+            out += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c;
+        }
+    }
+    out += "\n";
+    if (keys && !info.buttons.empty()) {
+        size_t def = static_cast<size_t>(info.defaultButton) < info.buttons.size() ? size_t(info.defaultButton) : 0;
+        out += std::string("[Enter] ") + buttonName(info.buttons[def]);
+        for (int b : info.buttons) {
+            std::string name = buttonName(b);
+            out += std::string("  [") + char(std::tolower(static_cast<unsigned char>(name[0]))) + "] " + name;
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+TerminalSession::TerminalSession() { input_.start(); }
+
+void TerminalSession::boxOpened(const MessageBoxInfo& info, std::vector<InputEvent>& answers)
+{
+    say(formatTerminalBox(info, interactive()));
+    if (isFailureBox(info.style))
+        failureShown_ = true;
+    if (interactive())
+        return;
+    if (isFailureBox(info.style))
+        unansweredFailure_ = true;
+    // Nobody can press a key: Enter, as for the default button.
+    InputEvent e;
+    e.type = InputEvent::KeyPress;
+    e.hwnd = info.box;
+    e.key = Key::Enter;
+    answers.push_back(e);
+}
+
+void TerminalSession::wait(int timeoutMs)
+{
+    // Keys are taken only when the program is idle (its queue empty), one a
+    // turn, so that what a key did (a box that ends) has been handled before
+    // the next one looks for its target.
+    if (timeoutMs == 0)
+        return;
+    if (unansweredFailure_)
+        checkNothingToPlay();
+    if (closeLater_ && user::activeWindow() == user::mainWindow()) {
+        closeLater_ = false;
+        if (HWND main = user::mainWindow())
+            user::postMessage(main, WM_CLOSE, 0, 0);
+    }
+    // Bounded, so that the loop looks at its timers again.
+    int ms = timeoutMs < 0 || timeoutMs > 1000 ? 1000 : timeoutMs;
+    std::vector<TermKeyPress> keys;
+    input_.wait(keys_.empty() ? ms : 0, keys);
+    keys_.insert(keys_.end(), keys.begin(), keys.end());
+    if (!keys_.empty()) {
+        TermKeyPress k = keys_.front();
+        keys_.pop_front();
+        apply(k);
+    }
+}
+
+int TerminalSession::exitStatus(int code) const
+{
+    if (code != 0)
+        return code;
+    if (status_)
+        return status_;
+    return failureShown_ ? kExitAfterFailure : 0;
+}
+
+void TerminalSession::checkNothingToPlay()
+{
+    if (user::openMessageBox())
+        return;
+    unansweredFailure_ = false;
+    HWND main = user::mainWindow();
+    user::Window* w = user::getWindow(main);
+    if (!w || w->ended || w->destroying || windowPlays(main))
+        return;
+    say("Nothing to play, and no keyboard to go on with: the player ends.\n");
+    status_ = kExitNothingToPlay;
+    user::postMessage(main, WM_CLOSE, 0, 0);
+}
+
+void TerminalSession::interrupt()
+{
+    HWND top = user::activeWindow(), main = user::mainWindow();
+    if (top && top != main) {
+        // Out of the box or dialog on top as its Close does (a box without
+        // OK or Cancel needs its answer), then out of the window.
+        user::closeWindow(top);
+        closeLater_ = true;
+    } else if (main) {
+        user::postMessage(main, WM_CLOSE, 0, 0);
+    }
+}
+
+void TerminalSession::applyToBox(HWND box, const TermKeyPress& k)
+{
+    switch (k.key) {
+    case TermKey::Enter: user::keyDown(box, 0x0D); break;
+    case TermKey::Escape: user::keyDown(box, 0x1B); break;
+    case TermKey::Char: user::typeChar(box, k.ch); break;
+    default: break;
+    }
+}
+
+void TerminalSession::apply(const TermKeyPress& k)
+{
+    if (k.key == TermKey::Char && k.ch == '?') {
+        say(terminalKeyHelp());
+        return;
+    }
+    if (k.key == TermKey::Interrupt) {
+        interrupt();
+        return;
+    }
+    if (HWND box = user::openMessageBox()) {
+        applyToBox(box, k);
+        return;
+    }
+    HWND main = user::mainWindow();
+    user::Window* w = user::getWindow(main);
+    if (!w || !w->enabled || w->kind != user::Kind::Dialog)
+        return;
+    switch (k.key) {
+    case TermKey::Space: user::postMessage(main, WM_COMMAND, windowPlays(main) ? kStop : kPlay, 0); break;
+    case TermKey::Left: scroll(main, SB_LINEUP); break;
+    case TermKey::Right: scroll(main, SB_LINEDOWN); break;
+    case TermKey::PageUp: scroll(main, SB_PAGEUP); break;
+    case TermKey::PageDown: scroll(main, SB_PAGEDOWN); break;
+    case TermKey::Char:
+        if (k.ch == 'r' || k.ch == 'R')
+            user::postMessage(main, WM_COMMAND, kRepeat, 0);
+        else if (k.ch == 'q' || k.ch == 'Q')
+            user::postMessage(main, WM_CLOSE, 0, 0);
+        break;
+    default: break;
+    }
+}
+
+}  // namespace win16::backend

@@ -1,0 +1,65 @@
+// A headless run on the real clock without a script belongs to the person
+// at the terminal: message boxes are written on standard error and answered
+// from the keyboard (at once with their default button when standard input
+// is no terminal), and keys stand for the main window's controls. Keys go
+// into the layer as its own input: keyboard input for a message box, the
+// commands and scroll actions of the window's controls for the main window.
+//
+// Exit statuses of such a run, besides the program's own: 3 after a
+// warning or error box (the window then closed), 4 when a warning or error
+// box was answered for nobody and left the window with nothing playing, so
+// that the run was ended instead of waiting for ever.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "backend/backend.h"
+#include "backend/headless/terminal_input.h"
+
+namespace win16::backend {
+
+constexpr int kExitAfterFailure = 3;
+constexpr int kExitNothingToPlay = 4;
+
+// The key list that "?" prints.
+std::string terminalKeyHelp();
+// The box as written on the terminal: caption, text lines, and, when keys
+// answer it, which ones.
+std::string formatTerminalBox(const MessageBoxInfo& info, bool keys);
+
+class TerminalSession {
+public:
+    TerminalSession();
+
+    // Whether keys are read (standard input is this process's terminal).
+    bool interactive() const { return input_.active(); }
+
+    // A box opened: written out; without a keyboard the answer (Enter, for
+    // the default button) goes into `answers` for the layer to take.
+    void boxOpened(const MessageBoxInfo& info, std::vector<InputEvent>& answers);
+    // Waits up to timeoutMs for keys and hands them to the layer; an idle
+    // wait (timeoutMs not 0) after a box answered for nobody may end the run.
+    void wait(int timeoutMs);
+    // The status with which the run ends when the program returns `code`.
+    int exitStatus(int code) const;
+
+private:
+    void apply(const TermKeyPress& k);
+    void applyToBox(HWND box, const TermKeyPress& k);
+    void interrupt();
+    void checkNothingToPlay();
+
+    RawInput input_;
+    std::deque<TermKeyPress> keys_;  // read, not yet handed on
+    bool failureShown_ = false;
+    bool unansweredFailure_ = false;
+    bool closeLater_ = false;  // close the window once what is on top has gone
+    int status_ = 0;
+};
+
+}  // namespace win16::backend
