@@ -157,6 +157,23 @@ TEST_F(QtBackendTest, ClientAreaShowsTheLayersPixelsAndRepaintsOnlyChanges)
     EXPECT_EQ(screen[size_t(10) * 322 + 250], gdi::kWhite);
 }
 
+TEST_F(QtBackendTest, FirstPictureIsShownWholeEvenWhereItIsWhite)
+{
+    // A dialog's client area is white at its top and bottom: the first
+    // picture must reach the screen there too, not only where it differs
+    // from white.
+    qt::HostWindow* w = openMain();
+    QApplication::processEvents();  // shown, and painted before any picture came
+    gdi::Surface s(322, 36, gdi::kWhite);
+    s.fillRect({0, 10, 322, 26}, gdi::kLightGray);
+    be_->present(2, s, {{0, 0, 322, 36}});
+    std::vector<uint32_t> screen = onScreen(w);
+    ASSERT_EQ(screen.size(), s.pixels().size());
+    for (int y : {0, 9, 10, 25, 26, 35})
+        for (int x : {0, 160, 321})
+            EXPECT_EQ(screen[size_t(y) * 322 + x], s.pixel(x, y)) << "row " << y << ", column " << x;
+}
+
 TEST_F(QtBackendTest, MenuBarFollowsTheLayersMenuAndReportsCommands)
 {
     qt::HostWindow* w = openMain();

@@ -41,6 +41,15 @@ wait_trace() {
   fail "no trace line matching: $1"
 }
 find_window() { timeout 10 xdotool search --sync --onlyvisible --name "$1" | head -1; }
+# whole_first_frame WID NAME: the window's picture, taken as soon as it is
+# drawn, has no row that is black from end to end (a part never shown)
+whole_first_frame() {
+  import -window "$1" "$out/$2.png"
+  local h black
+  h=$(identify -format %h "$out/$2.png")
+  black=$(convert "$out/$2.png" -scale "1x$h!" -depth 8 txt:- | grep -c '#000000') || true
+  [ "$black" -eq 0 ] || fail "$2: $black black rows on the first frame"
+}
 
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY WIN16_SCRIPT WIN16_BACKEND
 export WIN16_TRACE=$trace WIN16_RUNTIME_DIR=$work/run
@@ -52,6 +61,8 @@ cd "$work/prog"
 pid=$!
 
 wid=$(find_window '^VornSound Player$') || fail "the player's window did not appear"
+wait_trace '^[0-9]+ draw 506 "butUpGStop" SRCCOPY$'
+whole_first_frame "$wid" 0-first-frame
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 menubar=$((HEIGHT - 36))   # the client area is 36 pixels high, below the menu bar
 [ "$WIDTH" -eq 322 ] || fail "window width $WIDTH, not 322"
@@ -81,6 +92,22 @@ xdotool windowfocus --sync "$dlg"
 xdotool type --delay 20 DEMO.MP2
 xdotool key Return
 wait_trace '^[0-9]+ title [0-9]+ "VornSound Player: DEMO.MP2"$'
+
+# A driver's Configure dialog, whole on its first frame; Cancel closes it.
+xdotool windowfocus --sync "$wid"
+xdotool key alt+a
+sleep 0.2
+xdotool key m
+sleep 0.2
+xdotool key c
+wait_trace '^[0-9]+ window [0-9]+ "Standard MPEG driver" "CONFIG"$'
+cfg=$(find_window '^Standard MPEG driver$') || fail "the Configure dialog did not appear"
+sleep 0.2
+whole_first_frame "$cfg" 4b-configure
+xdotool mousemove --window "$cfg" 336 162 click 1
+for _ in $(seq 50); do xdotool search --onlyvisible --name '^Standard MPEG driver$' >/dev/null 2>&1 || break; sleep 0.1; done
+xdotool search --onlyvisible --name '^Standard MPEG driver$' >/dev/null 2>&1 && fail "Cancel did not close the Configure dialog"
+xdotool windowfocus --sync "$wid"
 
 xdotool mousemove --window "$wid" 18 $((menubar + 18)) click 1
 wait_trace '^[0-9]+ draw 506 "butUpStop" SRCCOPY$'

@@ -24,17 +24,21 @@ ClientView::ClientView(uint16_t hwnd, Sink sink, QWidget* parent)
 
 void ClientView::present(const gdi::Surface& s, const std::vector<gdi::Rect>& dirty)
 {
+    const uint32_t* src = s.pixels().data();
     if (imageSize_ != QSize(s.width(), s.height())) {
+        // A new image is shown whole: the screen under it holds nothing of
+        // it yet, so no row may be skipped as unchanged.
         image_ = QImage(s.width(), s.height(), QImage::Format_RGB32);
-        image_.fill(Qt::white);
         imageSize_ = image_.size();
         imageStride_ = image_.bytesPerLine();
+        for (int y = 0; y < s.height(); y++)
+            std::memcpy(image_.scanLine(y), src + size_t(y) * s.width(), size_t(s.width()) * 4);
         setFixedSize(s.width(), s.height());
-        std::vector<gdi::Rect> all{{0, 0, s.width(), s.height()}};
-        present(s, all);
+        repainted_ += s.width() * s.height();
+        if (!flushNow(image_.rect()))
+            update();
         return;
     }
-    const uint32_t* src = s.pixels().data();
     uchar* bits = image_.bits();
     const qsizetype stride = imageStride_;
     QRect changed;
