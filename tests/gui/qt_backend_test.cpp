@@ -340,8 +340,10 @@ TEST(QtPlugin, FactoryRefusesAnotherInterfaceVersion)
     ASSERT_NE(lib, nullptr) << dlerror();
     auto make = reinterpret_cast<Win16CreateBackendFn>(dlsym(lib, WIN16_BACKEND_FACTORY));
     ASSERT_NE(make, nullptr);
-    EXPECT_EQ(make(backend::kInterfaceVersion + 1), nullptr);
-    std::unique_ptr<backend::Backend> be(make(backend::kInterfaceVersion));
+    EXPECT_EQ(make(backend::kInterfaceVersion + 1, "maudio"), nullptr);
+    std::unique_ptr<backend::Backend> be(make(backend::kInterfaceVersion, "maudio"));
     ASSERT_NE(be, nullptr);
     EXPECT_STREQ(be->name(), "qt");
+    // The desktop tells programs apart by this name, not by the layer's.
+    EXPECT_EQ(QCoreApplication::applicationName(), "maudio");
 }

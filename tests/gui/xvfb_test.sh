@@ -7,7 +7,7 @@ set -euo pipefail
 
 if [ "${1:-}" != --inner ]; then
   bin=$(cd "$1" && pwd); out=$2
-  for tool in xvfb-run xauth xdotool import; do
+  for tool in xvfb-run xauth xdotool xprop import; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (scripts/setup-deps.sh --test)"; exit 77; }
   done
   [ -f "$bin/DEMO.MP2" ] && [ -f "$bin/MSND_MP2.DLL" ] || { echo "skipped: the MPEG driver is not built"; exit 77; }
@@ -68,6 +68,9 @@ menubar=$((HEIGHT - 36))   # the client area is 36 pixels high, below the menu b
 [ "$WIDTH" -eq 322 ] || fail "window width $WIDTH, not 322"
 [ "$menubar" -gt 10 ] || fail "no menu bar above the client area (height $HEIGHT)"
 shot 1-start
+# The desktop tells the program apart by its module name.
+class=$(xprop -id "$wid" WM_CLASS) || fail "the window has no WM_CLASS"
+[ "$class" = 'WM_CLASS(STRING) = "maudio", "maudio"' ] || fail "the window's $class, not maudio"
 
 xdotool windowfocus --sync "$wid"
 xdotool key alt+h
