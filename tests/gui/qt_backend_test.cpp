@@ -4,11 +4,13 @@
 
 #include <QApplication>
 #include <QFileSystemModel>
+#include <QLabel>
 #include <QListView>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTextLayout>
 #include <QTreeView>
 #include <dlfcn.h>
 #include <stdlib.h>
@@ -308,6 +310,72 @@ TEST_F(QtBackendTest, MessageBoxCarriesCaptionIconAndButtonsAndReportsTheChoice)
     EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
     EXPECT_EQ(box->icon(), QMessageBox::Warning);
     be_->endMessageBox(9);
+}
+
+TEST_F(QtBackendTest, MessageBoxWithALongPathStaysInsideTheScreenAndBreaksAtBackslashes)
+{
+    openMain();
+    std::string path = "Z:\\HOME";
+    for (int i = 0; path.size() < 300; i++)
+        path += "\\FOLDER" + std::to_string(i);
+    path += "\\SONG.MP2";
+    struct Case {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"a path alone", path},
+        {"a path in a sentence", "Unable to play back file " + path + "!\r\r  Is the file corrupted?"},
+    };
+    const QRect work = QApplication::primaryScreen()->availableGeometry();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        backend::MessageBoxInfo info;
+        info.box = 9;
+        info.owner = 2;
+        info.caption = "VORN Audio Player";
+        info.text = c.text;
+        info.style = MB_OK | MB_ICONEXCLAMATION;
+        info.buttons = {IDOK};
+        be_->beginMessageBox(info);
+        QApplication::processEvents();
+        QMessageBox* box = nullptr;
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (auto* b = qobject_cast<QMessageBox*>(t); b && b->isVisible())
+                box = b;
+        ASSERT_NE(box, nullptr);
+        EXPECT_LE(box->frameGeometry().width(), work.width() - 2 * 24) << "wider than the work area less its margin";
+        // The label's lines, as it lays them out: the path is broken after a
+        // backslash (or at a blank), never inside a name.
+        auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+        ASSERT_NE(label, nullptr);
+        QFontMetrics fm(label->font());
+        EXPECT_GE(label->height(), 3 * fm.lineSpacing()) << "the path wraps";
+        int lines = 0;
+        for (const QString& para : label->text().split('\n')) {
+            QTextLayout layout(para, label->font());
+            QTextOption wrap;
+            wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(wrap);
+            layout.beginLayout();
+            for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine())
+                l.setLineWidth(label->contentsRect().width());
+            layout.endLayout();
+            for (int i = 0; i + 1 < layout.lineCount(); i++, lines++) {
+                QTextLine l = layout.lineAt(i);
+                QString end = para.mid(l.textStart(), l.textLength());
+                while (end.endsWith(QChar(0x200B)) || end.endsWith(' '))
+                    end.chop(1);
+                EXPECT_TRUE(end.endsWith('\\') || para.mid(l.textStart(), l.textLength()).endsWith(' '))
+                    << "line " << i << " ends inside a name: " << end.toStdString();
+            }
+        }
+        EXPECT_GE(lines, 2);
+        QString shown = label->text();
+        shown.remove(QChar(0x200B));
+        EXPECT_EQ(shown.toStdString(), QString::fromLatin1(c.text).replace("\r", "\n").toStdString())
+            << "the text itself is unchanged";
+        be_->endMessageBox(9);
+    }
 }
 
 TEST_F(QtBackendTest, WaitCursorShowsWhileSetAndGoesWithTheArrow)

@@ -10,11 +10,26 @@
 
 namespace win16::qt {
 
+// A DOS path has no blank to wrap at: a zero-width space after each "\"
+// lets the box break the line there, so that a long path wraps inside a box
+// of the usual width instead of widening it past the screen.
+static QString breakAfterBackslashes(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + text.count('\\'));
+    for (QChar c : text) {
+        out += c;
+        if (c == '\\')
+            out += QChar(0x200B);
+    }
+    return out;
+}
+
 QMessageBox* makeMessageBox(const backend::MessageBoxInfo& info, QWidget* owner, Sink sink)
 {
     auto* box = new QMessageBox(owner);
     box->setWindowTitle(QString::fromLatin1(info.caption));
-    box->setText(QString::fromLatin1(info.text).replace("\r\n", "\n").replace('\r', '\n'));
+    box->setText(breakAfterBackslashes(QString::fromLatin1(info.text).replace("\r\n", "\n").replace('\r', '\n')));
     switch (info.style & 0x00F0) {
     case MB_ICONHAND: box->setIcon(QMessageBox::Critical); break;
     case MB_ICONQUESTION: box->setIcon(QMessageBox::Question); break;
