@@ -96,6 +96,28 @@ xdotool type --delay 20 DEMO.MP2
 xdotool key Return
 wait_trace '^[0-9]+ title [0-9]+ "VornSound Player: DEMO.MP2"$'
 
+# Dragging the thumb, the bar shows one thumb and its two arrows: each is a
+# raised box whose black outline meets a white edge once along the bar's
+# middle row (the bar is at 70,10 to 230,26 of the client area).
+boxes_in_bar() {
+  import -window "$wid" "$out/$1.png"
+  convert "$out/$1.png" -crop 160x1+70+$((menubar + 18)) +repage -depth 8 txt:- | tail -n +2 |
+    awk '{ printf ($3 == "#FFFFFF") ? "W" : ($3 == "#000000") ? "B" : "." }' | grep -o BW | wc -l
+}
+xdotool mousemove --window "$wid" 93 $((menubar + 18)) mousedown 1
+for x in 96 104 120 150 180 160 130; do
+  xdotool mousemove --window "$wid" "$x" $((menubar + 18))
+  sleep 0.05
+done
+wait_trace '^[0-9]+ pos 520 [1-9]'
+sleep 0.2
+n=$(boxes_in_bar 4a-dragging)
+[ "$n" -eq 3 ] || fail "while dragged the bar shows $n boxes, not a thumb and two arrows"
+xdotool mouseup 1
+sleep 0.3
+n=$(boxes_in_bar 4a-dragged)
+[ "$n" -eq 3 ] || fail "after the drag the bar shows $n boxes, not a thumb and two arrows"
+
 # A driver's Configure dialog, whole on its first frame; Cancel closes it.
 xdotool windowfocus --sync "$wid"
 xdotool key alt+a
