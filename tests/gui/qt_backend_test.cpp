@@ -322,9 +322,11 @@ TEST_F(QtBackendTest, MessageBoxWithALongPathStaysInsideTheScreenAndBreaksAtBack
     struct Case {
         const char* what;
         std::string text;
+        bool path;  // breaks only after backslashes or at blanks
     } cases[] = {
-        {"a path alone", path},
-        {"a path in a sentence", "Unable to play back file " + path + "!\r\r  Is the file corrupted?"},
+        {"a path alone", path, true},
+        {"a path in a sentence", "Unable to play back file " + path + "!\r\r  Is the file corrupted?", true},
+        {"a word without a break", std::string(300, 'W'), false},
     };
     const QRect work = QApplication::primaryScreen()->availableGeometry();
     for (const Case& c : cases) {
@@ -365,7 +367,7 @@ TEST_F(QtBackendTest, MessageBoxWithALongPathStaysInsideTheScreenAndBreaksAtBack
                 QString end = para.mid(l.textStart(), l.textLength());
                 while (end.endsWith(QChar(0x200B)) || end.endsWith(' '))
                     end.chop(1);
-                EXPECT_TRUE(end.endsWith('\\') || para.mid(l.textStart(), l.textLength()).endsWith(' '))
+                EXPECT_TRUE(!c.path || end.endsWith('\\') || para.mid(l.textStart(), l.textLength()).endsWith(' '))
                     << "line " << i << " ends inside a name: " << end.toStdString();
             }
         }
