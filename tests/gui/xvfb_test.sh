@@ -102,7 +102,7 @@ wait_trace '^[0-9]+ title [0-9]+ "VornSound Player: DEMO.MP2"$'
 boxes_in_bar() {
   import -window "$wid" "$out/$1.png"
   convert "$out/$1.png" -crop 160x1+70+$((menubar + 18)) +repage -depth 8 txt:- | tail -n +2 |
-    awk '{ printf ($3 == "#FFFFFF") ? "W" : ($3 == "#000000") ? "B" : "." }' | grep -o BW | wc -l
+    awk '{ printf ($3 == "#FFFFFF") ? "W" : ($3 == "#000000") ? "B" : "." }' | { grep -o BW || true; } | wc -l
 }
 xdotool mousemove --window "$wid" 93 $((menubar + 18)) mousedown 1
 for x in 96 104 120 150 180 160 130; do
