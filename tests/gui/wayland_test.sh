@@ -59,7 +59,7 @@ wait 600
 press 93 18
 EOF
 for x in 96 100 104 110 118 126 134 140; do printf 'wait 60\nmove %d 18\n' "$x" >>"$work/input.txt"; done
-printf 'wait 100\nrelease 140 18\nwait 1500\nmenu File/Exit\n' >>"$work/input.txt"
+printf 'wait 100\nrelease 140 18\nwait 3000\nmenu File/Exit\n' >>"$work/input.txt"
 
 unset QT_QPA_PLATFORM WIN16_SCRIPT WIN16_BACKEND
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
@@ -71,7 +71,7 @@ pid=$!
 # picture is taken well inside the wait that follows.
 for _ in $(seq 150); do grep -Eq ' pos 520 [1-9]' "$trace" 2>/dev/null && break; sleep 0.1; done
 grep -Eq ' pos 520 [1-9]' "$trace" || fail "the drag never moved the position"
-sleep 1.2
+sleep 1.5
 # weston's output is the top left 640 x 400 of the X screen
 import -window root -crop 640x400+0+0 +repage "$out/wayland-dragged.png"
 
@@ -86,9 +86,16 @@ convert "$out/wayland-dragged.png" -crop "322x36+$((bx - 70))+$((by - 10))" +rep
 black=$(convert "$out/wayland-client.png" -scale '1x36!' -depth 8 txt:- | grep -c '#000000') || true
 [ "$black" -eq 0 ] || fail "$black black rows in the client area"
 # ...and the bar's middle row shows one thumb and the two arrows.
-boxes=$(convert "$out/wayland-dragged.png" -crop "160x1+$bx+$((by + 8))" +repage -depth 8 txt:- | tail -n +2 |
-  awk '{ printf ($3 == "#FFFFFF") ? "W" : ($3 == "#000000") ? "B" : "." }' | { grep -o BW || true; } | wc -l)
-[ "$boxes" -eq 3 ] || fail "the bar shows $boxes boxes, not a thumb and two arrows"
+row=$(convert "$out/wayland-dragged.png" -crop "160x1+$bx+$((by + 8))" +repage -depth 8 txt:- | tail -n +2 |
+  awk '{ printf ($3 == "#FFFFFF") ? "W" : ($3 == "#000000") ? "B" : "." }')
+boxes=$(grep -o BW <<<"$row" | wc -l) || true
+[ "$boxes" -eq 3 ] || fail "the bar shows $boxes boxes, not a thumb and two arrows: $row"
+# The thumb stands where the last position puts it: its outline 15 pixels
+# in, plus its share of the 114 pixels of room (range 0 to 9999).
+pos=$(grep -Eo ' pos 520 [0-9]+' "$trace" | tail -1 | awk '{ print $3 }')
+want=$((15 + (pos * 114 + 4999) / 9999))
+thumb=$(grep -ob BW <<<"$row" | sed -n 2p | cut -d: -f1)
+[ "$thumb" -eq "$want" ] || fail "the thumb is drawn at $thumb, not at $want for position $pos: $row"
 wait "$pid" || fail "the player ended with status $?"
 pid=
 echo "passed; pictures in $out"
