@@ -41,8 +41,9 @@ wait_trace() {
   fail "no trace line matching: $1"
 }
 find_window() { timeout 10 xdotool search --sync --onlyvisible --name "$1" | head -1; }
-# whole_first_frame WID NAME: the window's picture, taken as soon as it is
-# drawn, has no row that is black from end to end (a part never shown)
+# whole_first_frame WID NAME: the window's picture, taken once it is drawn
+# and before anything repaints it, has no row that is black from end to
+# end (a part of the first picture never shown)
 whole_first_frame() {
   import -window "$1" "$out/$2.png"
   local h black
@@ -62,6 +63,7 @@ pid=$!
 
 wid=$(find_window '^VornSound Player$') || fail "the player's window did not appear"
 wait_trace '^[0-9]+ draw 506 "butUpGStop" SRCCOPY$'
+sleep 0.3  # drawn; give the first picture time to reach the screen, no more
 whole_first_frame "$wid" 0-first-frame
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 menubar=$((HEIGHT - 36))   # the client area is 36 pixels high, below the menu bar
