@@ -24,7 +24,7 @@ int main(int argc, char** argv)
         return 2;
     }
     auto make = reinterpret_cast<Win16CreateBackendFn>(dlsym(lib, WIN16_BACKEND_FACTORY));
-    std::unique_ptr<backend::Backend> be(make ? make(backend::kInterfaceVersion) : nullptr);
+    std::unique_ptr<backend::Backend> be(make ? make(backend::kInterfaceVersion, "bench") : nullptr);
     if (!be) {
         std::fprintf(stderr, "no qt backend (set QT_QPA_PLATFORM=offscreen without a display)\n");
         return 2;

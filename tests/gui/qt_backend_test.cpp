@@ -4,11 +4,13 @@
 
 #include <QApplication>
 #include <QFileSystemModel>
+#include <QLabel>
 #include <QListView>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTextLayout>
 #include <QTreeView>
 #include <dlfcn.h>
 #include <stdlib.h>
@@ -157,6 +159,23 @@ TEST_F(QtBackendTest, ClientAreaShowsTheLayersPixelsAndRepaintsOnlyChanges)
     EXPECT_EQ(screen[size_t(10) * 322 + 250], gdi::kWhite);
 }
 
+TEST_F(QtBackendTest, FirstPictureIsShownWholeEvenWhereItIsWhite)
+{
+    // A dialog's client area is white at its top and bottom: the first
+    // picture must reach the screen there too, not only where it differs
+    // from white.
+    qt::HostWindow* w = openMain();
+    QApplication::processEvents();  // shown, and painted before any picture came
+    gdi::Surface s(322, 36, gdi::kWhite);
+    s.fillRect({0, 10, 322, 26}, gdi::kLightGray);
+    be_->present(2, s, {{0, 0, 322, 36}});
+    std::vector<uint32_t> screen = onScreen(w);
+    ASSERT_EQ(screen.size(), s.pixels().size());
+    for (int y : {0, 9, 10, 25, 26, 35})
+        for (int x : {0, 160, 321})
+            EXPECT_EQ(screen[size_t(y) * 322 + x], s.pixel(x, y)) << "row " << y << ", column " << x;
+}
+
 TEST_F(QtBackendTest, MenuBarFollowsTheLayersMenuAndReportsCommands)
 {
     qt::HostWindow* w = openMain();
@@ -293,6 +312,74 @@ TEST_F(QtBackendTest, MessageBoxCarriesCaptionIconAndButtonsAndReportsTheChoice)
     be_->endMessageBox(9);
 }
 
+TEST_F(QtBackendTest, MessageBoxWithALongPathStaysInsideTheScreenAndBreaksAtBackslashes)
+{
+    openMain();
+    std::string path = "Z:\\HOME";
+    for (int i = 0; path.size() < 300; i++)
+        path += "\\FOLDER" + std::to_string(i);
+    path += "\\SONG.MP2";
+    struct Case {
+        const char* what;
+        std::string text;
+        bool path;  // breaks only after backslashes or at blanks
+    } cases[] = {
+        {"a path alone", path, true},
+        {"a path in a sentence", "Unable to play back file " + path + "!\r\r  Is the file corrupted?", true},
+        {"a word without a break", std::string(300, 'W'), false},
+    };
+    const QRect work = QApplication::primaryScreen()->availableGeometry();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        backend::MessageBoxInfo info;
+        info.box = 9;
+        info.owner = 2;
+        info.caption = "VORN Audio Player";
+        info.text = c.text;
+        info.style = MB_OK | MB_ICONEXCLAMATION;
+        info.buttons = {IDOK};
+        be_->beginMessageBox(info);
+        QApplication::processEvents();
+        QMessageBox* box = nullptr;
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (auto* b = qobject_cast<QMessageBox*>(t); b && b->isVisible())
+                box = b;
+        ASSERT_NE(box, nullptr);
+        EXPECT_LE(box->frameGeometry().width(), work.width() - 2 * 24) << "wider than the work area less its margin";
+        // The label's lines, as it lays them out: the path is broken after a
+        // backslash (or at a blank), never inside a name.
+        auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+        ASSERT_NE(label, nullptr);
+        QFontMetrics fm(label->font());
+        EXPECT_GE(label->height(), 3 * fm.lineSpacing()) << "the path wraps";
+        int lines = 0;
+        for (const QString& para : label->text().split('\n')) {
+            QTextLayout layout(para, label->font());
+            QTextOption wrap;
+            wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(wrap);
+            layout.beginLayout();
+            for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine())
+                l.setLineWidth(label->contentsRect().width());
+            layout.endLayout();
+            for (int i = 0; i + 1 < layout.lineCount(); i++, lines++) {
+                QTextLine l = layout.lineAt(i);
+                QString end = para.mid(l.textStart(), l.textLength());
+                while (end.endsWith(QChar(0x200B)) || end.endsWith(' '))
+                    end.chop(1);
+                EXPECT_TRUE(!c.path || end.endsWith('\\') || para.mid(l.textStart(), l.textLength()).endsWith(' '))
+                    << "line " << i << " ends inside a name: " << end.toStdString();
+            }
+        }
+        EXPECT_GE(lines, 2);
+        QString shown = label->text();
+        shown.remove(QChar(0x200B));
+        EXPECT_EQ(shown.toStdString(), QString::fromLatin1(c.text).replace("\r", "\n").toStdString())
+            << "the text itself is unchanged";
+        be_->endMessageBox(9);
+    }
+}
+
 TEST_F(QtBackendTest, WaitCursorShowsWhileSetAndGoesWithTheArrow)
 {
     be_->setCursor(backend::CursorShape::Wait);
@@ -323,8 +410,10 @@ TEST(QtPlugin, FactoryRefusesAnotherInterfaceVersion)
     ASSERT_NE(lib, nullptr) << dlerror();
     auto make = reinterpret_cast<Win16CreateBackendFn>(dlsym(lib, WIN16_BACKEND_FACTORY));
     ASSERT_NE(make, nullptr);
-    EXPECT_EQ(make(backend::kInterfaceVersion + 1), nullptr);
-    std::unique_ptr<backend::Backend> be(make(backend::kInterfaceVersion));
+    EXPECT_EQ(make(backend::kInterfaceVersion + 1, "maudio"), nullptr);
+    std::unique_ptr<backend::Backend> be(make(backend::kInterfaceVersion, "maudio"));
     ASSERT_NE(be, nullptr);
     EXPECT_STREQ(be->name(), "qt");
+    // The desktop tells programs apart by this name, not by the layer's.
+    EXPECT_EQ(QCoreApplication::applicationName(), "maudio");
 }

@@ -7,7 +7,7 @@ set -euo pipefail
 
 if [ "${1:-}" != --inner ]; then
   bin=$(cd "$1" && pwd); out=$2
-  for tool in xvfb-run xauth xdotool import; do
+  for tool in xvfb-run xauth xdotool xprop import; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (scripts/setup-deps.sh --test)"; exit 77; }
   done
   [ -f "$bin/DEMO.MP2" ] && [ -f "$bin/MSND_MP2.DLL" ] || { echo "skipped: the MPEG driver is not built"; exit 77; }
@@ -56,6 +56,16 @@ wait_focus() {
   for _ in $(seq 50); do [ "$(xdotool getwindowfocus)" = "$1" ] && return 0; sleep 0.1; done
   fail "the keyboard focus is on $(xdotool getwindowfocus), not on $2"
 }
+# whole_first_frame WID NAME: the window's picture, taken once it is drawn
+# and before anything repaints it, has no row that is black from end to
+# end (a part of the first picture never shown)
+whole_first_frame() {
+  import -window "$1" "$out/$2.png"
+  local h black
+  h=$(identify -format %h "$out/$2.png")
+  black=$(convert "$out/$2.png" -scale "1x$h!" -depth 8 txt:- | grep -c '#000000') || true
+  [ "$black" -eq 0 ] || fail "$2: $black black rows on the first frame"
+}
 
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY WIN16_SCRIPT WIN16_BACKEND
 export WIN16_TRACE=$trace WIN16_RUNTIME_DIR=$work/run
@@ -67,11 +77,17 @@ cd "$work/prog"
 pid=$!
 
 wid=$(find_window '^VornSound Player$') || fail "the player's window did not appear"
+wait_trace '^[0-9]+ draw 506 "butUpGStop" SRCCOPY$'
+sleep 0.3  # drawn; give the first picture time to reach the screen, no more
+whole_first_frame "$wid" 0-first-frame
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 menubar=$((HEIGHT - 36))   # the client area is 36 pixels high, below the menu bar
 [ "$WIDTH" -eq 322 ] || fail "window width $WIDTH, not 322"
 [ "$menubar" -gt 10 ] || fail "no menu bar above the client area (height $HEIGHT)"
 shot 1-start
+# The desktop tells the program apart by its module name.
+class=$(xprop -id "$wid" WM_CLASS) || fail "the window has no WM_CLASS"
+[ "$class" = 'WM_CLASS(STRING) = "maudio", "maudio"' ] || fail "the window's $class, not maudio"
 
 # The player's window is a modal dialog: it has the keyboard as it opens.
 wait_focus "$wid" "the player window"
@@ -98,6 +114,44 @@ xdotool type --delay 20 DEMO.MP2
 xdotool key Return
 wait_trace '^[0-9]+ title [0-9]+ "VornSound Player: DEMO.MP2"$'
 wait_focus "$wid" "the player window after the Open dialog"
+
+# Dragging the thumb, the bar shows one thumb and its two arrows: each is a
+# raised box whose black outline meets a white edge once along the bar's
+# middle row (the bar is at 70,10 to 230,26 of the client area).
+boxes_in_bar() {
+  import -window "$wid" "$out/$1.png"
+  convert "$out/$1.png" -crop 160x1+70+$((menubar + 18)) +repage -depth 8 txt:- | tail -n +2 |
+    awk '{ printf ($3 == "#FFFFFF") ? "W" : ($3 == "#000000") ? "B" : "." }' | { grep -o BW || true; } | wc -l
+}
+xdotool mousemove --window "$wid" 93 $((menubar + 18)) mousedown 1
+for x in 96 104 120 150 180 160 130; do
+  xdotool mousemove --window "$wid" "$x" $((menubar + 18))
+  sleep 0.05
+done
+wait_trace '^[0-9]+ pos 520 [1-9]'
+sleep 0.2
+n=$(boxes_in_bar 4a-dragging)
+[ "$n" -eq 3 ] || fail "while dragged the bar shows $n boxes, not a thumb and two arrows"
+xdotool mouseup 1
+sleep 0.3
+n=$(boxes_in_bar 4a-dragged)
+[ "$n" -eq 3 ] || fail "after the drag the bar shows $n boxes, not a thumb and two arrows"
+
+# A driver's Configure dialog, whole on its first frame; Cancel closes it.
+xdotool windowfocus --sync "$wid"
+xdotool key alt+a
+sleep 0.2
+xdotool key m
+sleep 0.2
+xdotool key c
+wait_trace '^[0-9]+ window [0-9]+ "Standard MPEG driver" "CONFIG"$'
+cfg=$(find_window '^Standard MPEG driver$') || fail "the Configure dialog did not appear"
+sleep 0.2
+whole_first_frame "$cfg" 4b-configure
+xdotool mousemove --window "$cfg" 336 162 click 1
+for _ in $(seq 50); do xdotool search --onlyvisible --name '^Standard MPEG driver$' >/dev/null 2>&1 || break; sleep 0.1; done
+xdotool search --onlyvisible --name '^Standard MPEG driver$' >/dev/null 2>&1 && fail "Cancel did not close the Configure dialog"
+xdotool windowfocus --sync "$wid"
 
 xdotool mousemove --window "$wid" 18 $((menubar + 18)) click 1
 wait_trace '^[0-9]+ draw 506 "butUpStop" SRCCOPY$'

@@ -153,6 +153,10 @@ TEST(WrapText, BreaksAtLineEndsAndWords)
         {"one\r\ntwo\nthree", 0, {"one", "two", "three"}},
         {"aaa bbb ccc", 56, {"aaa bbb", "ccc"}},
         {"abcdefghij", 32, {"abcd", "efgh", "ij"}},
+        // a path breaks after a backslash; a name longer than the line, inside it
+        {"C:\\MUSIC\\SONGS\\A.MP2", 80, {"C:\\MUSIC\\", "SONGS\\", "A.MP2"}},
+        {"file C:\\MUSIC\\A.MP2!", 64, {"file", "C:\\", "MUSIC\\", "A.MP2!"}},
+        {"X:\\LONGFOLDERNAME", 64, {"X:\\", "LONGFOLD", "ERNAME"}},
         {"", 40, {""}},
     };
     for (const Case& c : cases)
@@ -176,6 +180,16 @@ TEST(MessageBoxLayout, IconTextAndCentredButtons)
     EXPECT_GE(l.buttons[0].top, std::max(l.text.bottom, l.icon.bottom));
     EXPECT_LE(l.buttons[0].bottom, l.height);
     EXPECT_GE(l.width, l.text.right);
+
+    // A long path wraps inside a box of the usual width, after its backslashes.
+    std::string path = "Z:\\HOME";
+    while (path.size() < 300)
+        path += "\\FOLDER" + std::to_string(path.size());
+    MessageBoxLayout longPath = layoutMessageBox("Unable to play back file " + path + "!", true, {"OK"});
+    EXPECT_LE(longPath.width, 480) << "never wider than a 640-pixel screen less its margins";
+    ASSERT_GE(longPath.lines.size(), 3u);
+    for (size_t i = 1; i + 1 < longPath.lines.size(); ++i)
+        EXPECT_EQ(longPath.lines[i].back(), '\\') << longPath.lines[i];
 
     MessageBoxLayout plain = layoutMessageBox("Hi", false, {"OK"});
     EXPECT_TRUE(plain.icon.empty());

@@ -9,6 +9,7 @@
 #include "support.h"
 #include "user/dialog.h"
 #include "user/input.h"
+#include "user/paint.h"
 #include "user/window.h"
 
 using namespace w16test;
@@ -19,6 +20,7 @@ namespace {
 struct Seen {
     std::vector<std::string> events;
     bool disable501 = false;
+    bool follow = false;  // move the bar's position as the player does
 };
 Seen* gSeen = nullptr;
 
@@ -65,6 +67,8 @@ BOOL CALLBACK controlsProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         gSeen->events.push_back("scroll " + std::to_string(wp) + " " +
                                 std::to_string(static_cast<int16_t>(LOWORD(lp))) +
                                 (HIWORD(lp) == GetDlgItem(h, 520) ? " bar" : ""));
+        if (gSeen->follow && (wp == SB_THUMBTRACK || wp == SB_THUMBPOSITION))
+            SetScrollPos(GetDlgItem(h, 520), SB_CTL, static_cast<int16_t>(LOWORD(lp)), TRUE);
         return FALSE;
     }
     return FALSE;
@@ -230,4 +234,51 @@ TEST(Controls, ScriptedScrollSendsTheCodeAndPositionFromTheBar)
     auto s = after(seen.events, "scroll 5 1234 bar");
     ASSERT_GE(s.size(), 2u);
     EXPECT_EQ(s[1], "scroll 1 7 bar");
+}
+
+TEST(Controls, DraggedThumbIsDrawnOnceWhereTheMouseHoldsIt)
+{
+    // The bar's pixels while its thumb is dragged, and after, are those of
+    // a bar drawn afresh with the thumb at the shown position: no piece of
+    // an earlier thumb is left in the trough.
+    Session run;
+    Seen seen;
+    seen.follow = true;
+    gSeen = &seen;
+    HWND h = u::createDialog(program(), dialogTemplate("BUTTONS"), "BUTTONS", 0, controlsProc);
+    ShowWindow(h, SW_SHOWNORMAL);
+    HWND bar = GetDlgItem(h, 520);
+    SetScrollRange(bar, SB_CTL, 0, 9999, TRUE);
+    SetScrollPos(bar, SB_CTL, 0, TRUE);
+    u::updateNow(h);
+    u::Window* w = u::getWindow(bar);
+    const gdi::Rect r = w->rect;
+    const gdi::Rect local{0, 0, r.width(), r.height()};
+    auto matches = [&](int pos) {
+        u::updateNow(h);
+        gdi::Surface fresh(r.width(), r.height(), gdi::kWindow);
+        gdi::ScrollLook look;
+        look.enabled = true;
+        gdi::drawScrollBar(fresh, local, false, 0, 9999, pos, look);
+        const gdi::Surface& s = u::getWindow(h)->surface;
+        for (int y = 0; y < r.height(); y++)
+            for (int x = 0; x < r.width(); x++)
+                if (s.pixel(r.left + x, r.top + y) != fresh.pixel(x, y))
+                    return ::testing::AssertionFailure() << "pixel " << x << "," << y << " differs at position " << pos;
+        return ::testing::AssertionSuccess();
+    };
+    ASSERT_TRUE(matches(0));
+    gdi::Rect thumb = gdi::scrollBarParts(local, false, 0, 9999, 0).thumb;
+    int y = r.top + r.height() / 2, x0 = r.left + (thumb.left + thumb.right) / 2;
+    u::mouseDown(h, x0, y);
+    for (int dx : {1, 2, 5, 9, 17, 40, 90, 140, 60, 3, 0}) {
+        u::mouseMove(h, x0 + dx, y);
+        EXPECT_TRUE(matches(u::getWindow(bar)->trackPos)) << "dragged by " << dx;
+    }
+    u::mouseMove(h, x0 + 50, y);
+    u::mouseUp(h, x0 + 50, y);
+    EXPECT_EQ(GetScrollPos(bar, SB_CTL), u::getWindow(bar)->trackPos) << "the program took the position";
+    EXPECT_TRUE(matches(GetScrollPos(bar, SB_CTL))) << "let go";
+    DestroyWindow(h);
+    gSeen = nullptr;
 }

@@ -174,15 +174,17 @@ std::unique_ptr<Backend> createHeadless();
 // Start-up's choice by WIN16_BACKEND ("qt", "headless", "auto"): qt loads
 // the plugin; auto takes it only with DISPLAY or WAYLAND_DISPLAY set and
 // the plugin present. Writes the reason to stderr when "qt" was asked for
-// and cannot be had, and falls back to headless.
-std::unique_ptr<Backend> select(const std::string& choice);
+// and cannot be had, and falls back to headless. `program` is the program's
+// module name, which names it to the desktop.
+std::unique_ptr<Backend> select(const std::string& choice, const std::string& program);
 
 }  // namespace win16::backend
 
 // The plugin's factory, exported by libwin16qt.so: a new backend, or null
-// when the interface version differs or no display can be opened.
+// when the interface version differs or no display can be opened. Its
+// windows are the program's `programName` (the module name) to the desktop.
 extern "C" {
-typedef win16::backend::Backend* (*Win16CreateBackendFn)(int interfaceVersion);
+typedef win16::backend::Backend* (*Win16CreateBackendFn)(int interfaceVersion, const char* programName);
 }
 #define WIN16_BACKEND_FACTORY "Win16CreateQtBackend"
 #define WIN16_BACKEND_PLUGIN "libwin16qt.so"

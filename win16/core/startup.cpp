@@ -2,6 +2,7 @@
 // script, the program's module, then WINMAIN.
 #include "core/startup.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,15 +43,6 @@ extern "C" WINAPI_EXPORT int Win16Start(int argc, char** argv, WIN16ENTRY entry,
         return 2;
     }
     Clock::instance().setVirtual(rs.virtualClock);
-    backend::install(backend::select(rs.backend));
-    // Without a script and on the real clock, a headless run is the terminal's.
-    if (!rs.virtualClock && rs.script.empty())
-        if (auto* h = dynamic_cast<backend::HeadlessBackend*>(&backend::current()))
-            h->useTerminal();
-    user::startAutomation(std::move(script.actions), rs.limit);
-
-    initProcess(argc > 0 ? argv[0] : "", resources);
-    HINSTANCE hInst = programInstance();
     std::string module = resources && resources->moduleName ? resources->moduleName : "";
     if (module.empty() && argc > 0) {
         module = argv[0];
@@ -60,6 +52,19 @@ extern "C" WINAPI_EXPORT int Win16Start(int argc, char** argv, WIN16ENTRY entry,
         for (char& c : module)
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
+    // The desktop knows a program by its module name in lower case ("maudio").
+    std::string desktopName = module;
+    for (char& c : desktopName)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    backend::install(backend::select(rs.backend, desktopName));
+    // Without a script and on the real clock, a headless run is the terminal's.
+    if (!rs.virtualClock && rs.script.empty())
+        if (auto* h = dynamic_cast<backend::HeadlessBackend*>(&backend::current()))
+            h->useTerminal();
+    user::startAutomation(std::move(script.actions), rs.limit);
+
+    initProcess(argc > 0 ? argv[0] : "", resources);
+    HINSTANCE hInst = programInstance();
     HINSTANCE hPrev = acquireInstanceLock(module.c_str());
     std::string tail = commandTail(argc, argv);
     std::vector<char> line(tail.begin(), tail.end());

@@ -338,11 +338,14 @@ std::vector<std::string> wrapText(std::string_view text, int width, bool mnemoni
             if (!line.empty())
                 lines.push_back(line);
             line.clear();
-            // a word wider than the line is broken between characters
+            // A word wider than the line is broken after its last "\" that
+            // fits (a DOS path), else between characters.
             while (textWidth(word, mnemonic) > width) {
                 size_t n = std::max<size_t>(1, width / kSysCharWidth);
                 if (mnemonic && n < word.size() && word[n - 1] == '&')
                     --n;
+                if (size_t slash = n ? word.rfind('\\', n - 1) : std::string::npos; slash != std::string::npos)
+                    n = slash + 1;
                 lines.push_back(word.substr(0, std::max<size_t>(n, 1)));
                 word = word.substr(std::max<size_t>(n, 1));
             }

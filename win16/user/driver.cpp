@@ -30,7 +30,7 @@ std::string pluginPath()
     return std::string("./") + WIN16_BACKEND_PLUGIN;
 }
 
-std::unique_ptr<Backend> loadPlugin(std::string& why)
+std::unique_ptr<Backend> loadPlugin(const std::string& program, std::string& why)
 {
     std::string path = pluginPath();
     void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -44,7 +44,7 @@ std::unique_ptr<Backend> loadPlugin(std::string& why)
         why = path + " has no " WIN16_BACKEND_FACTORY;
         return nullptr;
     }
-    Backend* b = create(kInterfaceVersion);
+    Backend* b = create(kInterfaceVersion, program.c_str());
     if (!b) {
         why = "the qt backend could not start (no display, or another interface version)";
         return nullptr;
@@ -74,11 +74,11 @@ void install(std::unique_ptr<Backend> backend)
         slot() = std::move(backend);
 }
 
-std::unique_ptr<Backend> select(const std::string& choice)
+std::unique_ptr<Backend> select(const std::string& choice, const std::string& program)
 {
     if (choice == "qt" || (choice == "auto" && haveDisplay())) {
         std::string why;
-        if (auto b = loadPlugin(why))
+        if (auto b = loadPlugin(program, why))
             return b;
         if (choice == "qt")
             std::fprintf(stderr, "win16: WIN16_BACKEND=qt: %s; running headless\n", why.c_str());

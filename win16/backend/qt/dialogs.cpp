@@ -10,11 +10,34 @@
 
 namespace win16::qt {
 
+// A DOS path has no blank to wrap at: a zero-width space after each "\"
+// lets the box break the line there, so that a long path wraps inside a box
+// of the usual width instead of widening it past the screen. Any other run
+// of characters without a break gets one every so often, for the same end.
+static QString withLineBreaks(const QString& text)
+{
+    constexpr int kLongestRun = 32;
+    const QChar breakHere(0x200B);
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    int run = 0;
+    for (QChar c : text) {
+        out += c;
+        if (c == ' ' || c == '\n') {
+            run = 0;
+        } else if (c == '\\' || ++run == kLongestRun) {
+            out += breakHere;
+            run = 0;
+        }
+    }
+    return out;
+}
+
 QMessageBox* makeMessageBox(const backend::MessageBoxInfo& info, QWidget* owner, Sink sink)
 {
     auto* box = new QMessageBox(owner);
     box->setWindowTitle(QString::fromLatin1(info.caption));
-    box->setText(QString::fromLatin1(info.text).replace("\r\n", "\n").replace('\r', '\n'));
+    box->setText(withLineBreaks(QString::fromLatin1(info.text).replace("\r\n", "\n").replace('\r', '\n')));
     switch (info.style & 0x00F0) {
     case MB_ICONHAND: box->setIcon(QMessageBox::Critical); break;
     case MB_ICONQUESTION: box->setIcon(QMessageBox::Question); break;

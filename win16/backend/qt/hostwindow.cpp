@@ -24,17 +24,21 @@ ClientView::ClientView(uint16_t hwnd, Sink sink, QWidget* parent)
 
 void ClientView::present(const gdi::Surface& s, const std::vector<gdi::Rect>& dirty)
 {
+    const uint32_t* src = s.pixels().data();
     if (imageSize_ != QSize(s.width(), s.height())) {
+        // A new image is shown whole: the screen under it holds nothing of
+        // it yet, so no row may be skipped as unchanged.
         image_ = QImage(s.width(), s.height(), QImage::Format_RGB32);
-        image_.fill(Qt::white);
         imageSize_ = image_.size();
         imageStride_ = image_.bytesPerLine();
+        for (int y = 0; y < s.height(); y++)
+            std::memcpy(image_.scanLine(y), src + size_t(y) * s.width(), size_t(s.width()) * 4);
         setFixedSize(s.width(), s.height());
-        std::vector<gdi::Rect> all{{0, 0, s.width(), s.height()}};
-        present(s, all);
+        repainted_ += s.width() * s.height();
+        if (!flushNow(image_.rect()))
+            update();
         return;
     }
-    const uint32_t* src = s.pixels().data();
     uchar* bits = image_.bits();
     const qsizetype stride = imageStride_;
     QRect changed;
@@ -85,15 +89,20 @@ bool ClientView::flushNow(const QRect& changed)
     QBackingStore* store = top->backingStore();
     if (!store || !handle || !handle->isExposed() || handle->devicePixelRatio() != 1.0)
         return false;
-    QPaintDevice* dev = store->paintDevice();
-    if (!dev || dev->devType() != QInternal::Image)
-        return false;
-    auto* target = static_cast<QImage*>(dev);
-    if (target->devicePixelRatio() != 1.0 ||
-        (target->format() != QImage::Format_RGB32 && target->format() != QImage::Format_ARGB32_Premultiplied))
-        return false;
     const QRect dst = changed.translated(pos());
-    if (dst.left() < 0 || dst.top() < 0 || dst.right() >= target->width() || dst.bottom() >= target->height())
+    auto target = [&]() -> QImage* {
+        QPaintDevice* dev = store->paintDevice();
+        if (!dev || dev->devType() != QInternal::Image)
+            return nullptr;
+        auto* image = static_cast<QImage*>(dev);
+        if (image->devicePixelRatio() != 1.0 ||
+            (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied))
+            return nullptr;
+        if (dst.left() < 0 || dst.top() < 0 || dst.right() >= image->width() || dst.bottom() >= image->height())
+            return nullptr;
+        return image;
+    };
+    if (!target())
         return false;
     // The read-out changes in the same place tick after tick: its region is
     // made once.
@@ -102,10 +111,18 @@ bool ClientView::flushNow(const QRect& changed)
         flushedRect_ = dst;
     }
     // Every pixel of the rectangle is copied: a store with an alpha channel
-    // clears what beginPaint is given.
+    // clears what beginPaint is given. A store that keeps several buffers
+    // (Wayland's) takes the one to paint in beginPaint, so the image is
+    // asked for again after it: pixels written into the buffer shown before
+    // would never reach the screen, or reach it a frame late beside newer ones.
     store->beginPaint(flushed_);
-    const qsizetype stride = target->bytesPerLine();
-    uchar* to = target->bits() + dst.top() * stride + size_t(dst.left()) * 4;
+    QImage* into = target();
+    if (!into) {
+        store->endPaint();
+        return false;
+    }
+    const qsizetype stride = into->bytesPerLine();
+    uchar* to = into->bits() + dst.top() * stride + size_t(dst.left()) * 4;
     const uchar* from = image_.constBits() + changed.top() * imageStride_ + size_t(changed.left()) * 4;
     for (int y = 0; y < dst.height(); y++, to += stride, from += imageStride_)
         std::memcpy(to, from, size_t(dst.width()) * 4);

@@ -41,19 +41,26 @@ void quietQt(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
         g_previous(type, ctx, msg);
 }
 
+// Qt names the program to the desktop (X11's WM_CLASS, Wayland's app id)
+// after its first argument and its application name: both are the
+// program's module name.
 int g_argc = 1;
-char g_name[] = "win16";
+char g_name[64] = "win16";
 char* g_argv[] = {g_name, nullptr};
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) win16::backend::Backend* Win16CreateQtBackend(int version)
+extern "C" __attribute__((visibility("default"))) win16::backend::Backend* Win16CreateQtBackend(int version,
+                                                                                               const char* programName)
 {
     if (version != win16::backend::kInterfaceVersion)
         return nullptr;
+    const bool named = programName && *programName;
     if (!QApplication::instance()) {
         if (!displayReachable())
             return nullptr;
+        if (named)
+            std::snprintf(g_name, sizeof g_name, "%s", programName);
         // Qt's own event dispatcher wakes less than the GLib one for a
         // window that only ticks; the user can still ask for GLib.
         if (qEnvironmentVariableIsEmpty("QT_NO_GLIB"))
@@ -61,5 +68,7 @@ extern "C" __attribute__((visibility("default"))) win16::backend::Backend* Win16
         g_previous = qInstallMessageHandler(quietQt);
         new QApplication(g_argc, g_argv);  // lives as long as the process
     }
+    if (named)
+        QCoreApplication::setApplicationName(QString::fromLocal8Bit(programName));
     return new win16::qt::QtBackend();
 }
