@@ -31,8 +31,8 @@
  * and, on every call, stores into *soundMills and *startTime the addresses of
  * two values of the driver's own: the length value, ms from that step to
  * the end (0: it cannot be played), and the start value. The two values
- * belong to the driver; they stay valid, the length non-zero, until
- * STOPPLAY, and the player rereads them at every tick. `quality` 0, 1 or 2
+ * belong to the driver; they stay valid until STOPPLAY (the length non-zero
+ * while the sound plays), and the player rereads them at every tick. `quality` 0, 1 or 2
  * asks for quarter, half or full rate; `sampleSize` 1 or 2 for 8 or 16 bits.
  * The result is the length value too; the player reads it through
  * soundMills and does not rely on the result.
@@ -48,7 +48,8 @@ W16API void WINAPI PLAYSYNCSOUND(void);
 W16API void WINAPI DOSOUNDSTUFF(void);
 
 /* The play clock in ms. It runs on after the sound ends: a reading above
-   start + length is the end. */
+   start + length is the end, and (reading - start) / length is the share of
+   the remaining steps played. */
 W16API DWORD WINAPI SOUNDPOSITION(void);
 
 /* Ends playback and releases what LOADSYNCSOUND prepared, also when nothing
