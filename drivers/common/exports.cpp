@@ -1,6 +1,9 @@
-// The six entry points of a driver library and its LibMain, compiled into
-// every driver; the driver's own file names its kind (exports.h).
+// The six entry points of a driver library (declared in msnd.h) and its
+// LibMain, compiled into every driver; the driver's own file names its kind
+// (exports.h).
 #include <windows.h>
+
+#include <msnd.h>
 
 #include "config.h"
 #include "exports.h"

@@ -11,27 +11,7 @@
 
 #include "driver/sounddrv.h"
 
-/* control and command ids */
-#define IDC_PLAY 501
-#define IDC_STOP 506
-#define IDC_TIME 516
-#define IDC_POS 520
-#define IDM_HELP 550
-#define IDM_OPEN 1000
-#define IDM_OPENPATH 1005
-#define IDM_EXIT 1010
-#define IDM_REPEAT 1020
-#define IDM_QUAL0 2000
-#define IDM_QUAL10 2010
-#define IDM_QUAL20 2020
-#define IDM_BITS8 3000
-#define IDM_BITS16 3010
-#define IDM_BUFDISK 4100
-#define IDM_BUFMEM 4110
-#define IDM_DRIVER0 4300
-#define IDM_DRIVERLAST 4399
-#define IDM_PRELOAD 4400
-#define IDM_CONFIGURE 4500
+#include "resource.h" /* control and command ids */
 
 #define WM_RECORDERQUERY 2024 /* busy? answered with the playing file's address */
 #define TIMER_TICK 1

@@ -51,6 +51,23 @@ bool run(const std::string& cmd)
     return system(full.c_str()) == 0;
 }
 
+bool corpusPresent(const std::string& dir)
+{
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+        std::string ext = e.path().extension().string();
+        if (ext == ".bit" || ext == ".mp3")
+            return true;
+    }
+    return false;
+}
+
+bool corpusRequired()
+{
+    const char* v = getenv("VORN_REQUIRE_CORPUS");
+    return v && *v && strcmp(v, "0") != 0;
+}
+
 std::string dosName(const std::string& host)
 {
     std::string dos = "Z:";

@@ -28,6 +28,22 @@ bool haveTools(std::initializer_list<const char*> tools);
 // Runs a shell command; true on exit status 0. Output goes to a log.
 bool run(const std::string& cmd);
 
+// True when `dir` holds MPEG streams: the shared corpus, which lives beside
+// the repository and not in it.
+bool corpusPresent(const std::string& dir);
+// True when VORN_REQUIRE_CORPUS is set, as CI sets it: a missing corpus is
+// then a failure and not a skip.
+bool corpusRequired();
+
+// First line of a test that reads the corpus at VORN_CORPUS.
+#define NEED_CORPUS()                                                                          \
+    if (drvtest::corpusPresent(VORN_CORPUS)) {                                                 \
+    } else if (drvtest::corpusRequired())                                                      \
+        FAIL() << "no corpus at " VORN_CORPUS ", and VORN_REQUIRE_CORPUS is set";              \
+    else                                                                                       \
+        GTEST_SKIP() << "needs the shared corpus at " VORN_CORPUS                              \
+                        " (cmake -DVORN_CORPUS_DIR=... names another place)"
+
 // The DOS name of a host path on drive Z:, as the player would pass it.
 std::string dosName(const std::string& host);
 

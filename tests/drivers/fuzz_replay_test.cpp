@@ -1,7 +1,9 @@
 // The fuzz target's body over seeds that reach deep into the decoders: the
 // compliance streams and WAV headers of every kind, each cut short and
 // with bytes changed by a fixed pseudo-random sequence. A crash, a hang or
-// (under the sanitizers) a bad access fails the run.
+// (under the sanitizers) a bad access fails the run. Without the corpus
+// the MPEG seeds are made here, layers II and III only (no tool of the
+// tests encodes layer I).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -17,12 +19,27 @@ using namespace drvtest;
 
 namespace {
 
-std::vector<uint8_t> seed(const std::string& corpusName, size_t keep)
+std::vector<uint8_t> cut(std::vector<uint8_t> b, size_t keep)
 {
-    std::vector<uint8_t> b = readBytes(std::string(VORN_CORPUS) + "/" + corpusName);
     if (b.size() > keep)
         b.resize(keep);
     return b;
+}
+
+std::vector<uint8_t> seed(const std::string& corpusName, size_t keep)
+{
+    return cut(readBytes(std::string(VORN_CORPUS) + "/" + corpusName), keep);
+}
+
+// A second of stereo tone made by sox and encoded by `encode` IN OUT.
+std::vector<uint8_t> madeSeed(const TempDir& dir, const std::string& name, const std::string& encode,
+                              size_t keep)
+{
+    std::string wav = dir.file("tone.wav"), out = dir.file(name);
+    if (!run("sox -n -r 44100 -c 2 '" + wav + "' synth 1 sine 440 sine 660") ||
+        !run(encode + " '" + wav + "' '" + out + "'"))
+        return {};
+    return cut(readBytes(out), keep);
 }
 
 // A RIFF WAVE header of format `tag` followed by `body` as its data.
@@ -49,8 +66,19 @@ std::vector<uint8_t> wave(unsigned tag, unsigned bits, const std::vector<uint8_t
 
 TEST(DriverFuzzReplay, MutatedStreamsAndHeadersNeverCrashTheDrivers)
 {
-    std::vector<uint8_t> mp2 = seed("l2-fl10.bit", 6000), mp3 = seed("l3-compl.bit", 6000),
-                         mp1 = seed("l1-fl1.bit", 3000);
+    std::vector<uint8_t> mp2, mp3, mp1;
+    TempDir made;
+    if (corpusPresent(VORN_CORPUS)) {
+        mp2 = seed("l2-fl10.bit", 6000), mp3 = seed("l3-compl.bit", 6000), mp1 = seed("l1-fl1.bit", 3000);
+    } else if (corpusRequired()) {
+        FAIL() << "no corpus at " VORN_CORPUS ", and VORN_REQUIRE_CORPUS is set";
+    } else {
+        if (!haveTools({"sox", "twolame", "ffmpeg"}))
+            GTEST_SKIP() << "needs the shared corpus at " VORN_CORPUS " or sox, twolame and ffmpeg";
+        mp2 = madeSeed(made, "tone.mp2", "twolame --quiet -b 192", 6000);
+        mp3 = madeSeed(made, "tone.mp3", "ffmpeg -loglevel error -y -i", 6000);
+        ASSERT_FALSE(mp3.empty());
+    }
     ASSERT_FALSE(mp2.empty());
     std::vector<uint8_t> pcm(2000, 0x40);
     const std::vector<std::vector<uint8_t>> seeds = {

@@ -79,6 +79,7 @@ bool decodedOtherwise(const std::string& name)
 
 TEST(MpegAccuracy, ComplianceStreamsMatchTheirReferenceAbove96dB)
 {
+    NEED_CORPUS();
     std::vector<std::string> streams = corpusStreams({"l1-", "l2-", "l3-", "M2L3_"});
     ASSERT_GE(streams.size(), 20u) << "corpus missing at " VORN_CORPUS;
     for (const std::string& s : streams) {
@@ -99,6 +100,7 @@ TEST(MpegAccuracy, ComplianceStreamsMatchTheirReferenceAbove96dB)
 
 TEST(MpegRobustness, DamagedAndCutStreamsDecodeWithoutCrashOrHang)
 {
+    NEED_CORPUS();
     std::vector<std::string> streams =
         corpusStreams({"ILL", "fuzz-", "l2-nonstandard-", "l3-nonstandard-"});
     ASSERT_GE(streams.size(), 10u);

@@ -35,9 +35,14 @@ TEST_F(Playback, TheTickFollowsTheDriverClockToTheEnd)
     EXPECT_TRUE(LogInOrder(r.driverLog, {"* LOADSYNCSOUND \"C:\\SONG.MP2\" 0 10000 1 1",
                                          "* PLAYSYNCSOUND 0", "* DOSOUNDSTUFF", "* STOPPLAY"}));
     EXPECT_EQ(LogCount(r.driverLog, "* PLAYSYNCSOUND *"), 1);
-    // one processing turn and two clock readings a tick, ticks 30 to 1020
-    EXPECT_EQ(LogCount(r.driverLog, "* DOSOUNDSTUFF"), 34);
-    EXPECT_EQ(LogCount(r.driverLog, "* SOUNDPOSITION *"), 68);
+    // at every tick the bar and the read-out show the time played so far
+    for (int t = 30; t < 1000; t += 30) {
+        char text[40];
+        snprintf(text, sizeof text, "@%d text 516 \"0:00.%02d\"", t, t / 10);
+        EXPECT_NE(FindLine(r.trace, "@" + std::to_string(t) + " pos 520 " + std::to_string(10 * t)), -1)
+            << "no position at " << t;
+        EXPECT_NE(FindLine(r.trace, text), -1) << text;
+    }
 }
 
 TEST_F(Playback, ALongSoundRisesSteadilyToTheLastStep)

@@ -12,12 +12,14 @@
 // Every call is appended to tstdrv.log beside the library, one line each:
 // the library's file name, the entry point, its arguments. The clock is the
 // layer's timeGetTime, so a scripted run on the virtual clock is exact.
+// The entry points are those of msnd.h, which checks their arguments.
 #include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <mmsystem.h>
+#include <msnd.h>
 #include <windows.h>
 
 namespace {

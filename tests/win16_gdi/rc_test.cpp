@@ -5,6 +5,10 @@
 
 #include <windows.h>
 
+#include <fstream>
+#include <regex>
+#include <sstream>
+
 #include "core/resources.h"
 #include "rc/rc.h"
 #include "support.h"
@@ -289,4 +293,49 @@ TEST(RcModuleDefinition, NameAndDescription)
     EXPECT_EQ(lib.description, "MPEG audio driver");
     EXPECT_THROW(win16::rc::parseDefText("NAME\n", "z.def"), Error);
     EXPECT_THROW(win16::rc::parseDefText("DESCRIPTION 'open\n", "z.def"), Error);
+}
+
+// The compiler knows the style constants without reading windows.h; they
+// must be the header's values, and every style the header defines must be
+// known. The header is read by the compiler's own preprocessor.
+TEST(RcConstants, AreThoseOfTheLayersWindowsHeader)
+{
+    const std::string header = std::string(WIN16_INCLUDE_DIR) + "/windows.h";
+    std::ifstream in(header);
+    std::stringstream read;
+    read << in.rdbuf();
+    std::string text = read.str();
+    ASSERT_FALSE(text.empty()) << header;
+
+    // "" when the header gives `name` the value `value`, else why not.
+    auto headerDisagrees = [&](std::string_view name, int64_t value) -> std::string {
+        std::string n(name), v = std::to_string(value);
+        std::string script = "#include \"" + header + "\"\n#if !defined(" + n + ")\n#error missing\n#elif (" +
+                             n + ") != (" + v + ")\n#error differs\n#endif\n";
+        try {
+            parse(script);
+        } catch (const Error& e) {
+            return e.what();
+        }
+        return "";
+    };
+    int compared = 0;
+    for (std::string_view name : win16::rc::builtinConstantNames()) {
+        int64_t value = 0;
+        ASSERT_TRUE(win16::rc::builtinConstant(name, value)) << name;
+        std::string why = headerDisagrees(name, value);
+        if (why.find("#error missing") != std::string::npos)
+            continue;  // a name the header does not define (WS_TILED, IDC_STATIC ...)
+        EXPECT_EQ(why, "") << name << " is " << value << " in the resource compiler";
+        compared++;
+    }
+    EXPECT_GT(compared, 60);
+
+    // the other way: each style and dialog result of the header is known
+    std::regex style(R"(#define\s+((WS|DS|BS|SBS|SS|ES|CBS|LBS)_[A-Z0-9_]+|ID(OK|CANCEL|ABORT|RETRY|IGNORE|YES|NO))\s)");
+    for (std::sregex_iterator m(text.begin(), text.end(), style), end; m != end; ++m) {
+        int64_t value = 0;
+        EXPECT_TRUE(win16::rc::builtinConstant((*m)[1].str(), value))
+            << (*m)[1].str() << " of windows.h is unknown to the resource compiler";
+    }
 }

@@ -76,4 +76,12 @@ bool builtinConstant(std::string_view name, int64_t& value)
     return false;
 }
 
+std::vector<std::string_view> builtinConstantNames()
+{
+    std::vector<std::string_view> names;
+    for (const Constant& c : kConstants)
+        names.push_back(c.name);
+    return names;
+}
+
 }  // namespace win16::rc

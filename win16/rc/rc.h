@@ -87,5 +87,7 @@ std::string emitDepfile(const std::string& target, const std::vector<std::string
 // Values of the platform's style constants (WS_*, DS_*, BS_*, ...) known
 // to every script; false for an unknown name.
 bool builtinConstant(std::string_view name, int64_t& value);
+// The names of all of them, in the order of the table.
+std::vector<std::string_view> builtinConstantNames();
 
 }  // namespace win16::rc
