@@ -230,8 +230,8 @@ def settings_cannot_be_written(top, prefix):
     d = User(top, "d")
     status, trace = d.run(prefix, ["menu 4301", "close", "box 2"], limit_file_size=True)
     check(has(trace, box % r"The disk is full\."), "a full disk is told")
-    check(os.path.isdir(d.folder()) and os.listdir(d.folder()) == [],
-          f"nothing is left behind in the user's folder: {os.listdir(d.folder()) if os.path.isdir(d.folder()) else None}")
+    left = os.listdir(d.folder()) if os.path.isdir(d.folder()) else None
+    check(left == [], f"nothing is left behind in the user's folder: {left}")
 
 
 def mpeg_and_wav_types():
