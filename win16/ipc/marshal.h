@@ -9,7 +9,8 @@
 //                            (idle) or, when busy, as the address of the
 //                            busy file's name in a buffer of the asking side
 //
-// Nothing else crosses (SendMessage returns 0, PostMessage FALSE): any other
+// WM_GETTEXT and WM_GETTEXTLENGTH do not cross either: the title comes
+// from the window registry. Nothing else crosses (SendMessage returns 0, PostMessage FALSE): any other
 // message may carry a pointer that means nothing in another process. A text
 // longer than a path buffer holds (127 characters) is refused, never cut.
 #pragma once
@@ -23,6 +24,8 @@
 namespace win16::ipc {
 
 constexpr uint32_t kMsgNull = 0x0000;
+constexpr uint32_t kMsgGetText = 0x000D;
+constexpr uint32_t kMsgGetTextLength = 0x000E;
 constexpr uint32_t kMsgClose = 0x0010;
 constexpr uint32_t kMsgCommand = 0x0111;
 constexpr uint32_t kMsgBusyQuery = 2024;

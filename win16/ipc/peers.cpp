@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace win16::ipc {
 
@@ -87,6 +88,22 @@ bool Peers::title(uint16_t h, std::string& text)
 int64_t Peers::send(uint16_t h, uint32_t msg, uint64_t wp, int64_t lp)
 {
     auto it = aliases_.find(h);
+    if (it != aliases_.end() && (msg == kMsgGetText || msg == kMsgGetTextLength)) {
+        // The title as its program published it: no need to ask, and a
+        // program that hangs does not hold up GetWindowText.
+        std::string text;
+        if (!title(h, text))
+            return 0;
+        if (msg == kMsgGetTextLength)
+            return static_cast<int64_t>(text.size());
+        char* buf = reinterpret_cast<char*>(static_cast<intptr_t>(lp));
+        if (!buf || wp == 0)
+            return 0;
+        size_t n = std::min<size_t>(text.size(), wp - 1);
+        std::memcpy(buf, text.data(), n);
+        buf[n] = 0;
+        return static_cast<int64_t>(n);
+    }
     Request req;
     if (it == aliases_.end() || !prepare(msg, wp, lp, false, req))
         return 0;

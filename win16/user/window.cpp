@@ -387,19 +387,6 @@ W16API int WINAPI GetWindowText(HWND h, LPSTR buf, int size)
 {
     if (!buf || size <= 0)
         return 0;
-    if (!getWindow(h)) {
-        // Another program's window: its title as that program published it.
-        std::string title;
-        ipc::Peers* p = peers();
-        if (!p || !p->title(h, title)) {
-            buf[0] = 0;
-            return 0;
-        }
-        size_t n = std::min<size_t>(title.size(), static_cast<size_t>(size) - 1);
-        std::memcpy(buf, title.data(), n);
-        buf[n] = 0;
-        return static_cast<int>(n);
-    }
     return static_cast<int>(sendMessage(h, WM_GETTEXT, static_cast<WPARAM>(size),
                                         reinterpret_cast<LPARAM>(buf)));
 }
