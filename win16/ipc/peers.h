@@ -36,6 +36,7 @@ public:
 
     // The message to the window in its process. Send waits (and serves);
     // 0 when it does not cross, the peer is gone or does not answer in time.
+    // WM_GETTEXT and WM_GETTEXTLENGTH are answered here from the title.
     int64_t send(uint16_t h, uint32_t msg, uint64_t wp, int64_t lp);
     bool post(uint16_t h, uint32_t msg, uint64_t wp, int64_t lp);
 
