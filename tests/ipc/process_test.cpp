@@ -358,7 +358,7 @@ TEST_F(Processes, RemoteOpensPlaysAndStopsAFile)
     EXPECT_TRUE(statusShows("state: stopped"));
 }
 
-TEST_F(Processes, RemoteRefusesAPathTooLongAndKeepsThePlayersFile)
+TEST_F(Processes, RemoteRefusesAPathWithoutAFittingDosName)
 {
     Process player = start(prog_ + "/maudio", {});
     ASSERT_TRUE(listed("VornSound Player"));
@@ -367,9 +367,19 @@ TEST_F(Processes, RemoteRefusesAPathTooLongAndKeepsThePlayersFile)
         deep += "/abcdefgh";
     fs::create_directories(deep);
     std::ofstream(deep + "/x.wav") << "RIFF";
-    Remote r = remote({"open", deep + "/x.wav"});
-    EXPECT_EQ(r.code, 3);
-    EXPECT_TRUE(contains(r.err, "longer than the player takes (127)")) << r.err;
+    struct Case {
+        std::string path;
+        std::vector<std::string> env;
+        const char* says;
+    } cases[] = {
+        {deep + "/x.wav", {}, "longer than the player takes (127)"},
+        {root_ + "/x.wav", {"WIN16_DRIVES=C=" + prog_}, "lies outside every drive"},
+    };
+    for (const auto& c : cases) {
+        Process p = start(REMOTE_EXE, {"open", c.path}, c.env);
+        EXPECT_EQ(p.wait(10000), 3) << c.path;
+        EXPECT_TRUE(contains(p.err(), c.says)) << p.err();
+    }
     EXPECT_TRUE(statusShows("title: VornSound Player\n")) << "nothing was opened";
 }
 

@@ -92,7 +92,8 @@ std::optional<std::string> dosPath(const char* self, const char* file)
 {
     char* args[] = {const_cast<char*>(self), const_cast<char*>(file), nullptr};
     std::string dos = commandTail(2, args);
-    if (dos.empty())
+    // A host path outside every drive stays a host path: no DOS name.
+    if (dos.empty() || dos.find('/') != std::string::npos)
         return std::nullopt;
     return dos;
 }

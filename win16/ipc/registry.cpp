@@ -71,6 +71,7 @@ void publishWindows(const std::string& dir, int pid, const std::vector<PeerWindo
 void withdraw(const std::string& dir, int pid)
 {
     ::unlink(listPath(dir, pid).c_str());
+    ::unlink((listPath(dir, pid) + ".new").c_str());
     ::unlink(socketPath(dir, pid).c_str());
 }
 
