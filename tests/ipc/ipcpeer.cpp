@@ -125,7 +125,7 @@ extern "C" int16_t PASCAL WINMAIN(HINSTANCE hInst, HINSTANCE, LPSTR line, int16_
     gAt = at;
     gStart = epochMs();
     gAnswer = "C:\\" + gName + ".WAV";
-    DialogBox(hInst, "PEER", NULL, (FARPROC)PeerProc);
+    DialogBox(hInst, "PEER", 0, (FARPROC)(void (*)(void))PeerProc);
     logLine("end");
     return 0;
 }
