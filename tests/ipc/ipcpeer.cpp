@@ -52,7 +52,7 @@ BOOL CALLBACK listWindow(HWND h, LPARAM)
 {
     char title[128];
     GetWindowText(h, title, sizeof title);
-    logLine(std::string("enum ") + (h >= 0xC000 ? "foreign " : "own ") + title);
+    logLine(std::string("enum ") + (h >= 0x3000 && h <= 0x3FFF ? "foreign " : "own ") + title);
     return TRUE;
 }
 

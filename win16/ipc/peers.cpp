@@ -17,7 +17,7 @@ uint16_t Peers::aliasFor(const PeerWindow& w, const std::vector<PeerWindow>& liv
         titles_[it->second] = w.title;
         return it->second;
     }
-    constexpr size_t kSpan = 0x10000 - kFirstAlias;
+    constexpr size_t kSpan = size_t(kLastAlias) + 1 - kFirstAlias;
     if (aliases_.size() >= kSpan) {
         // Full: forget the windows that are gone.
         for (auto it = aliases_.begin(); it != aliases_.end();) {
@@ -36,7 +36,7 @@ uint16_t Peers::aliasFor(const PeerWindow& w, const std::vector<PeerWindow>& liv
             return 0;
     }
     while (aliases_.count(next_))
-        next_ = next_ == 0xFFFF ? kFirstAlias : static_cast<uint16_t>(next_ + 1);
+        next_ = next_ == kLastAlias ? kFirstAlias : static_cast<uint16_t>(next_ + 1);
     uint16_t h = next_;
     aliases_[h] = std::make_unique<Alias>(Alias{w.pid, w.hwnd, {}});
     byPeer_[key] = h;

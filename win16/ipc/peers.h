@@ -1,7 +1,8 @@
 // Other programs' top-level windows as the Win16 calls of this process see
-// them: each gets a handle of its own here (from kFirstAlias up, above every
-// handle of this process's window table) that names it for FindWindow,
-// EnumWindows, GetWindowText, IsWindow, SendMessage and PostMessage.
+// them: each gets a handle of its own here (kFirstAlias to kLastAlias, just
+// above every handle of this process's window table) that names it for
+// FindWindow, EnumWindows, GetWindowText, IsWindow, SendMessage and
+// PostMessage.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,9 @@
 
 namespace win16::ipc {
 
-constexpr uint16_t kFirstAlias = 0xC000;
+constexpr uint16_t kFirstAlias = 0x3000;
+constexpr uint16_t kLastAlias = 0x3FFF;
+constexpr bool isAlias(uint16_t h) { return h >= kFirstAlias && h <= kLastAlias; }
 
 class Peers {
 public:

@@ -52,7 +52,7 @@ LRESULT sendMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     Window* w = getWindow(h);
     if (!w) {
         // Another program's window: there the call waits for the answer.
-        ipc::Peers* p = h >= ipc::kFirstAlias ? peers() : nullptr;
+        ipc::Peers* p = ipc::isAlias(h) ? peers() : nullptr;
         return p ? static_cast<LRESULT>(p->send(h, msg, wp, lp)) : 0;
     }
     if (!w->proc)
@@ -127,7 +127,7 @@ using namespace win16::user;
 W16API BOOL WINAPI PostMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp)
 {
     if (h && !getWindow(h)) {
-        ipc::Peers* p = h >= ipc::kFirstAlias ? peers() : nullptr;
+        ipc::Peers* p = ipc::isAlias(h) ? peers() : nullptr;
         return p && p->post(h, msg, wp, lp);
     }
     postMessage(h, msg, wp, lp);

@@ -23,7 +23,7 @@ HWND gCapture = 0;
 
 HandleTable<Window>& windows()
 {
-    // Handles from ipc::kFirstAlias up name other programs' windows.
+    // The handles just above name other programs' windows (ipc::isAlias).
     static HandleTable<Window> table(1, ipc::kFirstAlias - 1);
     return table;
 }
@@ -475,7 +475,7 @@ W16API BOOL WINAPI EnumWindows(WNDENUMPROC proc, LPARAM lp)
         for (uint16_t h : p->all())
             all.push_back(h);
     for (HWND h : all)
-        if ((getWindow(h) || h >= ipc::kFirstAlias) && !proc(h, lp))
+        if ((getWindow(h) || ipc::isAlias(h)) && !proc(h, lp))
             return FALSE;
     return TRUE;
 }
