@@ -2,7 +2,8 @@
 //
 //   ipcpeer NAME serve          a window titled NAME that answers and logs
 //   ipcpeer NAME ask OTHER AT   the same, and at AT (ms of the real-time
-//                               clock) asks the window OTHER with 2024
+//                               clock) asks the window OTHER with 2024,
+//                               then posts it command 1005 with a path
 //
 // It answers 2024 as busy with "C:\NAME.WAV", after IPCPEER_DELAY ms; with
 // IPCPEER_DIE set it dies instead of answering. It logs to IPCPEER_LOG what
@@ -70,6 +71,9 @@ void askOther()
     long long ms = epochMs() - t0;
     logLine("answer " + std::string(slot ? (const char*)slot : "0") + " ms " + std::to_string(ms));
     logLine(std::string("iswindow ") + (IsWindow(h) ? "1" : "0"));
+    t0 = epochMs();
+    BOOL posted = PostMessage(h, WM_COMMAND, 1005, (LPARAM) "C:\\POSTED.MP2");
+    logLine(std::string("posted ") + (posted ? "1" : "0") + " ms " + std::to_string(epochMs() - t0));
 }
 
 BOOL CALLBACK PeerProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)

@@ -246,6 +246,7 @@ TEST_F(Processes, TwoProgramsAskingEachOtherAtOnceBothGetAnswers)
     // Each saw the other's window among its own, and as a live window.
     EXPECT_TRUE(contains(la, "enum own ALPHA\nenum foreign BRAVO\n")) << la;
     EXPECT_TRUE(contains(la, "iswindow 1")) << la;
+    EXPECT_TRUE(contains(lb, "command 1005 C:\\POSTED.MP2\n")) << "the posted path arrived: " << lb;
 }
 
 TEST_F(Processes, StoppedPeerMakesSendReturnZeroAfterTheLimit)
@@ -261,6 +262,12 @@ TEST_F(Processes, StoppedPeerMakesSendReturnZeroAfterTheLimit)
     EXPECT_GE(ms, 1900) << la;
     EXPECT_LT(ms, 5000) << la;
     EXPECT_TRUE(contains(la, "iswindow 1")) << "a stopped program still has its window";
+    // A post does not wait for it; it is handled once the program goes on.
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(la, m, std::regex("posted 1 ms (\\d+)"))) << la;
+    EXPECT_LT(std::stoi(m[1]), 1000) << la;
+    b.signal(SIGCONT);
+    EXPECT_TRUE(holds(log("BRAVO"), "command 1005 C:\\POSTED.MP2\n"));
 }
 
 TEST_F(Processes, PeerThatDiesWhileAskedMakesSendReturnZero)
@@ -397,6 +404,8 @@ TEST_F(Processes, RemoteWithoutAPlayerSaysSo)
                            {"WIN16_CLOCK=virtual", "WIN16_SCRIPT=" + root_ + "/long.txt",
                             "WIN16_TRACE=" + root_ + "/virtual.txt"});
             ASSERT_TRUE(holds(root_ + "/virtual.txt", "window")) << c.what;
+            for (const auto& e : fs::directory_iterator(rt_))
+                EXPECT_NE(e.path().extension(), ".sock") << "a scripted run opens no socket";
         }
         for (const char* verb : {"status", "play"}) {
             Remote r = remote({verb});
