@@ -1,20 +1,23 @@
 // maudio-remote open FILE | play | stop | status
 //
 // Sends the running player the commands another program may send it: 1005
-// (open the file, its host path turned into its DOS form here, with the
-// layer's own conversion), 501 (play) and 506 (stop); status asks for the
+// (open the file, its host path turned into its DOS form here by the
+// layer's own rules), 501 (play) and 506 (stop); status asks for the
 // title, the time read-out and, with message 2024, whether it plays.
 // Exit status: 0 done, 1 the player did not answer, 2 no player runs,
 // 3 the path was refused, 64 wrong use.
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 
 #include "ipc/marshal.h"
 #include "ipc/registry.h"
+#include "kernel/context.h"
 #include "kernel/instance.h"
 #include "kernel/process.h"
 #include "resource.h"
@@ -87,15 +90,18 @@ int status(const std::string& dir, const ipc::PeerWindow& player)
     return 0;
 }
 
-// The DOS form of a host path, as the layer gives it on a command line.
-std::optional<std::string> dosPath(const char* self, const char* file)
+// The DOS form of a host path, by the layer's own rules (as for a command
+// line); a DOS path ("C:\\...") stays as it is.
+std::optional<std::string> dosPath(const char* file)
 {
-    char* args[] = {const_cast<char*>(self), const_cast<char*>(file), nullptr};
-    std::string dos = commandTail(2, args);
-    // A host path outside every drive stays a host path: no DOS name.
-    if (dos.empty() || dos.find('/') != std::string::npos)
+    std::string arg = file;
+    if (arg.size() >= 2 && arg[1] == ':' && std::isalpha(static_cast<unsigned char>(arg[0])))
+        return arg;
+    std::error_code ec;
+    std::string host = std::filesystem::absolute(arg, ec).lexically_normal().string();
+    if (ec)
         return std::nullopt;
-    return dos;
+    return kernel().dos.toDos(host);
 }
 
 }  // namespace
@@ -120,7 +126,7 @@ int main(int argc, char** argv)
     std::string path;
     if (open) {
         initProcess(argv[0], nullptr);  // the drive map: C: is this program's folder
-        auto dos = dosPath(argv[0], argv[2]);
+        auto dos = dosPath(argv[2]);
         if (!dos) {
             std::fprintf(stderr, "maudio-remote: %s lies outside every drive of the player\n", argv[2]);
             return 3;
