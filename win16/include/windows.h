@@ -556,6 +556,8 @@ W16API LONG WINAPI GetWindowLong(HWND wnd, int index);
 W16API LONG WINAPI SetWindowLong(HWND wnd, int index, LONG value);
 W16API HWND WINAPI GetParent(HWND wnd);
 W16API HWND WINAPI FindWindow(LPCSTR cls, LPCSTR title);
+typedef BOOL (CALLBACK* WNDENUMPROC)(HWND, LPARAM);
+W16API BOOL WINAPI EnumWindows(WNDENUMPROC proc, LPARAM lp);
 W16API void WINAPI GetClientRect(HWND wnd, RECT* rc);
 W16API void WINAPI GetWindowRect(HWND wnd, RECT* rc);
 W16API void WINAPI MoveWindow(HWND wnd, int x, int y, int cx, int cy, BOOL repaint);

@@ -10,6 +10,7 @@
 #include "user/input.h"
 #include "user/nonclient.h"
 #include "user/paint.h"
+#include "user/peers.h"
 #include "user/window.h"
 
 namespace win16::user {
@@ -49,7 +50,12 @@ void postMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp)
 LRESULT sendMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp)
 {
     Window* w = getWindow(h);
-    if (!w || !w->proc)
+    if (!w) {
+        // Another program's window: there the call waits for the answer.
+        ipc::Peers* p = ipc::isAlias(h) ? peers() : nullptr;
+        return p ? static_cast<LRESULT>(p->send(h, msg, wp, lp)) : 0;
+    }
+    if (!w->proc)
         return 0;
     return w->proc(h, msg, wp, lp);
 }
@@ -70,6 +76,7 @@ bool nextMessage(MSG& msg, HWND filter, UINT first, UINT last, bool remove, bool
 {
     for (;;) {
         pumpHostInput(0);
+        servePeers();
         for (auto it = gQueue.begin(); it != gQueue.end(); ++it) {
             if (forWindow(it->hwnd, filter) && inRange(it->message, first, last)) {
                 msg = *it;
@@ -105,6 +112,8 @@ bool nextMessage(MSG& msg, HWND filter, UINT first, UINT last, bool remove, bool
             timeout = hint;
         if (timeout > 1000000)
             timeout = 1000000;
+        if (int slice = peerPollMs(); slice >= 0 && (timeout < 0 || timeout > slice))
+            timeout = slice;
         if (!pumpHostInput(static_cast<int>(timeout)))
             postQuit(0);
     }
@@ -117,8 +126,10 @@ using namespace win16::user;
 
 W16API BOOL WINAPI PostMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp)
 {
-    if (h && !getWindow(h))
-        return FALSE;
+    if (h && !getWindow(h)) {
+        ipc::Peers* p = ipc::isAlias(h) ? peers() : nullptr;
+        return p && p->post(h, msg, wp, lp);
+    }
     postMessage(h, msg, wp, lp);
     return TRUE;
 }

@@ -11,6 +11,7 @@
 #include "user/message.h"
 #include "user/nonclient.h"
 #include "user/paint.h"
+#include "user/peers.h"
 
 namespace win16::user {
 
@@ -22,7 +23,8 @@ HWND gCapture = 0;
 
 HandleTable<Window>& windows()
 {
-    static HandleTable<Window> table(1);
+    // The handles just above name other programs' windows (ipc::isAlias).
+    static HandleTable<Window> table(1, ipc::kFirstAlias - 1);
     return table;
 }
 
@@ -53,6 +55,7 @@ HWND createWindow(Kind kind, HWND parent, HWND owner, const std::string& text, u
         raw->visible = (style & WS_VISIBLE) != 0;
     } else {
         gTopLevels.push_back(h);
+        topLevelsChanged();
     }
     return h;
 }
@@ -84,7 +87,10 @@ void destroyWindow(HWND h)
         if (w->hostShown)
             backend::current().destroyWindow(h);
     }
+    bool topLevel = !w->parent;
     windows().remove(h);
+    if (topLevel)
+        topLevelsChanged();
 }
 
 const std::vector<HWND>& topLevels() { return gTopLevels; }
@@ -352,7 +358,13 @@ W16API BOOL WINAPI IsWindowEnabled(HWND h)
     return w && w->enabled;
 }
 
-W16API BOOL WINAPI IsWindow(HWND h) { return getWindow(h) != nullptr; }
+W16API BOOL WINAPI IsWindow(HWND h)
+{
+    if (getWindow(h))
+        return TRUE;
+    ipc::Peers* p = peers();
+    return p && p->exists(h);
+}
 
 W16API BOOL WINAPI IsIconic(HWND h)
 {
@@ -449,7 +461,23 @@ W16API HWND WINAPI FindWindow(LPCSTR cls, LPCSTR title)
         if (w && (!title || w->text == title))
             return h;
     }
-    return 0;
+    ipc::Peers* p = peers();
+    return p ? p->find(title) : 0;
+}
+
+W16API BOOL WINAPI EnumWindows(WNDENUMPROC proc, LPARAM lp)
+{
+    if (!proc)
+        return FALSE;
+    // This program's windows first, then the other programs'.
+    std::vector<HWND> all(topLevels());
+    if (ipc::Peers* p = peers())
+        for (uint16_t h : p->all())
+            all.push_back(h);
+    for (HWND h : all)
+        if ((getWindow(h) || ipc::isAlias(h)) && !proc(h, lp))
+            return FALSE;
+    return TRUE;
 }
 
 W16API void WINAPI GetClientRect(HWND h, RECT* rc)
@@ -536,6 +564,7 @@ void setWindowText(Window& w, const std::string& text)
     w.text = text;
     if (!w.parent) {
         Trace::instance().event("title", std::to_string(w.hwnd) + " " + Trace::quote(text));
+        topLevelsChanged();
         if (w.hostShown)
             backend::current().setCaption(w.hwnd, text);
     } else {

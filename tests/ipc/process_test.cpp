@@ -1,0 +1,431 @@
+// Real processes on the headless backend and the real clock that find and
+// ask each other through a private runtime folder: test peers, the player
+// and its remote control.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ipc/registry.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string escapeRe(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (std::strchr("\\^$.|?*+()[]{}", c))
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+int64_t epochMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+class Process {
+public:
+    Process() = default;
+    Process(pid_t pid, std::string out, std::string err) : pid_(pid), out_(std::move(out)), err_(std::move(err)) {}
+    Process(Process&& o) noexcept { *this = std::move(o); }
+    Process& operator=(Process&& o) noexcept
+    {
+        std::swap(pid_, o.pid_);
+        out_ = o.out_;
+        err_ = o.err_;
+        return *this;
+    }
+    ~Process()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGCONT);
+            ::kill(pid_, SIGKILL);
+            wait(5000);
+        }
+    }
+    pid_t pid() const { return pid_; }
+    void signal(int sig) const { ::kill(pid_, sig); }
+    // The exit status, 128 + signal when killed, -2 when still running.
+    int wait(int timeoutMs)
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            int status = 0;
+            if (pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                return code_;
+            }
+            if (pid_ <= 0)
+                return code_;
+            if (std::chrono::steady_clock::now() > deadline)
+                return -2;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    std::string out() const { return readFile(out_); }
+    std::string err() const { return readFile(err_); }
+
+private:
+    pid_t pid_ = -1;
+    int code_ = -1;
+    std::string out_, err_;
+};
+
+class Processes : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/vipcXXXXXX";
+        root_ = mkdtemp(tmpl);
+        rt_ = root_ + "/rt";
+        prog_ = root_ + "/prog";
+        fs::create_directories(rt_);
+        fs::permissions(rt_, fs::perms::owner_all, fs::perm_options::replace);
+        fs::create_directories(prog_);
+        fs::copy_file(MAUDIO_EXE, prog_ + "/maudio");
+        fs::copy_file(WIN16_LIB, prog_ + "/" + fs::path(WIN16_LIB).filename().string());
+        fs::copy_file(WAV_DRIVER, prog_ + "/MSND_WAV.DLL");
+        std::ofstream(root_ + "/idle.txt") << "wait 1\n";
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+
+    // Starts a program on the headless backend and the real clock, with the
+    // test's runtime folder; `env` entries are NAME=VALUE.
+    Process start(const std::string& exe, const std::vector<std::string>& args,
+                  const std::vector<std::string>& env = {}, const std::vector<std::string>& prefix = {})
+    {
+        static int runs;
+        std::string tag = std::to_string(++runs);
+        std::string out = root_ + "/out" + tag, err = root_ + "/err" + tag;
+        pid_t pid = fork();
+        if (pid == 0) {
+            ::setpgid(0, 0);
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            setenv("WIN16_BACKEND", "headless", 1);
+            setenv("WIN16_CLOCK", "real", 1);
+            setenv("WIN16_SCRIPT", (root_ + "/idle.txt").c_str(), 1);
+            setenv("WIN16_RUNTIME_DIR", rt_.c_str(), 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            for (const auto& e : env)
+                putenv(const_cast<char*>(e.c_str()));
+            int in = ::open("/dev/null", O_RDONLY);
+            int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (in < 0 || o < 0 || e < 0 || ::dup2(in, 0) < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0 ||
+                ::chdir(root_.c_str()) != 0)
+                _exit(126);
+            std::vector<char*> argv;
+            for (const auto& p : prefix)
+                argv.push_back(const_cast<char*>(p.c_str()));
+            argv.push_back(const_cast<char*>(exe.c_str()));
+            for (const auto& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            _exit(127);
+        }
+        return Process(pid, out, err);
+    }
+
+    Process peer(const std::string& name, const std::string& mode, const std::string& other = "",
+                 int64_t at = 0, std::vector<std::string> env = {})
+    {
+        env.push_back("IPCPEER_LOG=" + log(name));
+        std::vector<std::string> args{name, mode};
+        if (!other.empty())
+            args.insert(args.end(), {other, std::to_string(at)});
+        return start(IPCPEER_EXE, args, env);
+    }
+    std::string log(const std::string& name) const { return root_ + "/" + name + ".log"; }
+
+    // Waits until a window whose title starts with `title` is listed.
+    bool listed(const std::string& title, int timeoutMs = 10000) const
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (const auto& w : win16::ipc::peerWindows(rt_, ::getpid()))
+                if (w.title.rfind(title, 0) == 0)
+                    return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    // Waits until the file holds `part`.
+    bool holds(const std::string& path, const std::string& part, int timeoutMs = 10000) const
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (contains(readFile(path), part))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    struct Remote {
+        int code;
+        std::string out, err;
+    };
+    Remote remote(const std::vector<std::string>& args)
+    {
+        Process p = start(REMOTE_EXE, args);
+        int code = p.wait(10000);
+        return Remote{code, p.out(), p.err()};
+    }
+    // Asks for the status until its output holds `part` (or matches `re`).
+    bool statusShows(const std::string& part) { return statusMatches(escapeRe(part)); }
+    bool statusMatches(const std::string& re, int timeoutMs = 10000)
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (std::regex_search(remote({"status"}).out, std::regex(re)))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    // Milliseconds the peer logged for its question ("answer X ms N").
+    static int askedFor(const std::string& logText)
+    {
+        std::smatch m;
+        std::regex re("answer \\S+ ms (\\d+)");
+        return std::regex_search(logText, m, re) ? std::stoi(m[1]) : -1;
+    }
+
+    std::string root_, rt_, prog_;
+};
+
+TEST_F(Processes, TwoProgramsAskingEachOtherAtOnceBothGetAnswers)
+{
+    // Each holds its answer back, so both questions are under way at once.
+    int64_t at = epochMs() + 1500;
+    Process a = peer("ALPHA", "ask", "BRAVO", at, {"IPCPEER_DELAY=400", "IPCPEER_LIFE=5000"});
+    Process b = peer("BRAVO", "ask", "ALPHA", at, {"IPCPEER_DELAY=400", "IPCPEER_LIFE=5000"});
+    EXPECT_EQ(a.wait(15000), 0);
+    EXPECT_EQ(b.wait(15000), 0);
+    std::string la = readFile(log("ALPHA")), lb = readFile(log("BRAVO"));
+    EXPECT_TRUE(contains(la, "answer C:\\BRAVO.WAV ms ")) << la;
+    EXPECT_TRUE(contains(lb, "answer C:\\ALPHA.WAV ms ")) << lb;
+    // Each saw the other's window among its own, and as a live window.
+    EXPECT_TRUE(contains(la, "enum own ALPHA\nenum foreign BRAVO\n")) << la;
+    EXPECT_TRUE(contains(la, "iswindow 1")) << la;
+    EXPECT_TRUE(contains(lb, "command 1005 C:\\POSTED.MP2\n")) << "the posted path arrived: " << lb;
+}
+
+TEST_F(Processes, StoppedPeerMakesSendReturnZeroAfterTheLimit)
+{
+    Process b = peer("BRAVO", "serve");
+    ASSERT_TRUE(listed("BRAVO"));
+    b.signal(SIGSTOP);
+    Process a = peer("ALPHA", "ask", "BRAVO", epochMs(), {"IPCPEER_LIFE=3000"});
+    EXPECT_EQ(a.wait(15000), 0);
+    std::string la = readFile(log("ALPHA"));
+    EXPECT_TRUE(contains(la, "answer 0 ms ")) << la;
+    int ms = askedFor(la);
+    EXPECT_GE(ms, 1900) << la;
+    EXPECT_LT(ms, 5000) << la;
+    EXPECT_TRUE(contains(la, "iswindow 1")) << "a stopped program still has its window";
+    // A post does not wait for it; it is handled once the program goes on.
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(la, m, std::regex("posted 1 ms (\\d+)"))) << la;
+    EXPECT_LT(std::stoi(m[1]), 1000) << la;
+    b.signal(SIGCONT);
+    EXPECT_TRUE(holds(log("BRAVO"), "command 1005 C:\\POSTED.MP2\n"));
+}
+
+TEST_F(Processes, PeerThatDiesWhileAskedMakesSendReturnZero)
+{
+    Process b = peer("BRAVO", "serve", "", 0, {"IPCPEER_DIE=1"});
+    ASSERT_TRUE(listed("BRAVO"));
+    pid_t dead = b.pid();
+    Process a = peer("ALPHA", "ask", "BRAVO", epochMs(), {"IPCPEER_LIFE=3000"});
+    EXPECT_EQ(a.wait(15000), 0);
+    std::string la = readFile(log("ALPHA"));
+    EXPECT_TRUE(contains(la, "answer 0 ms ")) << la;
+    EXPECT_LT(askedFor(la), 1900) << "the death is noticed, not waited out: " << la;
+    // The next look no longer lists it, and cleans its entries away.
+    EXPECT_TRUE(win16::ipc::peerWindows(rt_, ::getpid()).empty());
+    EXPECT_FALSE(fs::exists(rt_ + "/" + std::to_string(dead) + ".sock"));
+    EXPECT_FALSE(fs::exists(rt_ + "/" + std::to_string(dead) + ".win"));
+}
+
+TEST_F(Processes, ConnectionFromAnotherUserIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "running a peer as another user needs root";
+    if (::access("/usr/bin/setpriv", X_OK) != 0)
+        GTEST_SKIP() << "setpriv (util-linux) is missing";
+    Process b = peer("BRAVO", "serve");
+    ASSERT_TRUE(listed("BRAVO"));
+    std::string sock = rt_ + "/" + std::to_string(b.pid()) + ".sock";
+    auto probe = [&](std::vector<std::string> prefix) {
+        Process p = start(IPCPROBE_EXE, {sock, "1"}, {}, prefix);
+        return p.wait(10000);
+    };
+    // The same user gets through; so the refusal below is the peer check.
+    ASSERT_EQ(probe({}), 0);
+    // User nobody, allowed past the folder's mode, so that only the
+    // peer's user stands in the way.
+    int other = probe({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                       "--inh-caps=+dac_override", "--ambient-caps=+dac_override"});
+    EXPECT_EQ(other, 1) << "the probe connected, and got no answer";
+    EXPECT_TRUE(contains(b.err(), "refused a connection from user 65534")) << b.err();
+    std::string lb = readFile(log("BRAVO"));
+    EXPECT_EQ(lb.find("asked"), lb.rfind("asked")) << "only the same user's question reached the window: " << lb;
+}
+
+TEST_F(Processes, SecondPlayerIsRefusedAndACrashedOneBlocksNothing)
+{
+    const std::string ini = "[MPEG Audio Playback]\r\nQuality=50\r\n";
+    std::ofstream(prog_ + "/VSND.ini", std::ios::binary) << ini;
+    Process first = start(prog_ + "/maudio", {});
+    ASSERT_TRUE(listed("VornSound Player"));
+
+    Process second = start(prog_ + "/maudio", {}, {"WIN16_TRACE=" + root_ + "/second.txt"});
+    EXPECT_EQ(second.wait(10000), 1) << "FatalAppExit ends the program";
+    EXPECT_TRUE(contains(readFile(root_ + "/second.txt"),
+                         "fatal \"Only one instance of this application may run at a time!\""));
+    EXPECT_EQ(readFile(prog_ + "/VSND.ini"), ini) << "the refused copy wrote no setting";
+
+    first.signal(SIGKILL);
+    ASSERT_EQ(first.wait(5000), 128 + SIGKILL);
+    Process third = start(prog_ + "/maudio", {}, {"WIN16_TRACE=" + root_ + "/third.txt"});
+    ASSERT_TRUE(holds(root_ + "/third.txt", "window"));
+    EXPECT_FALSE(contains(readFile(root_ + "/third.txt"), "fatal"));
+    EXPECT_TRUE(statusShows("title: VornSound Player"));
+}
+
+TEST_F(Processes, RemoteOpensPlaysAndStopsAFile)
+{
+    // A 3 s WAV of silence, 8 kHz mono 8-bit, in a folder of the host.
+    std::string music = root_ + "/music";
+    fs::create_directories(music);
+    {
+        std::ofstream f(music + "/tone.wav", std::ios::binary);
+        auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+        auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+        const uint32_t n = 24000;
+        f << "RIFF";
+        u32(36 + n);
+        f << "WAVEfmt ";
+        u32(16), u16(1), u16(1), u32(8000), u32(8000), u16(1), u16(8);
+        f << "data";
+        u32(n);
+        f << std::string(n, '\x80');
+    }
+    Process player = start(prog_ + "/maudio", {});
+    ASSERT_TRUE(listed("VornSound Player"));
+    ASSERT_TRUE(statusShows("state: stopped"));
+
+    Remote open = remote({"open", music + "/tone.wav"});
+    EXPECT_EQ(open.code, 0) << open.err;
+    EXPECT_TRUE(statusShows("title: VornSound Player: TONE.WAV")) << remote({"status"}).out;
+    EXPECT_EQ(remote({"play"}).code, 0);
+    // The read-out moves while it plays.
+    EXPECT_TRUE(statusMatches("time: 0:0(0\\.[1-9]\\d|[1-9]\\.\\d\\d)\nstate: playing Z:\\\\.*\\\\TONE\\.WAV\n"))
+        << remote({"status"}).out;
+    EXPECT_EQ(remote({"stop"}).code, 0);
+    EXPECT_TRUE(statusShows("state: stopped"));
+}
+
+TEST_F(Processes, RemoteRefusesAPathWithoutAFittingDosName)
+{
+    Process player = start(prog_ + "/maudio", {});
+    ASSERT_TRUE(listed("VornSound Player"));
+    std::string deep = root_;
+    while (deep.size() < 140)
+        deep += "/abcdefgh";
+    fs::create_directories(deep);
+    std::ofstream(deep + "/x.wav") << "RIFF";
+    struct Case {
+        std::string path;
+        std::vector<std::string> env;
+        const char* says;
+    } cases[] = {
+        {deep + "/x.wav", {}, "longer than the player takes (127)"},
+        {root_ + "/x.wav", {"WIN16_DRIVES=C=" + prog_}, "lies outside every drive"},
+    };
+    for (const auto& c : cases) {
+        Process p = start(REMOTE_EXE, {"open", c.path}, c.env);
+        EXPECT_EQ(p.wait(10000), 3) << c.path;
+        EXPECT_TRUE(contains(p.err(), c.says)) << p.err();
+    }
+    EXPECT_TRUE(statusShows("title: VornSound Player\n")) << "nothing was opened";
+}
+
+TEST_F(Processes, RemoteWithoutAPlayerSaysSo)
+{
+    struct Case {
+        const char* what;
+        bool scriptedPlayer;  // runs, but on the virtual clock: reachable by nobody
+    } cases[] = {{"nothing runs", false}, {"a scripted player runs", true}};
+    for (const auto& c : cases) {
+        Process player;
+        if (c.scriptedPlayer) {
+            std::ofstream(root_ + "/long.txt") << "wait 100000\n";
+            player = start(prog_ + "/maudio", {},
+                           {"WIN16_CLOCK=virtual", "WIN16_SCRIPT=" + root_ + "/long.txt",
+                            "WIN16_TRACE=" + root_ + "/virtual.txt"});
+            ASSERT_TRUE(holds(root_ + "/virtual.txt", "window")) << c.what;
+            for (const auto& e : fs::directory_iterator(rt_))
+                EXPECT_NE(e.path().extension(), ".sock") << "a scripted run opens no socket";
+        }
+        for (const char* verb : {"status", "play"}) {
+            Remote r = remote({verb});
+            EXPECT_EQ(r.code, 2) << c.what << ": " << verb;
+            EXPECT_TRUE(contains(r.err, "no VornSound Player is running")) << c.what << ": " << r.err;
+        }
+    }
+}
+
+TEST_F(Processes, RuntimeFolderWithTheWrongModeIsRefused)
+{
+    fs::permissions(rt_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec,
+                    fs::perm_options::replace);
+    Process player = start(prog_ + "/maudio", {});
+    EXPECT_EQ(player.wait(10000), 2);
+    EXPECT_TRUE(contains(player.err(), "its mode is 0750, not 0700")) << player.err();
+    Remote r = remote({"status"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(contains(r.err, "its mode is 0750, not 0700")) << r.err;
+    EXPECT_TRUE(fs::is_empty(rt_)) << "nothing was put in a folder that is not private";
+}
+
+}  // namespace

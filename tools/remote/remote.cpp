@@ -1,0 +1,154 @@
+// maudio-remote open FILE | play | stop | status
+//
+// Sends the running player the commands another program may send it: 1005
+// (open the file, its host path turned into its DOS form here by the
+// layer's own rules), 501 (play) and 506 (stop); status asks for the
+// title, the time read-out and, with message 2024, whether it plays.
+// Exit status: 0 done, 1 the player did not answer, 2 no player runs,
+// 3 the path was refused, 64 wrong use.
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "ipc/marshal.h"
+#include "ipc/registry.h"
+#include "kernel/context.h"
+#include "kernel/instance.h"
+#include "kernel/process.h"
+#include "resource.h"
+
+namespace {
+
+using namespace win16;
+
+constexpr const char kPlayerTitle[] = "VornSound Player";
+
+int usage()
+{
+    std::fprintf(stderr, "usage: maudio-remote open FILE | play | stop | status\n");
+    return 64;
+}
+
+std::optional<ipc::PeerWindow> findPlayer(const std::string& dir)
+{
+    for (auto& w : ipc::peerWindows(dir, ::getpid()))
+        if (w.title.compare(0, sizeof kPlayerTitle - 1, kPlayerTitle) == 0)
+            return w;
+    return std::nullopt;
+}
+
+int noPlayer()
+{
+    std::fprintf(stderr, "maudio-remote: no %s is running\n", kPlayerTitle);
+    return 2;
+}
+
+int post(const std::string& dir, const ipc::PeerWindow& player, uint64_t id, const char* path)
+{
+    ipc::Request req;
+    if (!ipc::prepare(ipc::kMsgCommand, id, reinterpret_cast<intptr_t>(path), true, req))
+        return 3;
+    req.kind = ipc::RequestKind::Post;
+    req.hwnd = player.hwnd;
+    ipc::Reply none;
+    return ipc::call(dir, player.pid, req, none, 0, nullptr) ? 0 : noPlayer();
+}
+
+bool ask(const std::string& dir, const ipc::PeerWindow& player, ipc::Request req, ipc::Reply& reply)
+{
+    req.hwnd = player.hwnd;
+    return ipc::call(dir, player.pid, req, reply, ipc::kSendTimeoutMs, nullptr) && reply.delivered;
+}
+
+int status(const std::string& dir, const ipc::PeerWindow& player)
+{
+    ipc::Request text;
+    text.kind = ipc::RequestKind::ControlText;
+    text.wParam = IDC_TIME;
+    ipc::Reply time;
+    uintptr_t slot = 0;
+    ipc::Request busy;
+    ipc::prepare(ipc::kMsgBusyQuery, 0, reinterpret_cast<intptr_t>(&slot), false, busy);
+    busy.kind = ipc::RequestKind::Send;
+    ipc::Reply answer;
+    if (!ask(dir, player, text, time) || !ask(dir, player, busy, answer)) {
+        std::fprintf(stderr, "maudio-remote: the player (process %d) did not answer\n", player.pid);
+        return 1;
+    }
+    ipc::AnswerBuffer name;
+    ipc::conclude(busy, answer, reinterpret_cast<intptr_t>(&slot), name);
+    std::printf("title: %s\ntime: %s\n", player.title.c_str(), time.text.c_str());
+    if (slot)
+        std::printf("state: playing %s\n", reinterpret_cast<const char*>(slot));
+    else
+        std::printf("state: stopped\n");
+    return 0;
+}
+
+// The DOS form of a host path, by the layer's own rules (as for a command
+// line); a DOS path ("C:\\...") stays as it is.
+std::optional<std::string> dosPath(const char* file)
+{
+    std::string arg = file;
+    if (arg.size() >= 2 && arg[1] == ':' && std::isalpha(static_cast<unsigned char>(arg[0])))
+        return arg;
+    std::error_code ec;
+    std::string host = std::filesystem::absolute(arg, ec).lexically_normal().string();
+    if (ec)
+        return std::nullopt;
+    return kernel().dos.toDos(host);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return usage();
+    std::string verb = argv[1];
+    bool open = verb == "open";
+    if ((open && argc != 3) || (!open && argc != 2) ||
+        (!open && verb != "play" && verb != "stop" && verb != "status"))
+        return usage();
+
+    std::string why;
+    std::string dir = chooseRuntimeDir(why);
+    if (dir.empty()) {
+        std::fprintf(stderr, "maudio-remote: %s\n", why.c_str());
+        return 2;
+    }
+
+    std::string path;
+    if (open) {
+        initProcess(argv[0], nullptr);  // the drive map: C: is this program's folder
+        auto dos = dosPath(argv[2]);
+        if (!dos) {
+            std::fprintf(stderr, "maudio-remote: %s lies outside every drive of the player\n", argv[2]);
+            return 3;
+        }
+        if (dos->size() > ipc::kMaxText) {
+            std::fprintf(stderr,
+                         "maudio-remote: the path is %zu characters long as %s, longer than the player "
+                         "takes (%zu)\n",
+                         dos->size(), dos->c_str(), ipc::kMaxText);
+            return 3;
+        }
+        path = *dos;
+    }
+
+    auto player = findPlayer(dir);
+    if (!player)
+        return noPlayer();
+    if (open)
+        return post(dir, *player, IDM_OPENPATH, path.c_str());
+    if (verb == "play")
+        return post(dir, *player, IDC_PLAY, nullptr);
+    if (verb == "stop")
+        return post(dir, *player, IDC_STOP, nullptr);
+    return status(dir, *player);
+}

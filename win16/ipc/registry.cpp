@@ -1,0 +1,106 @@
+// The window registry: one small file per process, rewritten whole.
+#include "ipc/registry.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "ipc/wire.h"
+
+namespace win16::ipc {
+
+namespace {
+
+std::string listPath(const std::string& dir, int pid) { return dir + "/" + std::to_string(pid) + ".win"; }
+
+// A line per window: "<hwnd> <length> <title bytes>", so a title may hold
+// any byte.
+std::vector<PeerWindow> readList(const std::string& path, int pid)
+{
+    std::vector<PeerWindow> out;
+    std::ifstream in(path, std::ios::binary);
+    unsigned hwnd = 0;
+    size_t len = 0;
+    while (in >> hwnd >> len) {
+        if (hwnd == 0 || hwnd > 0xFFFF || len > 4096 || in.get() != ' ')
+            break;
+        std::string title(len, '\0');
+        if (!in.read(title.data(), static_cast<std::streamsize>(len)))
+            break;
+        out.push_back(PeerWindow{pid, static_cast<uint16_t>(hwnd), std::move(title)});
+    }
+    return out;
+}
+
+// Whether something still listens on the process's socket: connecting to a
+// dead process's socket is refused, so pid reuse does not fool it.
+bool alive(const std::string& dir, int pid)
+{
+    bool gone = false;
+    int fd = connectPeer(socketPath(dir, pid), gone);
+    if (fd >= 0)
+        ::close(fd);
+    return !gone;
+}
+
+}  // namespace
+
+void publishWindows(const std::string& dir, int pid, const std::vector<PeerWindow>& windows)
+{
+    std::ostringstream text;
+    for (const auto& w : windows)
+        text << w.hwnd << ' ' << w.title.size() << ' ' << w.title << '\n';
+    std::string tmp = listPath(dir, pid) + ".new";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return;
+    std::string s = text.str();
+    bool ok = ::write(fd, s.data(), s.size()) == static_cast<ssize_t>(s.size());
+    ::close(fd);
+    if (ok)
+        ::rename(tmp.c_str(), listPath(dir, pid).c_str());
+    else
+        ::unlink(tmp.c_str());
+}
+
+void withdraw(const std::string& dir, int pid)
+{
+    ::unlink(listPath(dir, pid).c_str());
+    ::unlink((listPath(dir, pid) + ".new").c_str());
+    ::unlink(socketPath(dir, pid).c_str());
+}
+
+std::vector<PeerWindow> peerWindows(const std::string& dir, int selfPid)
+{
+    std::vector<int> pids;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            std::string name = e->d_name;
+            if (name.size() < 5 || name.compare(name.size() - 4, 4, ".win") != 0)
+                continue;
+            char* end = nullptr;
+            long pid = std::strtol(name.c_str(), &end, 10);
+            if (pid > 0 && pid != selfPid && end == name.c_str() + name.size() - 4)
+                pids.push_back(static_cast<int>(pid));
+        }
+        ::closedir(d);
+    }
+    std::sort(pids.begin(), pids.end());
+    std::vector<PeerWindow> out;
+    for (int pid : pids) {
+        if (!alive(dir, pid)) {
+            withdraw(dir, pid);
+            continue;
+        }
+        auto list = readList(listPath(dir, pid), pid);
+        out.insert(out.end(), list.begin(), list.end());
+    }
+    return out;
+}
+
+}  // namespace win16::ipc

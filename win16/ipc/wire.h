@@ -1,0 +1,56 @@
+// What passes between two programs of the layer: one request packet and, for
+// a sent message, one reply packet, over a Unix socket of the user's private
+// runtime folder. Both ends check that the other runs as the same user.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace win16::ipc {
+
+constexpr uint32_t kWireVersion = 1;
+// The longest text a packet carries: a DOS path of the platform (127
+// characters and its NUL), so nothing crosses that a path buffer cannot hold.
+constexpr size_t kMaxText = 127;
+
+enum class RequestKind : uint32_t { Send = 1, Post = 2, ControlText = 3 };
+
+struct Request {
+    RequestKind kind = RequestKind::Send;
+    uint16_t hwnd = 0;
+    uint32_t msg = 0;
+    uint64_t wParam = 0;
+    int64_t lParam = 0;
+    bool hasText = false;  // lParam is the address of `text` on arrival
+    std::string text;
+};
+
+struct Reply {
+    int64_t result = 0;
+    bool delivered = false;  // the window exists and its procedure ran
+    bool busy = false;       // message 2024: the answer slot was not 0
+    std::string text;        // 2024: the busy file's name; control texts
+};
+
+// Packets as bytes; decoding refuses anything malformed or too long.
+std::string encode(const Request& r);
+std::string encode(const Reply& r);
+bool decode(const std::string& bytes, Request& r);
+bool decode(const std::string& bytes, Reply& r);
+
+// The socket of a process in the runtime folder.
+std::string socketPath(const std::string& dir, int pid);
+
+// Connects to a peer's socket, without blocking; -1 when it is gone, full,
+// or runs as another user. `gone` says the peer is not running at all
+// (nothing listens), so its entries may be cleaned away.
+int connectPeer(const std::string& path, bool& gone);
+// The user at the other end of a connected Unix socket, or -1.
+long peerUid(int fd);
+// One packet, without blocking.
+bool sendPacket(int fd, const std::string& bytes);
+// Receives one packet that is ready; false on an empty read (the peer
+// closed) or an error.
+bool receivePacket(int fd, std::string& bytes);
+
+}  // namespace win16::ipc

@@ -1,0 +1,91 @@
+// This process's windows as other programs reach them.
+#include "user/peers.h"
+
+#include <memory>
+
+#include "core/clock.h"
+#include "kernel/context.h"
+#include "user/message.h"
+#include "user/window.h"
+
+namespace win16::user {
+
+namespace {
+
+class TopLevelWindows : public ipc::LocalWindows {
+public:
+    bool deliver(uint16_t hwnd, uint32_t msg, uint64_t wp, int64_t lp, int64_t& result) override
+    {
+        Window* w = getWindow(hwnd);
+        if (!w || w->parent || w->destroying)
+            return false;
+        result = sendMessage(hwnd, msg, static_cast<WPARAM>(wp), static_cast<LPARAM>(lp));
+        return true;
+    }
+
+    bool controlText(uint16_t hwnd, int id, std::string& text) override
+    {
+        Window* w = getWindow(hwnd);
+        Window* c = w && !w->parent ? getWindow(findChild(hwnd, id)) : nullptr;
+        if (!c)
+            return false;
+        text = c->text;
+        return true;
+    }
+
+    std::vector<ipc::PeerWindow> topLevels() override
+    {
+        std::vector<ipc::PeerWindow> out;
+        for (HWND h : user::topLevels())
+            if (Window* w = getWindow(h); w && !w->destroying)
+                out.push_back(ipc::PeerWindow{0, h, w->text});
+        return out;
+    }
+};
+
+struct State {
+    TopLevelWindows local;
+    std::unique_ptr<ipc::Peers> peers;
+};
+
+State& state()
+{
+    static State s;
+    return s;
+}
+
+}  // namespace
+
+ipc::Peers* peers()
+{
+    // Only a program's start chooses the runtime folder (with its instance
+    // lock); code that runs the window module without one stays alone.
+    const std::string& dir = kernel().runtimeDir;
+    if (Clock::instance().isVirtual() || dir.empty())
+        return nullptr;
+    State& s = state();
+    if (!s.peers)
+        s.peers = std::make_unique<ipc::Peers>(dir, s.local);
+    return s.peers.get();
+}
+
+void topLevelsChanged()
+{
+    if (ipc::Peers* p = peers())
+        p->node().publish();
+}
+
+void servePeers()
+{
+    // A handler that runs a modal loop serves from there in turn.
+    if (State& s = state(); s.peers)
+        s.peers->node().serve();
+}
+
+int peerPollMs()
+{
+    State& s = state();
+    return s.peers && s.peers->node().listening() ? 20 : -1;
+}
+
+}  // namespace win16::user
