@@ -12,7 +12,7 @@
 #include <fstream>
 
 #include "core/resources.h"
-#include "core/startup.h"
+#include "entry/startup.h"
 
 namespace {
 using win16::res::Dialog;

@@ -12,6 +12,7 @@
 #include "core/trace.h"
 #include "gdi/widgets.h"
 #include "user/dialog.h"
+#include "user/filedialogs.h"
 #include "user/message.h"
 #include "user/nonclient.h"
 #include "user/paint.h"
@@ -130,6 +131,8 @@ void finish(Session& s, const Outcome& o)
 
 BOOL runDialog(OPENFILENAME* ofn, bool save)
 {
+    // From now on the script and the backend's answers reach open dialogs.
+    user::registerFileDialogs({openFileDialog, submit, cancel, selectFilter, hostResult});
     gLastError = 0;
     if (!ofn || !ofn->lpstrFile || ofn->nMaxFile == 0) {
         gLastError = 0xFFFF;  // CDERR_DIALOGFAILURE
@@ -294,7 +297,6 @@ void hostResult(uint16_t dialog, bool cancelled, const std::string& path, int fi
         submit(dialog, path);
 }
 
-void hostFilter(uint16_t dialog, int filterIndex) { selectFilter(dialog, filterIndex); }
 
 }  // namespace win16::commdlg
 
