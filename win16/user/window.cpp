@@ -22,7 +22,7 @@ HWND gCapture = 0;
 
 HandleTable<Window>& windows()
 {
-    static HandleTable<Window> table(1);
+    static HandleTable<Window> table(handle_range::kWindow);
     return table;
 }
 
