@@ -181,7 +181,7 @@ void DosNamespace::setDefaultDrives(const std::string& cDrive)
     syncFromHost();
 }
 
-bool DosNamespace::setDrivesFromSpec(const std::string& text)
+bool DosNamespace::setDrivesFromMap(const std::string& text)
 {
     std::map<char, std::string> roots;
     size_t i = 0;

@@ -18,7 +18,7 @@ public:
     void setDefaultDrives(const std::string& cDrive);
     // "C=/host/dir;D=/other": replaces the whole map. False (map unchanged)
     // when no entry is usable.
-    bool setDrivesFromSpec(const std::string& text);
+    bool setDrivesFromMap(const std::string& text);
     void setDrive(char letter, const std::string& hostRoot);
     void clearDrives();
     std::optional<std::string> driveRoot(char letter) const;
