@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <mmsystem.h>
-#include <win16ext.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "kernel/context.h"
 #include "support.h"
 
 using namespace w16test;
@@ -21,16 +21,14 @@ BOOL CALLBACK quietProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 TEST(HandleKinds, EachCallTakesOnlyHandlesOfItsOwnKind)
 {
     Session run;
-    char dos[512];
-    ASSERT_TRUE(W16DosPath((run.dir() + "/kinds.bin").c_str(), dos, sizeof dos));
-    char mmioName[512];
-    ASSERT_TRUE(W16DosPath((run.dir() + "/kinds.wav").c_str(), mmioName, sizeof mmioName));
+    win16::kernel().dos.setDrive('D', run.dir());
+    char mmioName[] = "D:\\KINDS.WAV";
 
     HWND window = CreateDialog(program(), "PLAIN", 0, asProc(quietProc));
     HMENU menu = CreateMenu();
     HDC dc = CreateCompatibleDC(0);
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 16);
-    HFILE file = _lcreat(dos, 0);
+    HFILE file = _lcreat("D:\\KINDS.BIN", 0);
     HMMIO mmio = mmioOpen(mmioName, nullptr, MMIO_CREATE | MMIO_WRITE);
     HINSTANCE module = program();
     ASSERT_NE(window, 0);
