@@ -178,15 +178,7 @@ BOOL runDialog(OPENFILENAME* ofn, bool save)
     w->extra = s.get();
     user::invalidate(h, nullptr, true);
 
-    std::vector<HWND> disabled;
-    if (ownerTop) {
-        if (ownerTop->enabled) {
-            ownerTop->enabled = false;
-            disabled.push_back(ownerTop->hwnd);
-        }
-    } else {
-        disabled = user::disableTopLevels(h);
-    }
+    user::ModalScope modal(h, w->owner);
 
     backend::FileDialogInfo info;
     info.dialog = h;
@@ -212,11 +204,7 @@ BOOL runDialog(OPENFILENAME* ofn, bool save)
         user::destroyWindow(h);
     }
     be.endFileDialog(h);
-    for (HWND d : disabled)
-        if (Window* dw = getWindow(d))
-            dw->enabled = true;
-    if (Window* o = user::getWindow(info.owner); o && o->visible && !o->iconic)
-        be.activate(info.owner);
+    modal.end();
     Trace::instance().event("filedlg-end", accepted ? Trace::quote(result) : std::string("cancel"));
     return accepted ? TRUE : FALSE;
 }
