@@ -5,12 +5,27 @@
 // path into a host path here.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace win16 {
+
+// The rule of DOS paths, on the text alone: `path` (absolute, relative to
+// its drive's current directory, or relative to the current drive's; "\"
+// or "/") as a drive letter, upper-cased, and its components from the
+// drive's root, with "." and ".." resolved (".." stops at the root).
+// `currentDirOf(d)` gives drive d's current directory as components.
+// Null when the path names no drive and `currentDrive` is 0.
+struct DosPathParts {
+    char drive;
+    std::vector<std::string> parts;
+};
+std::optional<DosPathParts> resolveDosPath(
+    const std::string& path, char currentDrive,
+    const std::function<std::vector<std::string>(char drive)>& currentDirOf);
 
 class DosNamespace {
 public:
