@@ -267,49 +267,63 @@ std::optional<DosNamespace::Parsed> DosNamespace::parse(const std::string& dosPa
     return Parsed{p->drive, std::move(p->parts)};
 }
 
-// Walks the components from the drive's root: an exact name wins, then a
-// name equal but for case, then a short alias. From the first component
-// that names nothing the rest is kept as spelled.
-std::string DosNamespace::hostOf(const Parsed& p) const
+std::string DosNamespace::walk(const std::string& root, const std::vector<std::string>& parts, bool* found)
 {
-    std::string cur = roots_.at(p.drive);
+    std::string cur = root;
     bool missing = false;
-    for (const auto& comp : p.parts) {
+    for (const auto& comp : parts) {
         std::string next = appendHost(cur, comp);
         if (!missing && !exists(next)) {
-            std::string found;
+            std::string match;
             auto names = directoryNames(cur);
             for (const auto& n : names)
                 if (equalNoCase(n.host, comp)) {
-                    found = n.host;
+                    match = n.host;
                     break;
                 }
-            if (found.empty())
+            if (match.empty())
                 for (const auto& n : names)
                     if (equalNoCase(n.dos, comp)) {
-                        found = n.host;
+                        match = n.host;
                         break;
                     }
-            if (found.empty())
+            if (match.empty())
                 missing = true;
             else
-                next = appendHost(cur, found);
+                next = appendHost(cur, match);
         }
         cur = next;
     }
+    if (found)
+        *found = !missing;
     return cur;
 }
 
-std::string DosNamespace::toHost(const std::string& dosPath) const
+const Overlay* DosNamespace::overlay() const
 {
-    auto p = parse(dosPath);
-    return p ? hostOf(*p) : std::string();
+    auto c = roots_.find('C');
+    return overlay_ && c != roots_.end() && c->second == overlay_->shared() ? &*overlay_ : nullptr;
 }
 
-std::string DosNamespace::toHostLenient(const std::string& path) const
+// The one place where the overlay of an installed program folder comes in:
+// every path of the layer's file calls is turned into a host path here.
+std::string DosNamespace::hostOf(const Parsed& p, Overlay::Use use) const
+{
+    if (const Overlay* o = overlay(); o && p.drive == 'C')
+        return o->resolve(p.parts, use);
+    return walk(roots_.at(p.drive), p.parts, nullptr);
+}
+
+std::string DosNamespace::toHost(const std::string& dosPath, Overlay::Use use) const
+{
+    auto p = parse(dosPath);
+    return p ? hostOf(*p, use) : std::string();
+}
+
+std::string DosNamespace::toHostLenient(const std::string& path, Overlay::Use use) const
 {
     bool hasDrive = path.size() >= 2 && path[1] == ':';
-    std::string host = toHost(path);
+    std::string host = toHost(path, use);
     if (hasDrive || path.empty() || path[0] != '/')
         return host;
     if (!host.empty() && exists(host))
@@ -340,11 +354,15 @@ std::optional<std::string> DosNamespace::toDos(const std::string& hostPath) cons
         return std::nullopt;
 
     // The drive whose root is the longest prefix of `comps`; with `real`,
-    // roots are compared by their real paths (links resolved).
-    auto match = [this](const std::vector<std::string>& comps, bool real, char& drive, size_t& depth,
-                        std::string& rootHost) {
+    // roots are compared by their real paths (links resolved). A file of
+    // the user's overlay folder is a file of C:.
+    std::vector<std::pair<char, std::string>> roots(roots_.begin(), roots_.end());
+    if (const Overlay* o = overlay())
+        roots.emplace_back('C', o->user());
+    auto match = [&roots](const std::vector<std::string>& comps, bool real, char& drive, size_t& depth,
+                          std::string& rootHost) {
         bool found = false;
-        for (const auto& [letter, root] : roots_) {
+        for (const auto& [letter, root] : roots) {
             std::string r = root;
             char buf[PATH_MAX];
             if (real && !::realpath(root.c_str(), buf))

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "kernel/overlay.h"
+
 namespace win16 {
 
 // The rule of DOS paths, on the text alone: `path` (absolute, relative to
@@ -38,13 +40,19 @@ public:
     void clearDrives();
     std::optional<std::string> driveRoot(char letter) const;
 
+    // The per-user overlay of C: over an installed program folder. It
+    // applies while C: is the overlay's shared folder.
+    void setOverlay(const Overlay& overlay) { overlay_ = overlay; }
+    const Overlay* overlay() const;
+
     // DOS path (absolute, drive-relative or relative) to host path. Missing
     // trailing components are kept as spelled, so a file can be created.
-    // Empty when the drive is unknown.
-    std::string toHost(const std::string& dosPath) const;
+    // Empty when the drive is unknown. `use` tells the overlay what the
+    // caller will do with the file.
+    std::string toHost(const std::string& dosPath, Overlay::Use use = Overlay::Use::kRead) const;
     // As toHost, but a path without a drive that is an existing absolute host
     // path is taken as it is when the DOS reading names nothing.
-    std::string toHostLenient(const std::string& path) const;
+    std::string toHostLenient(const std::string& path, Overlay::Use use = Overlay::Use::kRead) const;
     // The full DOS path ("C:\MUSIC\SONG.MP2") of a path given in DOS form.
     std::string fullDosPath(const std::string& dosPath) const;
     // Host path to DOS path on the drive with the longest matching root.
@@ -66,17 +74,24 @@ public:
     static std::vector<Name> directoryNames(const std::string& hostDir);
     static bool isValid83(const std::string& name);
 
+    // Walks `parts` from the host folder `root`: an exact name wins, then a
+    // name equal but for case, then a short alias. From the first component
+    // that names nothing the rest is kept as spelled; `found` tells whether
+    // every component was there.
+    static std::string walk(const std::string& root, const std::vector<std::string>& parts, bool* found);
+
 private:
     struct Parsed {
         char drive;
         std::vector<std::string> parts;  // normalised, from the drive's root
     };
     std::optional<Parsed> parse(const std::string& dosPath) const;
-    std::string hostOf(const Parsed& p) const;
+    std::string hostOf(const Parsed& p, Overlay::Use use = Overlay::Use::kRead) const;
 
     std::map<char, std::string> roots_;  // 'C' -> "/host/dir" (no trailing slash but "/")
     std::map<char, std::vector<std::string>> cwd_;  // per drive, DOS components
     char drive_ = 'C';
+    std::optional<Overlay> overlay_;
 };
 
 }  // namespace win16

@@ -156,6 +156,14 @@ FileTable::Access accessOf(UINT mode)
     }
 }
 
+// What a file call does with its file, for the overlay of an installed
+// program folder.
+win16::Overlay::Use useOf(FileTable::Access access, bool create)
+{
+    using Use = win16::Overlay::Use;
+    return create ? Use::kCreate : access == FileTable::kRead ? Use::kRead : Use::kModify;
+}
+
 void fillOfstruct(OFSTRUCT* of, const std::string& dos, uint16_t err)
 {
     if (!of)
@@ -176,7 +184,9 @@ W16API HFILE WINAPI OpenFile(LPCSTR name, OFSTRUCT* of, UINT mode)
     auto& k = kernel();
     std::string given = (mode & OF_REOPEN) && of ? std::string(of->szPathName) : std::string(name ? name : "");
     std::string dos = k.dos.fullDosPath(given);
-    std::string host = k.dos.toHostLenient(given);
+    bool opens = !(mode & (OF_PARSE | OF_DELETE));
+    std::string host = k.dos.toHostLenient(given, opens ? useOf(accessOf(mode), (mode & OF_CREATE) != 0)
+                                                        : win16::Overlay::Use::kRead);
 
     if (mode & OF_PARSE) {
         fillOfstruct(of, dos, 0);
@@ -206,7 +216,8 @@ W16API HFILE WINAPI _lopen(LPCSTR name, int mode)
 {
     auto& k = kernel();
     uint16_t err = 0;
-    HFILE h = k.files.open(k.dos.toHostLenient(name ? name : ""), accessOf(UINT(mode)), false, err);
+    FileTable::Access access = accessOf(UINT(mode));
+    HFILE h = k.files.open(k.dos.toHostLenient(name ? name : "", useOf(access, false)), access, false, err);
     return h ? h : HFILE_ERROR;
 }
 
@@ -214,7 +225,8 @@ W16API HFILE WINAPI _lcreat(LPCSTR name, int)
 {
     auto& k = kernel();
     uint16_t err = 0;
-    HFILE h = k.files.open(k.dos.toHostLenient(name ? name : ""), FileTable::kReadWrite, true, err);
+    HFILE h = k.files.open(k.dos.toHostLenient(name ? name : "", win16::Overlay::Use::kCreate),
+                           FileTable::kReadWrite, true, err);
     return h ? h : HFILE_ERROR;
 }
 

@@ -74,6 +74,12 @@ void initProcess(const char* argv0, const res::Table* resources)
         k.dos.setDrive('C', dir);
         k.dos.syncFromHost();
     }
+    // An installed program folder is shared and read-only to its users:
+    // each user's writes to it go to their own folder.
+    if (auto overlay = Overlay::forProgramFolder(dir)) {
+        overlay->makeUserRoot();
+        k.dos.setOverlay(*overlay);
+    }
     k.modules.setProgram(exe, resources);
 }
 

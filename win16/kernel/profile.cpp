@@ -418,6 +418,9 @@ W16API BOOL WINAPI WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR 
     std::string text = p.text();
     if (text == f->profile.text())
         return TRUE;
+    // Under the overlay of an installed folder the file is read from the
+    // shared copy until the user has one, and written to the user's copy.
+    host = kernel().dos.toHostLenient(file, win16::Overlay::Use::kCreate);
     switch (win16::replaceFile(host, text)) {
     case win16::ReplaceResult::kReplaced:
         kernel().profiles.stored(host, p);

@@ -46,7 +46,10 @@ W16API HMMIO WINAPI mmioOpen(LPSTR name, MMIOINFO* info, DWORD flags)
                                : (flags & 3) == MMIO_READWRITE ? FileTable::kReadWrite
                                                                : FileTable::kRead;
     uint16_t err = 0;
-    int16_t f = k.files.open(k.dos.toHostLenient(name ? name : ""), access, (flags & MMIO_CREATE) != 0, err);
+    bool create = (flags & MMIO_CREATE) != 0;
+    using Use = win16::Overlay::Use;
+    Use use = create ? Use::kCreate : access == FileTable::kRead ? Use::kRead : Use::kModify;
+    int16_t f = k.files.open(k.dos.toHostLenient(name ? name : "", use), access, create, err);
     HMMIO h = f ? MmioTable::instance().add(f) : 0;
     if (f && !h)
         k.files.close(f);

@@ -1,0 +1,405 @@
+#!/usr/bin/env python3
+"""The installed player, as a user meets it.
+
+install_test.py GROUP BUILD_DIR SOURCE_DIR CMAKE
+
+Installs the build into a scratch prefix and checks one group:
+  program   the layout, the libraries found from the installed folder, and
+            a first run of the installed player without a user folder
+  settings  two users' settings apart, the installed folder never written,
+            the box when the settings cannot be written (read-only, full)
+  desktop   desktop-file-validate, the MIME types, xdg-mime's default
+  icons     the hicolor icons, whole-factor scaled and crisp
+  man       every man page renders
+A group whose outside tools are missing exits 77 (skipped) with its reason.
+"""
+import hashlib
+import os
+import re
+import resource
+import shutil
+import signal
+import stat
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+GROUP, BUILD, SOURCE, CMAKE = sys.argv[1:5]
+FAILURES = []
+SIZES = [16, 32, 64, 96, 128, 192, 256]
+
+
+def check(ok, what):
+    if not ok:
+        FAILURES.append(what)
+        print("FAIL:", what)
+    return ok
+
+
+def skip(reason):
+    print("SKIP:", reason)
+    sys.exit(77)
+
+
+def need(*tools):
+    for t in tools:
+        if not shutil.which(t):
+            skip(f"{t} is not installed (scripts/setup-deps.sh --test installs it)")
+
+
+def install(prefix):
+    # The component keeps the build's own install_manifest.txt, which a
+    # user's real install wrote, as it is.
+    r = subprocess.run([CMAKE, "--install", BUILD, "--prefix", prefix, "--component", "Unspecified"],
+                       capture_output=True, text=True)
+    if r.returncode != 0:
+        print(r.stdout, r.stderr)
+        sys.exit(1)
+    return os.path.join(prefix, "lib", "vornsound")
+
+
+def snapshot(folder):
+    """Every file and folder below `folder` with its kind, size and digest."""
+    out = {}
+    for root, dirs, files in os.walk(folder):
+        for name in dirs + files:
+            path = os.path.join(root, name)
+            st = os.lstat(path)
+            digest = ""
+            if stat.S_ISREG(st.st_mode):
+                with open(path, "rb") as f:
+                    digest = hashlib.sha256(f.read()).hexdigest()
+            out[os.path.relpath(path, folder)] = (stat.S_IFMT(st.st_mode), st.st_size, digest)
+    return out
+
+
+def make_read_only(folder, writable=False):
+    for root, dirs, files in os.walk(folder):
+        for name in [root] + [os.path.join(root, f) for f in files]:
+            mode = os.lstat(name).st_mode
+            if not stat.S_ISLNK(mode):
+                os.chmod(name, (mode | stat.S_IWUSR) if writable else (mode & ~0o222))
+
+
+class User:
+    """A user of the machine: a home, maybe an XDG_DATA_HOME of their own."""
+
+    def __init__(self, top, name, xdg=False):
+        self.home = os.path.join(top, name)
+        os.makedirs(self.home)
+        self.xdg = os.path.join(self.home, "data") if xdg else None
+        self.runtime = os.path.join(self.home, "rt")
+        os.makedirs(self.runtime, mode=0o700)
+
+    def folder(self):
+        data = self.xdg or os.path.join(self.home, ".local", "share")
+        return os.path.join(data, "vornsound", "C")
+
+    def file(self, name):
+        return os.path.join(self.folder(), name)
+
+    def run(self, prefix, script, args=(), limit_file_size=False):
+        """Runs the installed player through its launcher; (status, trace)."""
+        script_path = os.path.join(self.home, "script.txt")
+        with open(script_path, "w") as f:
+            f.write("\n".join(script) + "\n")
+        env = {k: v for k, v in os.environ.items()
+               if k in ("PATH", "LANG", "LC_ALL") or k.split("_")[0] in ("ASAN", "UBSAN", "LSAN")}
+        env.update(HOME=self.home, WIN16_BACKEND="headless", WIN16_SCRIPT=script_path,
+                   WIN16_TRACE="-", WIN16_RUNTIME_DIR=self.runtime, WIN16_LIMIT="600000")
+        if self.xdg:
+            env["XDG_DATA_HOME"] = self.xdg
+
+        def no_room():
+            # Every write into a file fails as on a full disk; the trace goes
+            # to a pipe, which the limit does not touch.
+            resource.setrlimit(resource.RLIMIT_FSIZE, (0, 0))
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+
+        r = subprocess.run([os.path.join(prefix, "bin", "maudio"), *args], env=env, cwd=self.home,
+                           capture_output=True, text=True, timeout=90,
+                           preexec_fn=no_room if limit_file_size else None)
+        trace = [line for line in r.stderr.splitlines() if re.match(r"^\d+ ", line)]
+        return r.returncode, trace
+
+
+def has(trace, pattern):
+    return any(re.search(pattern, line) for line in trace)
+
+
+def ini_value(path, key):
+    try:
+        with open(path) as f:
+            for line in f:
+                if line.split("=")[0].strip() == key:
+                    return line.split("=", 1)[1].strip()
+    except OSError:
+        return None
+    return None
+
+
+def group_program(top):
+    prefix = os.path.join(top, "prefix")
+    prog = install(prefix)
+    for name in ["maudio", "libwin16.so", "MSND_MP2.DLL", "MSND_WAV.DLL", "MAUD.LST", "VSND.ini",
+                 "VORNSND.HLP", "DEMO.MP2", "SHARED.TXT"]:
+        check(os.path.isfile(os.path.join(prog, name)), f"{name} is installed in lib/vornsound")
+    launcher = os.path.join(prefix, "bin", "maudio")
+    check(os.path.islink(launcher) and not os.readlink(launcher).startswith("/"),
+          "bin/maudio is a relative link")
+    check(os.path.realpath(launcher) == os.path.realpath(os.path.join(prog, "maudio")),
+          "bin/maudio leads to the program in its folder")
+    # The libraries come from the installed folder, not from the build.
+    if shutil.which("ldd"):
+        for name in ["maudio", "MSND_MP2.DLL"]:
+            out = subprocess.run(["ldd", os.path.join(prog, name)], capture_output=True, text=True).stdout
+            m = re.search(r"libwin16\.so => (\S+)", out)
+            check(m and os.path.realpath(m.group(1)) == os.path.realpath(os.path.join(prog, "libwin16.so")),
+                  f"{name} finds libwin16.so beside it: {m.group(1) if m else out}")
+
+    # A first run, without a user folder, playing a file named by its host path.
+    before = snapshot(prog)
+    a = User(top, "a")
+    status, trace = a.run(prefix, [], [os.path.join(prog, "DEMO.MP2")])
+    check(status == 0, f"the installed player plays the demo and ends with 0, not {status}")
+    check(has(trace, r'loadlib "C:\\\\MSND_MP2\.DLL" (3[2-9]|[4-9]\d|\d{3,})$'), "the MPEG driver loads")
+    check(has(trace, r"pos 520 9999$"), "the demo plays to its end")
+    check(has(trace, r"exit 0$"), "the window closes at the end")
+    check(snapshot(prog) == before, "the installed folder is unchanged")
+    check(os.path.isdir(a.folder()), "the user's folder is made")
+    check(not os.path.exists(a.file("VSND.ini")), "settings that did not change are not copied")
+
+
+def group_settings(top):
+    prefix = os.path.join(top, "prefix")
+    prog = install(prefix)
+    make_read_only(prog)
+    before = snapshot(prog)
+    try:
+        settings_apart(top, prefix, prog)
+        settings_cannot_be_written(top, prefix)
+    finally:
+        check(snapshot(prog) == before, "the installed folder is never written")
+        make_read_only(prog, writable=True)
+
+
+def settings_apart(top, prefix, prog):
+    # User a chooses the WAV converter and converts the demo.
+    a = User(top, "a")
+    status, trace = a.run(prefix, ["menu 4301", "command 1005 C:\\DEMO.MP2", "click 501", "wait 20000", "close"])
+    check(status == 0, f"a's run ends with 0, not {status}")
+    check(ini_value(a.file("VSND.ini"), "MP2Tag") == "MPW", "a's choice is in a's VSND.ini")
+    check(ini_value(a.file("VSND.ini"), "Quality") == ini_value(os.path.join(prog, "VSND.ini"), "Quality"),
+          "a's copy keeps the installed settings it did not change")
+    try:
+        with open(a.file("DEMO.WAV"), "rb") as f:
+            head = f.read(12)
+    except OSError:
+        head = b""
+    check(head[:4] == b"RIFF" and head[8:] == b"WAVE", "the converted WAV is in a's folder")
+
+    # User b, with an XDG_DATA_HOME of their own, still has the installed choice.
+    b = User(top, "b", xdg=True)
+    status, trace = b.run(prefix, ["close"])
+    check(status == 0 and has(trace, r"check 4300 1$") and not has(trace, r"check 4301 1$"),
+          "b sees the installed MPEG driver, not a's")
+    check(os.path.isdir(b.folder()), "b's folder is under XDG_DATA_HOME")
+    check(not os.path.exists(b.file("DEMO.WAV")), "b does not see a's converted WAV")
+
+    # And a keeps it.
+    status, trace = a.run(prefix, ["close"])
+    check(has(trace, r"check 4301 1$"), "a's next run reads a's own settings")
+
+
+def settings_cannot_be_written(top, prefix):
+    box = r'box "VORN Audio Player" "Unable to write the settings file C:\\\\VSND\.ini!\\r%s\\r'
+    # A user folder that cannot be made: the data folder is a plain file.
+    c = User(top, "c", xdg=True)
+    os.makedirs(c.xdg)
+    with open(os.path.join(c.xdg, "vornsound"), "w") as f:
+        f.write("in the way\n")
+    status, trace = c.run(prefix, ["menu 4301", "close", "box 4", "box 2"])
+    told = [l for l in trace if re.search(box % r"The file or its folder cannot be written to\.", l)]
+    check(len(told) == 2, f"a read-only place is told, and told again after Retry: {told}")
+    check(has(trace, r"box-end 4$") and has(trace, r"box-end 2$") and has(trace, r"exit 0$"),
+          "Retry tries again, Cancel ends the run")
+
+    # No room: every write into a file fails.
+    d = User(top, "d")
+    status, trace = d.run(prefix, ["menu 4301", "close", "box 2"], limit_file_size=True)
+    check(has(trace, box % r"The disk is full\."), "a full disk is told")
+    left = os.listdir(d.folder()) if os.path.isdir(d.folder()) else None
+    check(left == [], f"nothing is left behind in the user's folder: {left}")
+
+
+def mpeg_and_wav_types():
+    """The MIME types (and their aliases) that shared-mime-info gives to
+    MPEG audio and WAV files."""
+    db = "/usr/share/mime/packages/freedesktop.org.xml"
+    if not os.path.exists(db):
+        skip(f"{db} is missing (package shared-mime-info)")
+    import xml.etree.ElementTree as ET
+    ns = "{http://www.freedesktop.org/standards/shared-mime-info}"
+    types = set()
+    for t in ET.parse(db).getroot().iter(ns + "mime-type"):
+        globs = {g.get("pattern", "").lower() for g in t.iter(ns + "glob")}
+        if t.get("type", "").startswith("audio/") and globs & {"*.mp2", "*.mp3", "*.mpga", "*.wav"}:
+            types.add(t.get("type"))
+            types.update(a.get("type") for a in t.iter(ns + "alias"))
+    return types
+
+
+def desktop_keys(path):
+    keys = {}
+    with open(path) as f:
+        for line in f:
+            if "=" in line and not line.startswith("#"):
+                k, v = line.rstrip("\n").split("=", 1)
+                keys[k] = v
+    return keys
+
+
+def group_desktop(top):
+    need("desktop-file-validate", "update-desktop-database", "update-mime-database", "xdg-mime")
+    home = os.path.join(top, "home")
+    prefix = os.path.join(home, ".local")
+    install(prefix)
+    data = os.path.join(prefix, "share")
+    apps = os.path.join(data, "applications")
+    player = os.path.join(apps, "maudio.desktop")
+    recorder = os.path.join(apps, "vrecorder.desktop")
+    if not os.path.exists(recorder):
+        recorder = os.path.join(SOURCE, "desktop", "vrecorder.desktop")  # not built yet
+    for entry in [player, recorder]:
+        r = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True)
+        check(r.returncode == 0 and not r.stdout.strip(), f"{entry} validates: {r.stdout}{r.stderr}")
+
+    keys = desktop_keys(player)
+    with open(os.path.join(SOURCE, "src", "maudio.def")) as f:
+        module = re.search(r"^NAME\s+(\S+)", f.read(), re.M).group(1)
+    check(keys.get("StartupWMClass") == module.lower(), "the player's StartupWMClass is its module name")
+    check(desktop_keys(recorder).get("StartupWMClass") == "recorder", "the recorder's StartupWMClass")
+    listed = set(filter(None, keys.get("MimeType", "").split(";")))
+    wanted = mpeg_and_wav_types()
+    check(wanted <= listed, f"every MPEG audio and WAV type is listed; missing {sorted(wanted - listed)}")
+    check({"audio/mpeg", "audio/x-wav"} <= wanted, "the database knows MPEG audio and WAV")
+    check(os.path.isfile(os.path.join(data, "icons", "hicolor", "32x32", "apps", keys.get("Icon", "") + ".png")),
+          "the entry's icon is installed")
+
+    # The association, in a scratch data folder that only this install fills.
+    empty = os.path.join(top, "empty")
+    os.makedirs(empty)
+    os.makedirs(os.path.join(data, "mime", "packages"), exist_ok=True)
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "XDG_DATA_HOME": data,
+           "XDG_DATA_DIRS": empty, "XDG_CONFIG_HOME": os.path.join(home, ".config"), "XDG_CONFIG_DIRS": empty}
+    for cmd in [["update-mime-database", os.path.join(data, "mime")], ["update-desktop-database", apps]]:
+        r = subprocess.run(cmd, env=env, capture_output=True, text=True)
+        check(r.returncode == 0, f"{cmd[0]}: {r.stderr}")
+    for mime in ["audio/mpeg", "audio/mp2", "audio/x-wav"]:
+        r = subprocess.run(["xdg-mime", "query", "default", mime], env=env, capture_output=True, text=True)
+        check(r.stdout.strip() == "maudio.desktop", f"xdg-mime names the player for {mime}: {r.stdout!r}{r.stderr}")
+
+
+def read_png(path):
+    """(width, height, rows of RGBA tuples) of an 8-bit RGBA PNG."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n"
+    pos, idat, width = 8, b"", 0
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            assert (depth, colour) == (8, 6), "8-bit RGBA"
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw, stride, rows, prev = zlib.decompress(idat), width * 4, [], bytearray(width * 4)
+    for y in range(height):
+        ftype, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - 4] if i >= 4 else 0
+            b, c = prev[i], prev[i - 4] if i >= 4 else 0
+            if ftype == 1:
+                line[i] = (line[i] + a) & 255
+            elif ftype == 2:
+                line[i] = (line[i] + b) & 255
+            elif ftype == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif ftype == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append([tuple(line[x * 4:x * 4 + 4]) for x in range(width)])
+        prev = line
+    return width, height, rows
+
+
+def group_icons(top):
+    prefix = os.path.join(top, "prefix")
+    install(prefix)
+    icons = os.path.join(prefix, "share", "icons", "hicolor")
+    images = {}
+    for size in SIZES:
+        path = os.path.join(icons, f"{size}x{size}", "apps", "maudio.png")
+        if check(os.path.isfile(path), f"the {size} x {size} icon is installed"):
+            images[size] = read_png(path)
+            check(images[size][:2] == (size, size), f"the {size} x {size} icon has that size")
+    if 32 not in images:
+        return
+    base = images[32][2]
+    alphas = {p[3] for row in base for p in row}
+    check(alphas == {0, 255}, f"the icon is opaque where drawn and clear around it: alphas {sorted(alphas)}")
+    check(len({p for row in base for p in row if p[3]}) >= 3, "the icon has a picture")
+    for size, (_, _, rows) in images.items():
+        same = all(rows[y][x] == base[y * 32 // size][x * 32 // size] for y in range(size) for x in range(size))
+        check(same, f"the {size} x {size} icon is the 32 x 32 picture scaled by whole pixels")
+
+
+def group_man(top):
+    if not shutil.which("man") and not shutil.which("groff"):
+        skip("neither man nor groff is installed")
+    prefix = os.path.join(top, "prefix")
+    install(prefix)
+    man1 = os.path.join(prefix, "share", "man", "man1")
+    check(os.path.isfile(os.path.join(man1, "maudio.1")), "maudio.1 is installed")
+    for name in ["maudio", "maudio-remote", "vrecorder"]:
+        page = os.path.join(man1, name + ".1")
+        if not os.path.exists(page):
+            page = os.path.join(SOURCE, "desktop", name + ".1")  # its program is not built yet
+        if shutil.which("groff"):
+            r = subprocess.run(["groff", "-man", "-Tutf8", "-ww", "-z", page], capture_output=True, text=True)
+            check(r.returncode == 0 and not r.stderr.strip(), f"{name}.1 renders without warnings: {r.stderr}")
+        if shutil.which("man"):
+            r = subprocess.run(["man", "-l", page], capture_output=True, text=True,
+                               env=dict(os.environ, MANWIDTH="80", MANPAGER="cat", PAGER="cat"))
+            text = re.sub(r".\x08", "", r.stdout)
+            check(r.returncode == 0 and "NAME" in text and "SYNOPSIS" in text and name in text,
+                  f"man -l {name}.1 shows the page")
+
+
+def main():
+    groups = {"program": group_program, "settings": group_settings, "desktop": group_desktop,
+              "icons": group_icons, "man": group_man}
+    top = tempfile.mkdtemp(prefix="vorn-install-")
+    try:
+        groups[GROUP](top)
+    finally:
+        for root, dirs, files in os.walk(top):
+            for d in dirs:
+                p = os.path.join(root, d)
+                if not os.path.islink(p):
+                    os.chmod(p, 0o700)
+        shutil.rmtree(top, ignore_errors=True)
+    if FAILURES:
+        print(f"{len(FAILURES)} check(s) failed")
+        return 1
+    print("all checks passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,119 @@
+// The per-user overlay over an installed program folder: where each use of
+// a C: path lands, and the file calls that go through it.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <direct.h>
+#include <win16ext.h>
+
+#include <filesystem>
+
+#include "helpers.h"
+#include "kernel/dospath.h"
+#include "kernel/overlay.h"
+
+using win16::DosNamespace;
+using win16::Overlay;
+using Use = win16::Overlay::Use;
+
+namespace {
+
+class OverlayTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        t.write("shared/VSND.ini", "[S]\nA=1\n");
+        t.write("shared/Sub/DRV.INI", "shared drv");
+        t.write("shared/DEMO.MP2", "demo");
+        t.write("user/C/vsnd.INI", "[S]\nA=2\n");
+        ns.setDrive('C', t.at("shared"));
+        ns.setOverlay(Overlay(t.at("shared"), t.at("user/C")));
+    }
+    TempDir t;
+    DosNamespace ns;
+};
+
+TEST_F(OverlayTest, EachUseLandsInItsPlace)
+{
+    struct Case {
+        const char* dos;
+        Use use;
+        std::string host;
+    } cases[] = {
+        {"C:\\VSND.INI", Use::kRead, t.at("user/C/vsnd.INI")},       // the user's copy first, any case
+        {"C:\\DEMO.MP2", Use::kRead, t.at("shared/DEMO.MP2")},       // else the installed one
+        {"C:\\NEW.WAV", Use::kRead, t.at("user/C/NEW.WAV")},         // nowhere yet: the user's
+        {"C:\\DEMO.MP2", Use::kCreate, t.at("user/C/DEMO.MP2")},     // a write never reaches the shared one
+        {"C:\\demo.mp2", Use::kProbe, t.at("user/C/demo.mp2")},
+        {"C:\\SUB", Use::kRead, t.at("shared/Sub")},                 // folders are the installed ones
+        {"C:\\", Use::kCreate, t.at("shared")},
+        {"C:\\sub\\new.ini", Use::kCreate, t.at("user/C/Sub/new.ini")},  // the folder made, spelled as installed
+        {"C:\\NODIR\\X.WAV", Use::kCreate, t.at("user/C/NODIR/X.WAV")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ns.toHost(c.dos, c.use), c.host) << c.dos << " use " << int(c.use);
+    EXPECT_TRUE(std::filesystem::is_directory(t.at("user/C/Sub")));
+    EXPECT_FALSE(std::filesystem::exists(t.at("user/C/NODIR"))) << "a folder that nobody has is not made";
+    EXPECT_FALSE(std::filesystem::exists(t.at("user/C/DEMO.MP2"))) << "resolving creates no file";
+}
+
+TEST_F(OverlayTest, ModifyingAnInstalledFileWritesTheUsersCopy)
+{
+    EXPECT_EQ(ns.toHost("C:\\SUB\\drv.ini", Use::kModify), t.at("user/C/Sub/DRV.INI"));
+    EXPECT_EQ(t.read("user/C/Sub/DRV.INI"), "shared drv");
+    EXPECT_EQ(ns.toHost("C:\\SUB\\DRV.INI", Use::kRead), t.at("user/C/Sub/DRV.INI"));
+}
+
+TEST_F(OverlayTest, AUserFileIsAFileOfC)
+{
+    EXPECT_EQ(ns.toDos(t.at("user/C/vsnd.INI")).value_or(""), "C:\\VSND.INI");
+    EXPECT_EQ(ns.toDos(t.at("shared/DEMO.MP2")).value_or(""), "C:\\DEMO.MP2");
+    ns.setDrive('C', t.at("user"));  // C: elsewhere: no overlay
+    EXPECT_EQ(ns.toHost("C:\\C\\VSND.INI", Use::kCreate), t.at("user/C/vsnd.INI"));
+}
+
+// The same through the C surface, on the layer's own namespace.
+TEST(OverlayCalls, FileAndProfileCallsWriteOnlyTheUsersCopies)
+{
+    TempDir t;
+    t.write("shared/VSND.ini", "[Other]\nKeep=1\n[S]\nA=1\n");
+    t.write("shared/REC.WAV", "0123456789");
+    DriveMap map("C=" + t.at("shared") + ";Z=/");
+    win16::kernel().dos.setOverlay(Overlay(t.at("shared"), t.at("user/C")));
+
+    char buf[32];
+    ASSERT_TRUE(WritePrivateProfileString("S", "A", "2", "C:\\VSND.INI"));
+    EXPECT_EQ(t.read("shared/VSND.ini"), "[Other]\nKeep=1\n[S]\nA=1\n");
+    EXPECT_EQ(t.read("user/C/VSND.ini"), "[Other]\nKeep=1\n[S]\nA=2\n") << "the rest of the file is kept";
+    GetPrivateProfileString("S", "A", "", buf, sizeof buf, "C:\\VSND.INI");
+    EXPECT_STREQ(buf, "2");
+
+    OFSTRUCT of;
+    HFILE h = OpenFile("C:\\REC.WAV", &of, OF_READWRITE);
+    ASSERT_NE(h, HFILE_ERROR);
+    _llseek(h, 0, 2);
+    EXPECT_EQ(_lwrite(h, "AB", 2), 2u);
+    _lclose(h);
+    EXPECT_STREQ(of.szPathName, "C:\\REC.WAV");
+    EXPECT_EQ(t.read("shared/REC.WAV"), "0123456789");
+    EXPECT_EQ(t.read("user/C/REC.WAV"), "0123456789AB");
+
+    h = _lcreat("C:\\NEW.TXT", 0);
+    ASSERT_NE(h, HFILE_ERROR);
+    _lclose(h);
+    EXPECT_TRUE(std::filesystem::exists(t.at("user/C/NEW.TXT")));
+    EXPECT_EQ(OpenFile("C:\\NEW.TXT", &of, OF_DELETE), 1);
+    EXPECT_FALSE(std::filesystem::exists(t.at("user/C/NEW.TXT")));
+    EXPECT_EQ(OpenFile("C:\\REC.WAV", &of, OF_DELETE), 1) << "the user's copy goes";
+    EXPECT_TRUE(std::filesystem::exists(t.at("shared/REC.WAV")));
+
+    // Write access is that of the user's place: a plain file in the way of
+    // the user's folder makes an installed file read-only, as root too.
+    win16::kernel().dos.setOverlay(Overlay(t.at("shared"), t.at("blocked/C")));
+    t.write("blocked", "in the way");
+    EXPECT_EQ(_access("C:\\VSND.INI", 0), 0);
+    EXPECT_EQ(_access("C:\\VSND.INI", 2), -1);
+    EXPECT_FALSE(WritePrivateProfileString("S", "A", "3", "C:\\VSND.INI"));
+}
+
+}  // namespace

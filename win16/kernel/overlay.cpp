@@ -1,0 +1,173 @@
+#include "kernel/overlay.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "kernel/dospath.h"
+
+namespace win16 {
+
+namespace {
+
+bool isDirectory(const std::string& host)
+{
+    struct stat st;
+    return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isRegular(const std::string& host)
+{
+    struct stat st;
+    return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string baseName(const std::string& host) { return host.substr(host.rfind('/') + 1); }
+
+// $XDG_DATA_HOME, else ~/.local/share; empty when no home is known.
+std::string dataHome()
+{
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/')
+        return xdg;
+    const char* home = std::getenv("HOME");
+    std::string h = home && home[0] == '/' ? home : "";
+    if (h.empty())
+        if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/')
+            h = pw->pw_dir;
+    return h.empty() ? "" : (h == "/" ? "" : h) + "/.local/share";
+}
+
+// Makes every missing folder of `path`, private to the user as the data
+// folders of a desktop are.
+bool makeFolders(const std::string& path)
+{
+    for (size_t i = 1; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != '/')
+            continue;
+        std::string part = path.substr(0, i);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    return isDirectory(path);
+}
+
+// The shared file's bytes and permissions (made writable for its owner) in
+// a new file `to`; nothing is left behind when the copy fails.
+bool copyFile(const std::string& from, const std::string& to)
+{
+    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    struct stat st;
+    int out = ::fstat(in, &st) == 0 ? ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                                             (st.st_mode & 0777) | 0200)
+                                    : -1;
+    bool ok = out >= 0;
+    char buf[65536];
+    while (ok) {
+        ssize_t n = ::read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < n;) {
+            ssize_t w = ::write(out, buf + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            ok = w > 0;
+            done += w > 0 ? w : 0;
+        }
+    }
+    int e = errno;
+    ::close(in);
+    if (out >= 0 && ::close(out) != 0)
+        ok = false;
+    if (!ok && out >= 0)
+        ::unlink(to.c_str());
+    errno = e;
+    return ok;
+}
+
+}  // namespace
+
+Overlay::Overlay(std::string shared, std::string user) : shared_(std::move(shared)), user_(std::move(user)) {}
+
+std::optional<Overlay> Overlay::forProgramFolder(const std::string& programDir)
+{
+    std::string marker = (programDir == "/" ? "" : programDir) + "/" + kMarker;
+    if (!isRegular(marker))
+        return std::nullopt;
+    std::string home = dataHome();
+    if (home.empty())
+        return std::nullopt;
+    return Overlay(programDir, home + "/vornsound/C");
+}
+
+// Each folder on the way to the last component, in the user's folder: one
+// the user has already, or one made after the shared folder's of that name.
+// A folder that neither has stops the walk: the write then fails there, as
+// it would without an overlay.
+bool Overlay::makeUserRoot() const { return makeFolders(user_); }
+
+bool Overlay::makeUserFolders(const std::vector<std::string>& parts) const
+{
+    if (!makeUserRoot())
+        return false;
+    std::string user = user_, shared = shared_;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        bool inUser = false, inShared = false;
+        std::string u = DosNamespace::walk(user, {parts[i]}, &inUser);
+        std::string s = DosNamespace::walk(shared, {parts[i]}, &inShared);
+        inShared = inShared && isDirectory(s);
+        if (!(inUser && isDirectory(u))) {
+            if (!inShared)
+                return false;
+            u = user + "/" + baseName(s);
+            if (::mkdir(u.c_str(), 0755) != 0 && errno != EEXIST)
+                return false;
+        }
+        user = u;
+        shared = inShared ? s : shared + "/" + parts[i];
+    }
+    return true;
+}
+
+std::string Overlay::resolve(const std::vector<std::string>& parts, Use use) const
+{
+    bool inUser = false, inShared = false;
+    std::string shared = DosNamespace::walk(shared_, parts, &inShared);
+    // The drive's root and its folders are the shared ones: the current
+    // directory and the file dialog stay in the program's folder.
+    if (parts.empty() || (inShared && isDirectory(shared)))
+        return shared;
+    std::string user = DosNamespace::walk(user_, parts, &inUser);
+    switch (use) {
+    case Use::kRead:
+        // A name that is nowhere yet is the user's: a program that makes a
+        // file through its host path then makes it in the user's folder.
+        return inUser || !inShared ? user : shared;
+    case Use::kProbe:
+        return user;
+    case Use::kCreate:
+    case Use::kModify:
+        break;
+    }
+    if (!makeUserFolders(parts))
+        return user;
+    user = DosNamespace::walk(user_, parts, &inUser);
+    // A new copy takes the shared file's spelling, whatever case was asked.
+    if (!inUser && inShared)
+        user = user.substr(0, user.rfind('/')) + "/" + baseName(shared);
+    if (use == Use::kModify && !inUser && inShared && isRegular(shared))
+        copyFile(shared, user);
+    return user;
+}
+
+}  // namespace win16

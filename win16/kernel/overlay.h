@@ -1,0 +1,50 @@
+// A per-user overlay over an installed, shared program folder. The folder
+// stays the program's C:, but what a program writes there goes to the same
+// name in the user's own folder, and reads see the user's copy first. A
+// folder counts as installed when it holds the marker file that the install
+// puts there; a program folder without it (a build) is written directly.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace win16 {
+
+class Overlay {
+public:
+    // What the caller does with the path it asks for.
+    enum class Use {
+        kRead,    // open, look up, delete: the user's copy, else the shared one;
+                  // a name that neither has is the user's
+        kCreate,  // create or replace whole: always the user's copy
+        kModify,  // write into an existing file: the shared one copied first
+        kProbe,   // where a write would go, with nothing created
+    };
+
+    static constexpr const char* kMarker = "SHARED.TXT";
+
+    Overlay(std::string shared, std::string user);
+    // The overlay of `programDir` when it is installed: the user's folder is
+    // $XDG_DATA_HOME/vornsound/C (default ~/.local/share/vornsound/C).
+    static std::optional<Overlay> forProgramFolder(const std::string& programDir);
+
+    const std::string& shared() const { return shared_; }
+    const std::string& user() const { return user_; }
+
+    // The host path of `parts` (DOS components from the drive's root). For
+    // kCreate and kModify the user's folders on the way are made, as far
+    // as the shared folder has them, so that the write can succeed.
+    std::string resolve(const std::vector<std::string>& parts, Use use) const;
+    // Makes the user's folder, so that a file made through a host path
+    // (as a driver makes its WAV file) can be made there from the start.
+    bool makeUserRoot() const;
+
+private:
+    bool makeUserFolders(const std::vector<std::string>& parts) const;
+
+    std::string shared_;
+    std::string user_;
+};
+
+}  // namespace win16
