@@ -38,7 +38,7 @@ int main(int argc, char** argv)
     }
     std::filesystem::last_write_time(dir + "/VSND.ini",
                                      std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
-    win16::kernel().dos.setDrivesFromSpec("C=" + dir);
+    win16::kernel().dos.setDrivesFromMap("C=" + dir);
     const char* keys[] = {"BufRoot", "BufDisk", "PreLoad", "MP2Tag", "Quality", "SampleSize"};
     char value[80];
 

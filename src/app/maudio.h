@@ -114,11 +114,14 @@ void ClosePlayer(HWND hDlg);
 void InvalidateButtons(HWND hDlg);
 void OpenSoundFile(HWND hDlg, WPARAM id, LPARAM lParam);
 void StartPlayback(HWND hDlg);
+int16_t SwitchSoundLib(void);
 void RequestStop(void);
 void OnTimer(HWND hDlg);
 void OnHScroll(HWND hDlg, WPARAM code, LPARAM lParam);
 void AnswerRecorderQuery(LPARAM lParam);
 void OnAudioCommand(HWND hDlg, WPARAM id);
+void AttachDriverMenu(HWND hDlg);
+void ChooseDriver(HWND hDlg, WPARAM id);
 void SetFramePoint(HWND hDlg, DWORD fnumber);
 
 /* drivers */
@@ -127,8 +130,7 @@ int16_t FileType(LPCSTR infile);
 void ReadLine(HFILE hf, LPSTR dest);
 LPSTR DriverEntry(LPSTR line, LPSTR tag);
 int16_t LoadDriverList(HFILE hf, BOOL withMenu);
-void ReadDriverList(HWND hDlg);
-void ChooseDriver(HWND hDlg, WPARAM id);
+int16_t ReadDriverList(void);
 void ConfigureDriver(HWND hDlg);
 
 /* utilities */

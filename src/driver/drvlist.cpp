@@ -148,24 +148,9 @@ static BOOL FindListFile(void)
     return TRUE;
 }
 
-static void AttachDriverMenu(HWND hDlg)
-{
-    HMENU hMenu = GetMenu(hDlg);
-    if (hMenu) {
-        HMENU hAudio = GetSubMenu(hMenu, 1);
-        AppendMenu(hAudio, MF_SEPARATOR, 0, NULL);
-        AppendMenu(hAudio, MF_POPUP, (UINT)MP2Popup, "&MPEG Audio Player");
-    }
-    for (int16_t i = 0; i < TotMP2; i++) {
-        if (lstrcmp(MP2Tag, MP2Names[i]) == 0)
-            MP2Choice = i;
-    }
-    CheckMenuItem(GetMenu(hDlg), (UINT)(IDM_DRIVER0 + MP2Choice), MF_CHECKED);
-}
-
-// The pop-up is attached whenever the list's count is not 0, also when it
-// lists no driver (a negative count): Configure... is still reachable.
-void ReadDriverList(HWND hDlg)
+// Reads MAUD.LST beside the program into the driver list and its pop-up
+// MP2Popup; the result is the list's count (0 also when there is no list).
+int16_t ReadDriverList(void)
 {
     TotMP2 = 0;
     int16_t listed = 0;
@@ -177,23 +162,7 @@ void ReadDriverList(HWND hDlg)
         _lclose(hf);
     }
     MP2Choice = 0;
-    if (listed != 0)
-        AttachDriverMenu(hDlg);
-}
-
-// Menu item 4300 + i: driver i becomes the MPEG driver. When the library
-// held was chosen through MP2Tag it is replaced at once.
-void ChooseDriver(HWND hDlg, WPARAM id)
-{
-    int16_t choice = (int16_t)(id - IDM_DRIVER0);
-    if (choice >= TotMP2)
-        return; /* no such entry: only another program can send this */
-    CheckMenuItem(GetMenu(hDlg), (UINT)(IDM_DRIVER0 + MP2Choice), MF_UNCHECKED);
-    MP2Choice = choice;
-    CheckMenuItem(GetMenu(hDlg), (UINT)(IDM_DRIVER0 + MP2Choice), MF_CHECKED);
-    lstrcpyn(MP2Tag, MP2Names[MP2Choice], sizeof(MP2Tag));
-    if (MPDLL == 1)
-        NewSoundLib();
+    return listed;
 }
 
 // Runs the configuration dialog of the chosen MPEG driver, loaded for the

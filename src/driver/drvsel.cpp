@@ -15,12 +15,8 @@ static void ForgetEntryPoints(void)
 // points must never be called once it is gone.
 static void ReleaseLibrary(void)
 {
-    if (Playing != 0 && StopPlay != NULL) {
+    if (Playing != 0 && StopPlay != NULL)
         StopPlay();
-        Playing = 0;
-        if (hMainDlg)
-            InvalidateButtons(hMainDlg);
-    }
     Playing = 0;
     ForgetEntryPoints();
     FreeLibrary(LibHandle);

@@ -16,7 +16,7 @@ static int NamePart(LPCSTR path)
 // 0 when a driver for the file is held; else the message has been shown.
 static int16_t SelectDriver(LPCSTR path)
 {
-    int16_t r = NewSoundLib();
+    int16_t r = SwitchSoundLib();
     if (r == 0)
         return 0;
     if (r == 2) {
@@ -24,7 +24,7 @@ static int16_t SelectDriver(LPCSTR path)
             ErrMsg(0, "Unknown Audio File Type!");
             return 1;
         }
-        if (NewSoundLib() != 0) {
+        if (SwitchSoundLib() != 0) {
             ErrMsg(0, "Unable to find driver for this file type!");
             return 1;
         }

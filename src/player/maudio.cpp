@@ -43,7 +43,8 @@ static BOOL OnInitDialog(HWND hDlg)
         PostMessage(hDlg, WM_COMMAND, IDC_PLAY, 0);
     }
     CheckMenuItem(GetMenu(hDlg), IDM_PRELOAD, PLSound ? MF_CHECKED : MF_UNCHECKED);
-    ReadDriverList(hDlg);
+    if (ReadDriverList() != 0)
+        AttachDriverMenu(hDlg);
     return hiding;
 }
 

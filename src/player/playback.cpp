@@ -53,6 +53,17 @@ void StartPlayback(HWND hDlg)
 }
 
 // Only a request: the next tick stops the driver.
+// Loads the driver for FileTag; a sound of the library released has been
+// stopped, so the buttons are drawn anew.
+int16_t SwitchSoundLib(void)
+{
+    BOOL wasPlaying = Playing != 0;
+    int16_t r = NewSoundLib();
+    if (wasPlaying && Playing == 0 && hMainDlg)
+        InvalidateButtons(hMainDlg);
+    return r;
+}
+
 void RequestStop(void)
 {
     if (Playing != 0)

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "backend/headless/terminal.h"
-#include "backend/headless/terminal_input.h"
+#include "terminal/terminal_input.h"
 
 using win16::backend::formatStatus;
 using win16::backend::KeyDecoder;

@@ -176,16 +176,16 @@ TEST_F(DosPathTest, HostPathsAreTakenOnlyWhenTheDosReadingNamesNothing)
     EXPECT_EQ(ns.toHostLenient("C:" + t.at("zz")), inner + "/zz");
 }
 
-TEST(DriveSpec, ReplacesTheWholeMap)
+TEST(DriveMap, ReplacesTheWholeMap)
 {
     DosNamespace ns;
     ns.setDefaultDrives("/tmp");
-    EXPECT_TRUE(ns.setDrivesFromSpec("c=/srv/a/;D=/srv/b;junk;E=relative"));
+    EXPECT_TRUE(ns.setDrivesFromMap("c=/srv/a/;D=/srv/b;junk;E=relative"));
     EXPECT_EQ(ns.driveRoot('C'), "/srv/a");
     EXPECT_EQ(ns.driveRoot('d'), "/srv/b");
     EXPECT_EQ(ns.driveRoot('E'), std::nullopt);
     EXPECT_EQ(ns.driveRoot('Z'), std::nullopt) << "the map is replaced, Z: too";
-    EXPECT_FALSE(ns.setDrivesFromSpec("nonsense"));
+    EXPECT_FALSE(ns.setDrivesFromMap("nonsense"));
     EXPECT_EQ(ns.driveRoot('C'), "/srv/a") << "an unusable map text keeps the map";
 }
 

@@ -169,7 +169,7 @@ TEST(FileTable, HandlesStayPositiveSixteenBitNumbers)
     win16::FileTable files;
     uint16_t err = 0;
     int16_t lowest = INT16_MAX, highest = 0;
-    // More opens than there are positive 16-bit numbers: the table goes round.
+    // More opens than the range of file handles holds: the table goes round.
     for (int i = 0; i < 40000; ++i) {
         int16_t h = files.open(t.at("f"), win16::FileTable::kRead, false, err);
         ASSERT_GT(h, 0) << "open " << i;
@@ -178,7 +178,7 @@ TEST(FileTable, HandlesStayPositiveSixteenBitNumbers)
         ASSERT_TRUE(files.close(h));
     }
     EXPECT_EQ(lowest, 1);
-    EXPECT_EQ(highest, INT16_MAX);
+    EXPECT_EQ(highest, int16_t(win16::handle_range::kFile.last));
     EXPECT_FALSE(files.close(-1));
     EXPECT_FALSE(files.close(0));
 }

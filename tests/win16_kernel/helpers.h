@@ -49,7 +49,7 @@ public:
     {
         char buf[PATH_MAX];
         cwd_ = ::getcwd(buf, sizeof buf) ? buf : "/";
-        win16::kernel().dos.setDrivesFromSpec(text);
+        win16::kernel().dos.setDrivesFromMap(text);
     }
     ~DriveMap()
     {

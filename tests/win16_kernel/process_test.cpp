@@ -97,7 +97,7 @@ TEST(Program, ModuleFileNameIsTheDosFormOfTheExecutable)
     EXPECT_NE(win16::findResource(h, win16::res::kIcon, "MFWicon"), nullptr);
 
     // A map that puts C: elsewhere still gives a DOS path with a backslash.
-    win16::kernel().dos.setDrivesFromSpec("C=/nonexistent-w16k");
+    win16::kernel().dos.setDrivesFromMap("C=/nonexistent-w16k");
     GetModuleFileName(h, buf, sizeof buf);
     EXPECT_STREQ(buf, "C:\\W16KTEST");
     EXPECT_EQ(GetModuleFileName(999, buf, sizeof buf), 0) << "no such module";

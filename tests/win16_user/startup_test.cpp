@@ -12,7 +12,7 @@
 #include <fstream>
 
 #include "core/resources.h"
-#include "core/startup.h"
+#include "entry/startup.h"
 
 namespace {
 using win16::res::Dialog;
@@ -145,7 +145,7 @@ TEST_F(Startup, ScriptedRunTracesTheDialogAndEndsWithTheEntrysResult)
 {
     EXPECT_EXIT(start(dir, dialogEntry, "wait 100\nclick 1\n"), ::testing::ExitedWithCode(7), "");
     EXPECT_EQ(lines(dir + "/trace.txt"),
-              (std::vector<std::string>{"0 window 1 \"Plain\" \"PLAIN\"", "0 show 1 1", "0 timer 1 30",
+              (std::vector<std::string>{"0 window 8192 \"Plain\" \"PLAIN\"", "0 show 8192 1", "0 timer 1 30",
                                         "100 killtimer 1", "100 exit 7"}));
 }
 

@@ -59,6 +59,15 @@ struct MessageBoxInfo {
     const gdi::Surface* image = nullptr;
 };
 
+// What a top-level window says in words: the texts of its visible static
+// controls and its first visible scroll bar, in the order of its controls.
+// For a backend that shows a window as a line of text instead of pixels.
+struct WindowWords {
+    std::vector<std::string> texts;
+    bool hasScroll = false;
+    int scrollMin = 0, scrollMax = 0, scrollPos = 0;
+};
+
 struct FileFilter {
     std::string description;
     std::string pattern;  // "*.MP2", may hold several patterns separated by ";"
@@ -127,6 +136,12 @@ public:
     virtual void present(uint16_t hwnd, const gdi::Surface& client,
                          const std::vector<gdi::Rect>& dirty) = 0;
     virtual void show(uint16_t hwnd, ShowState state) = 0;
+    // With every present: the window's words as they are now.
+    virtual void describe(uint16_t hwnd, const WindowWords& words)
+    {
+        (void)hwnd;
+        (void)words;
+    }
     virtual void setCursor(CursorShape shape) = 0;
 
     // Modal boxes: the core runs the modal loop and ends the box when a
@@ -163,6 +178,9 @@ public:
     virtual int exitStatus(int code) { return code; }
     // Whether a person sees and answers the boxes (not so in a scripted run).
     virtual bool hasUser() const { return true; }
+    // Whether the windows are on a desktop, where another program's window
+    // (the help viewer) can be seen beside them.
+    virtual bool onDesktop() const { return false; }
 };
 
 // The backend in use; headless until start-up selects another.

@@ -12,6 +12,7 @@
 #include "core/trace.h"
 #include "gdi/widgets.h"
 #include "user/dialog.h"
+#include "user/filedialogs.h"
 #include "user/message.h"
 #include "user/nonclient.h"
 #include "user/paint.h"
@@ -130,6 +131,8 @@ void finish(Session& s, const Outcome& o)
 
 BOOL runDialog(OPENFILENAME* ofn, bool save)
 {
+    // From now on the script and the backend's answers reach open dialogs.
+    user::registerFileDialogs({openFileDialog, submit, cancel, selectFilter, hostResult});
     gLastError = 0;
     if (!ofn || !ofn->lpstrFile || ofn->nMaxFile == 0) {
         gLastError = 0xFFFF;  // CDERR_DIALOGFAILURE
@@ -175,15 +178,7 @@ BOOL runDialog(OPENFILENAME* ofn, bool save)
     w->extra = s.get();
     user::invalidate(h, nullptr, true);
 
-    std::vector<HWND> disabled;
-    if (ownerTop) {
-        if (ownerTop->enabled) {
-            ownerTop->enabled = false;
-            disabled.push_back(ownerTop->hwnd);
-        }
-    } else {
-        disabled = user::disableTopLevels(h);
-    }
+    user::ModalScope modal(h, w->owner);
 
     backend::FileDialogInfo info;
     info.dialog = h;
@@ -209,11 +204,7 @@ BOOL runDialog(OPENFILENAME* ofn, bool save)
         user::destroyWindow(h);
     }
     be.endFileDialog(h);
-    for (HWND d : disabled)
-        if (Window* dw = getWindow(d))
-            dw->enabled = true;
-    if (Window* o = user::getWindow(info.owner); o && o->visible && !o->iconic)
-        be.activate(info.owner);
+    modal.end();
     Trace::instance().event("filedlg-end", accepted ? Trace::quote(result) : std::string("cancel"));
     return accepted ? TRUE : FALSE;
 }
@@ -294,7 +285,6 @@ void hostResult(uint16_t dialog, bool cancelled, const std::string& path, int fi
         submit(dialog, path);
 }
 
-void hostFilter(uint16_t dialog, int filterIndex) { selectFilter(dialog, filterIndex); }
 
 }  // namespace win16::commdlg
 

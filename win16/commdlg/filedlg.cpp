@@ -4,11 +4,14 @@
 
 #include <cctype>
 #include <cstring>
+#include <optional>
 
 #include <windows.h>
 #include <direct.h>
 #include <commdlg.h>
 #include <win16ext.h>
+
+#include "kernel/dospath.h"
 
 namespace win16::commdlg {
 
@@ -79,50 +82,18 @@ bool matchPattern(const std::string& patterns, const std::string& name)
 
 std::string absoluteDos(const std::string& path, const std::string& base)
 {
-    std::string p = path;
-    for (char& c : p)
-        if (c == '/')
-            c = '\\';
-    std::string drive;
-    std::string rest;
-    if (p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0]))) {
-        drive = p.substr(0, 2);
-        rest = p.substr(2);
-        if (rest.empty() || rest[0] != '\\') {
-            // "C:NAME": relative to the base when it is on that drive.
-            if (base.size() >= 2 && std::toupper(static_cast<unsigned char>(base[0])) ==
-                                        std::toupper(static_cast<unsigned char>(drive[0])))
-                rest = base.substr(2) + "\\" + rest;
-            else
-                rest = "\\" + rest;
-        }
-    } else {
-        if (base.size() < 2 || base[1] != ':')
-            return "";
-        drive = base.substr(0, 2);
-        rest = (!p.empty() && p[0] == '\\') ? p : base.substr(2) + "\\" + p;
-    }
-    std::vector<std::string> parts;
-    size_t i = 0;
-    while (i <= rest.size()) {
-        size_t j = rest.find('\\', i);
-        if (j == std::string::npos)
-            j = rest.size();
-        std::string part = rest.substr(i, j - i);
-        if (part == "..") {
-            if (!parts.empty())
-                parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        i = j + 1;
-    }
-    std::string out;
-    out += static_cast<char>(std::toupper(static_cast<unsigned char>(drive[0])));
+    auto none = [](char) { return std::vector<std::string>(); };
+    std::optional<DosPathParts> dir = resolveDosPath(base, 0, none);
+    auto p = resolveDosPath(path, dir ? dir->drive : 0, [&](char d) {
+        return dir && d == dir->drive ? dir->parts : std::vector<std::string>();
+    });
+    if (!p)
+        return "";
+    std::string out(1, p->drive);
     out += ':';
-    for (auto& part : parts)
+    for (auto& part : p->parts)
         out += "\\" + part;
-    if (parts.empty())
+    if (p->parts.empty())
         out += "\\";
     return out;
 }

@@ -17,8 +17,7 @@ bool cancel(HWND dialog);
 // Filter n (from 1); false when there is no such filter.
 bool selectFilter(HWND dialog, int n);
 
-// The backend's answers (FileResult, FileFilter).
+// The backend's answer (FileResult; a FileFilter is selectFilter).
 void hostResult(uint16_t dialog, bool cancelled, const std::string& path, int filterIndex);
-void hostFilter(uint16_t dialog, int filterIndex);
 
 }  // namespace win16::commdlg

@@ -1,5 +1,6 @@
 // The environment of a run on the layer (WIN16_BACKEND, WIN16_CLOCK,
-// WIN16_SCRIPT, WIN16_TRACE, WIN16_LIMIT), read once at start-up.
+// WIN16_SCRIPT, WIN16_TRACE, WIN16_LIMIT), read once at start-up; the rules
+// for each are in docs/automation.md.
 #pragma once
 
 #include <cstdint>

@@ -9,6 +9,21 @@
 
 namespace win16 {
 
+// Every kind of handle has a range of its own, so that a handle of one kind
+// given where another kind is expected names nothing and is refused.
+struct HandleRange {
+    uint16_t first, last;
+};
+namespace handle_range {
+constexpr HandleRange kFile{0x0001, 0x0FFF};    // HFILE: signed 16 bits, -1 the error
+constexpr HandleRange kModule{0x1000, 0x1FFF};  // HINSTANCE: 32 and more, below are errors
+constexpr HandleRange kWindow{0x2000, 0x3FFF};
+constexpr HandleRange kMenu{0x4000, 0x4FFF};
+constexpr HandleRange kGdiObject{0x5000, 0x5FFF};  // bitmaps, icons, device contexts
+constexpr HandleRange kMmio{0x6000, 0x6FFF};
+constexpr HandleRange kGlobal{0x7000, 0xFFFF};  // global memory blocks
+}  // namespace handle_range
+
 template <typename T>
 class HandleTable {
 public:
@@ -16,6 +31,7 @@ public:
     // like the signed 16-bit file handles); 0 is never a handle.
     explicit HandleTable(uint16_t first = 1, uint16_t last = 0xFFFF)
         : first_(first ? first : 1), last_(last < first_ ? first_ : last), next_(first_) {}
+    explicit HandleTable(HandleRange range) : HandleTable(range.first, range.last) {}
 
     uint16_t add(std::unique_ptr<T> obj)
     {

@@ -1,4 +1,4 @@
-// The automation script: one action a line (see AUTOMATION.md). Parsing
+// The automation script: one action a line (see docs/automation.md). Parsing
 // only; the user module applies the actions.
 #pragma once
 

@@ -1,5 +1,6 @@
 // The automation trace: one event a line, "MS event fields...", written to
-// the file WIN16_TRACE names (or standard error for "-").
+// the file WIN16_TRACE names (or standard error for "-"). The events and
+// their fields: docs/automation.md.
 #pragma once
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 #include <windows.h>
 
 #include "core/resources.h"
-#include "core/startup.h"
+#include "entry/startup.h"
 
 extern "C" int16_t PASCAL WINMAIN(HINSTANCE, HINSTANCE, LPSTR, int16_t);
 

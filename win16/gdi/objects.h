@@ -50,7 +50,7 @@ public:
     Surface* surfaceOf(GdiObject& dc) const;
 
 private:
-    HandleTable<GdiObject> table_;
+    HandleTable<GdiObject> table_{handle_range::kGdiObject};
     HBITMAP defaultBitmap_ = 0;
     HICON stockIcons_[5] = {0, 0, 0, 0, 0};
 };

@@ -14,7 +14,7 @@ Kernel::Kernel()
 {
     const char* drives = std::getenv("WIN16_DRIVES");
     if (drives && *drives) {
-        drivesFromEnv = dos.setDrivesFromSpec(drives);
+        drivesFromEnv = dos.setDrivesFromMap(drives);
         if (drivesFromEnv)
             return;
         std::fprintf(stderr, "win16: WIN16_DRIVES=\"%s\" names no drive (expected C=/host/dir;D=/other)\n", drives);

@@ -181,7 +181,7 @@ void DosNamespace::setDefaultDrives(const std::string& cDrive)
     syncFromHost();
 }
 
-bool DosNamespace::setDrivesFromSpec(const std::string& text)
+bool DosNamespace::setDrivesFromMap(const std::string& text)
 {
     std::map<char, std::string> roots;
     size_t i = 0;
@@ -224,22 +224,21 @@ std::optional<std::string> DosNamespace::driveRoot(char letter) const
     return it->second;
 }
 
-std::optional<DosNamespace::Parsed> DosNamespace::parse(const std::string& dosPath) const
+std::optional<DosPathParts> resolveDosPath(
+    const std::string& path, char currentDrive,
+    const std::function<std::vector<std::string>(char drive)>& currentDirOf)
 {
-    Parsed p{drive_, {}};
-    std::string rest = dosPath;
+    DosPathParts p{upper(currentDrive), {}};
+    std::string rest = path;
     if (rest.size() >= 2 && rest[1] == ':' && std::isalpha((unsigned char)rest[0])) {
         p.drive = upper(rest[0]);
         rest = rest.substr(2);
     }
-    if (!roots_.count(p.drive))
+    if (!p.drive)
         return std::nullopt;
     bool absolute = !rest.empty() && (rest[0] == '\\' || rest[0] == '/');
-    if (!absolute) {
-        auto it = cwd_.find(p.drive);
-        if (it != cwd_.end())
-            p.parts = it->second;
-    }
+    if (!absolute)
+        p.parts = currentDirOf(p.drive);
     size_t i = 0;
     while (i <= rest.size()) {
         size_t j = rest.find_first_of("\\/", i);
@@ -255,6 +254,17 @@ std::optional<DosNamespace::Parsed> DosNamespace::parse(const std::string& dosPa
         i = j + 1;
     }
     return p;
+}
+
+std::optional<DosNamespace::Parsed> DosNamespace::parse(const std::string& dosPath) const
+{
+    auto p = resolveDosPath(dosPath, drive_, [this](char d) {
+        auto it = cwd_.find(d);
+        return it != cwd_.end() ? it->second : std::vector<std::string>();
+    });
+    if (!p || !roots_.count(p->drive))
+        return std::nullopt;
+    return Parsed{p->drive, std::move(p->parts)};
 }
 
 std::string DosNamespace::walk(const std::string& root, const std::vector<std::string>& parts, bool* found)

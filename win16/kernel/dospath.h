@@ -5,6 +5,7 @@
 // path into a host path here.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -14,13 +15,27 @@
 
 namespace win16 {
 
+// The rule of DOS paths, on the text alone: `path` (absolute, relative to
+// its drive's current directory, or relative to the current drive's; "\"
+// or "/") as a drive letter, upper-cased, and its components from the
+// drive's root, with "." and ".." resolved (".." stops at the root).
+// `currentDirOf(d)` gives drive d's current directory as components.
+// Null when the path names no drive and `currentDrive` is 0.
+struct DosPathParts {
+    char drive;
+    std::vector<std::string> parts;
+};
+std::optional<DosPathParts> resolveDosPath(
+    const std::string& path, char currentDrive,
+    const std::function<std::vector<std::string>(char drive)>& currentDirOf);
+
 class DosNamespace {
 public:
     // The default map: C: = `cDrive`, Z: = "/".
     void setDefaultDrives(const std::string& cDrive);
     // "C=/host/dir;D=/other": replaces the whole map. False (map unchanged)
     // when no entry is usable.
-    bool setDrivesFromSpec(const std::string& text);
+    bool setDrivesFromMap(const std::string& text);
     void setDrive(char letter, const std::string& hostRoot);
     void clearDrives();
     std::optional<std::string> driveRoot(char letter) const;

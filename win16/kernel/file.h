@@ -49,7 +49,7 @@ private:
     };
     // One transfer at a time: a handle's position is shared, as on DOS.
     mutable std::mutex mutex_;
-    HandleTable<File> files_{1, 0x7FFF};
+    HandleTable<File> files_{handle_range::kFile};
 };
 
 }  // namespace win16

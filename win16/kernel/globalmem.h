@@ -35,7 +35,7 @@ private:
         ~Block();
     };
     mutable std::mutex mutex_;
-    HandleTable<Block> blocks_;
+    HandleTable<Block> blocks_{handle_range::kGlobal};
 };
 
 }  // namespace win16

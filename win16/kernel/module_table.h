@@ -13,7 +13,7 @@ namespace win16 {
 
 class ModuleTable {
 public:
-    static constexpr uint16_t kFirstHandle = 32;
+    static constexpr uint16_t kFirstHandle = handle_range::kModule.first;
 
     struct Module {
         std::string host;   // host path of the file
@@ -43,7 +43,7 @@ public:
     uint16_t findByName(const std::string& name) const;
 
 private:
-    HandleTable<Module> modules_{kFirstHandle};
+    HandleTable<Module> modules_{handle_range::kModule};
     uint16_t program_ = 0;
 };
 

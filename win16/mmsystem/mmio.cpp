@@ -26,7 +26,7 @@ public:
     void remove(uint16_t h) { files_.remove(h); }
 
 private:
-    HandleTable<int16_t> files_;
+    HandleTable<int16_t> files_{handle_range::kMmio};
 };
 
 }  // namespace win16

@@ -7,12 +7,12 @@
 #include <deque>
 #include <list>
 
-#include "commdlg/session.h"
 #include "core/clock.h"
 #include "core/env.h"
 #include "core/trace.h"
 #include "gdi/widgets.h"
 #include "user/controls.h"
+#include "user/filedialogs.h"
 #include "user/input.h"
 #include "user/message.h"
 #include "user/msgbox.h"
@@ -180,9 +180,18 @@ bool apply(const ScriptAction& a)
     case ScriptAction::Pick: return pick(a.a, a.b);
     case ScriptAction::Close: return closeWindow(target());
     case ScriptAction::Box: return endMessageBox(openMessageBox(), static_cast<int>(a.a));
-    case ScriptAction::File: return commdlg::submit(commdlg::openFileDialog(), a.text);
-    case ScriptAction::FileCancel: return commdlg::cancel(commdlg::openFileDialog());
-    case ScriptAction::Filter: return commdlg::selectFilter(commdlg::openFileDialog(), static_cast<int>(a.a));
+    case ScriptAction::File: {
+        const FileDialogCalls* fd = fileDialogs();
+        return fd && fd->submit(fd->open(), a.text);
+    }
+    case ScriptAction::FileCancel: {
+        const FileDialogCalls* fd = fileDialogs();
+        return fd && fd->cancel(fd->open());
+    }
+    case ScriptAction::Filter: {
+        const FileDialogCalls* fd = fileDialogs();
+        return fd && fd->selectFilter(fd->open(), static_cast<int>(a.a));
+    }
     case ScriptAction::Minimize: {
         Window* w = getWindow(target());
         if (!w || !w->enabled || w->kind != Kind::Dialog || !(w->style & WS_MINIMIZEBOX) || w->iconic)

@@ -1,5 +1,6 @@
 // The script runner: applies the actions of WIN16_SCRIPT when the program
-// is idle, to the active window, and moves the virtual clock.
+// is idle, to the active window, and moves the virtual clock. The actions
+// and what they do: docs/automation.md.
 #pragma once
 
 #include <cstdint>

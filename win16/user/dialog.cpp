@@ -228,22 +228,6 @@ HWND createDialog(HINSTANCE inst, const res::Dialog& t, const std::string& templ
     return h;
 }
 
-bool runModal(HWND box, bool (*done)(HWND))
-{
-    bringToTop(box);
-    while (!done(box)) {
-        MSG msg;
-        nextMessage(msg, 0, 0, 0, true, true);
-        if (msg.message == WM_QUIT) {
-            postQuit(static_cast<int>(msg.wParam));
-            return false;
-        }
-        if (!dialogKey(box, msg))
-            DispatchMessage(&msg);
-    }
-    return true;
-}
-
 bool dialogKey(HWND dlg, const MSG& msg)
 {
     const UINT m = msg.message;
@@ -336,85 +320,87 @@ LRESULT defDlgProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
 using namespace win16;
 using namespace win16::user;
 
-// A modeless dialog: made, initialised and shown like a modal one, but the
-// caller's message loop serves it and DestroyWindow ends it.
-W16API HWND WINAPI CreateDialog(HINSTANCE inst, LPCSTR tmpl, HWND owner, FARPROC proc)
+namespace {
+
+// The dialog of template `tmpl`, made and traced; 0 when there is no such
+// template or it cannot be made. `style`: the template's style.
+HWND makeDialog(HINSTANCE inst, LPCSTR tmpl, HWND owner, FARPROC proc, uint32_t* style = nullptr)
 {
     const res::Entry* e = findResource(inst, res::kDialog, tmpl);
     if (!e || !e->data)
         return 0;
     const auto& t = *static_cast<const res::Dialog*>(e->data);
+    if (style)
+        *style = t.style;
     std::string name = nameOf(tmpl);
-    HWND h = createDialog(inst, t, name, owner,
-                          reinterpret_cast<W16DLGPROC>(reinterpret_cast<void (*)()>(proc)));
+    HWND h = createDialog(inst, t, name, owner, reinterpret_cast<W16DLGPROC>(reinterpret_cast<void (*)()>(proc)));
     Window* w = getWindow(h);
     if (!w)
         return 0;
     Trace::instance().event("window", std::to_string(h) + " " + Trace::quote(w->text) + " " +
                                           Trace::quote(name));
+    return h;
+}
+
+// WM_INITDIALOG; when it asks for it, the focus goes to the first control
+// that takes it.
+void initDialog(HWND h)
+{
+    Window* w = getWindow(h);
     HWND first = firstFocusable(*w);
     if (sendMessage(h, WM_INITDIALOG, first, 0)) {
         if ((w = getWindow(h)) != nullptr && (first = firstFocusable(*w)) != 0)
             setFocusWindow(first);
     }
-    w = getWindow(h);
-    if (w && (t.style & WS_VISIBLE) && !w->visible) {
+}
+
+void showDialog(HWND h)
+{
+    Window* w = getWindow(h);
+    if (w && !w->visible) {
         w->visible = true;
         invalidate(h, nullptr, true);
         hostShow(*w);
     }
+}
+
+}  // namespace
+
+// A modeless dialog: made, initialised and shown like a modal one, but the
+// caller's message loop serves it and DestroyWindow ends it.
+W16API HWND WINAPI CreateDialog(HINSTANCE inst, LPCSTR tmpl, HWND owner, FARPROC proc)
+{
+    uint32_t style = 0;
+    HWND h = makeDialog(inst, tmpl, owner, proc, &style);
+    if (!h)
+        return 0;
+    initDialog(h);
+    if (style & WS_VISIBLE)
+        showDialog(h);
     return getWindow(h) ? h : 0;
 }
 
 W16API int WINAPI DialogBox(HINSTANCE inst, LPCSTR tmpl, HWND owner, FARPROC proc)
 {
-    const res::Entry* e = findResource(inst, res::kDialog, tmpl);
-    if (!e || !e->data)
-        return -1;
-    const auto& t = *static_cast<const res::Dialog*>(e->data);
-    std::string name = nameOf(tmpl);
-    HWND h = createDialog(inst, t, name, owner, reinterpret_cast<W16DLGPROC>(reinterpret_cast<void (*)()>(proc)));
+    HWND h = makeDialog(inst, tmpl, owner, proc);
     if (!h)
         return -1;
-    Window* w = getWindow(h);
-    Trace::instance().event("window", std::to_string(h) + " " + Trace::quote(w->text) + " " +
-                                          Trace::quote(name));
-    Window* ownerTop = topLevelOf(owner);
-    HWND ownerHwnd = ownerTop ? ownerTop->hwnd : 0;
-    bool ownerWasEnabled = ownerTop && ownerTop->enabled;
-    if (ownerWasEnabled)
-        ownerTop->enabled = false;
-
-    HWND first = firstFocusable(*w);
-    if (sendMessage(h, WM_INITDIALOG, first, 0)) {
-        if ((w = getWindow(h)) != nullptr && (first = firstFocusable(*w)) != 0)
-            setFocusWindow(first);
-    }
+    ModalScope modal(h, owner);
+    initDialog(h);
     // A modal dialog is shown whether or not its template asks for it.
-    w = getWindow(h);
-    if (w && !w->ended && !w->visible) {
-        w->visible = true;
-        invalidate(h, nullptr, true);
-        hostShow(*w);
-    }
-    // The keyboard goes to the dialog, with or without a window manager.
-    if (w && !w->ended)
+    Window* w = getWindow(h);
+    if (w && !w->ended) {
+        showDialog(h);
+        // The keyboard goes to the dialog, with or without a window manager.
         backend::current().activate(h);
+    }
     runModal(h, dialogEnded);
     int result = -1;
     if ((w = getWindow(h)) != nullptr) {
         result = w->endResult;
         destroyWindow(h);
     }
-    if ((ownerTop = getWindow(ownerHwnd)) != nullptr) {
-        if (ownerWasEnabled)
-            ownerTop->enabled = true;
-        // The focus goes back to where it was in the owner.
-        if (!focusWindow() && ownerTop->focus && getWindow(ownerTop->focus))
-            setFocusWindow(ownerTop->focus);
-        if (ownerTop->visible && !ownerTop->iconic)
-            backend::current().activate(ownerHwnd);
-    }
+    modal.end();
     return result;
 }
 

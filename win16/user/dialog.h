@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/resources.h"
+#include "user/modal.h"
 #include "user/window.h"
 
 namespace win16::user {
@@ -20,10 +21,6 @@ constexpr int kDluY = 2;
 HWND createDialog(HINSTANCE inst, const res::Dialog& tmpl, const std::string& templateName,
                   HWND owner, W16DLGPROC proc);
 
-// Runs a modal loop until `done` says so (EndDialog, a message box's
-// button, a file dialog's result); every window keeps getting its
-// messages. Returns false when WM_QUIT arrived (it is posted again).
-bool runModal(HWND box, bool (*done)(HWND));
 
 // The dialog manager's own keys: Enter, Escape, Tab and Shift+Tab, the
 // arrows in a group of buttons, mnemonics, and Alt+letter on the menu bar.

@@ -171,7 +171,7 @@ BOOL show(HWND, LPCSTR file, UINT cmd, DWORD data)
         return TRUE;
     }
     // Scripted and headless runs record the call in the trace and show nothing.
-    if (Clock::instance().isVirtual() || std::strcmp(backend::current().name(), "qt") != 0)
+    if (Clock::instance().isVirtual() || !backend::current().onDesktop())
         return TRUE;
     if (!file)
         return FALSE;

@@ -11,7 +11,7 @@
 #include "user/paint.h"
 #include "user/window.h"
 #include "user/controls.h"
-#include "commdlg/session.h"
+#include "user/filedialogs.h"
 
 namespace win16::user {
 
@@ -89,9 +89,13 @@ void handle(const backend::InputEvent& e)
     case E::Restore: minimize(e.hwnd, false); break;
     case E::BoxResult: endMessageBoxByToken(e.box, e.result); break;
     case E::FileResult:
-        commdlg::hostResult(e.dialog, e.cancel, e.path, e.filterIndex);
+        if (const FileDialogCalls* fd = fileDialogs())
+            fd->hostResult(e.dialog, e.cancel, e.path, e.filterIndex);
         break;
-    case E::FileFilter: commdlg::hostFilter(e.dialog, e.filterIndex); break;
+    case E::FileFilter:
+        if (const FileDialogCalls* fd = fileDialogs())
+            fd->selectFilter(e.dialog, e.filterIndex);
+        break;
     case E::Quit: postQuit(0); break;
     }
 }

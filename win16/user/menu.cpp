@@ -16,7 +16,7 @@ namespace win16::user {
 namespace {
 HandleTable<Menu>& menus()
 {
-    static HandleTable<Menu> table(1);
+    static HandleTable<Menu> table(handle_range::kMenu);
     return table;
 }
 

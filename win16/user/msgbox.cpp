@@ -219,16 +219,7 @@ int runMessageBox(HWND owner, const std::string& text, const std::string& captio
     w->visible = true;
     paintBox(*w);
 
-    // An owned box blocks its owner; an ownerless one the whole program.
-    std::vector<HWND> disabled;
-    if (ownerTop) {
-        if (ownerTop->enabled) {
-            ownerTop->enabled = false;
-            disabled.push_back(ownerTop->hwnd);
-        }
-    } else {
-        disabled = disableTopLevels(h);
-    }
+    ModalScope modal(h, w->owner);
 
     backend::MessageBoxInfo info;
     info.box = h;
@@ -251,12 +242,7 @@ int runMessageBox(HWND owner, const std::string& text, const std::string& captio
         destroyWindow(h);
     }
     be.endMessageBox(h);
-    for (HWND d : disabled)
-        if (Window* dw = getWindow(d))
-            dw->enabled = true;
-    // The keyboard goes back to the owner, with or without a window manager.
-    if (Window* o = getWindow(info.owner); o && o->visible && !o->iconic)
-        be.activate(info.owner);
+    modal.end();
     return result;
 }
 

@@ -178,6 +178,27 @@ void updateNow(HWND h)
             updateNow(c);
 }
 
+namespace {
+backend::WindowWords wordsOf(const Window& w)
+{
+    backend::WindowWords words;
+    for (HWND c : w.children) {
+        Window* child = getWindow(c);
+        if (!child || !child->visible)
+            continue;
+        if (child->kind == Kind::Static) {
+            words.texts.push_back(child->text);
+        } else if (child->kind == Kind::ScrollBar && !words.hasScroll) {
+            words.hasScroll = true;
+            words.scrollMin = child->sbMin;
+            words.scrollMax = child->sbMax;
+            words.scrollPos = child->sbPos;
+        }
+    }
+    return words;
+}
+}  // namespace
+
 void presentAll()
 {
     auto& be = backend::current();
@@ -185,8 +206,10 @@ void presentAll()
         Window* w = getWindow(h);
         if (!w || w->dirty.empty())
             continue;
-        if (w->hostShown && w->visible)
+        if (w->hostShown && w->visible) {
             be.present(h, w->surface, w->dirty);
+            be.describe(h, wordsOf(*w));
+        }
         w->dirty.clear();
     }
 }

@@ -23,8 +23,8 @@ HWND gCapture = 0;
 
 HandleTable<Window>& windows()
 {
-    // The handles just above name other programs' windows (ipc::isAlias).
-    static HandleTable<Window> table(1, ipc::kFirstAlias - 1);
+    // The top of the window range names other programs' windows (ipc::isAlias).
+    static HandleTable<Window> table(handle_range::kWindow.first, ipc::kFirstAlias - 1);
     return table;
 }
 

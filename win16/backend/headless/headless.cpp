@@ -1,6 +1,7 @@
 #include "backend/headless/headless.h"
 #include "backend/headless/terminal.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -10,9 +11,29 @@ void HeadlessBackend::createWindow(const WindowInfo& info)
 {
     WindowState& w = windows[info.hwnd];
     w.info = info;
+    activate(info.hwnd);
 }
 
-void HeadlessBackend::destroyWindow(uint16_t hwnd) { windows.erase(hwnd); }
+void HeadlessBackend::destroyWindow(uint16_t hwnd)
+{
+    windows.erase(hwnd);
+    order_.erase(std::remove(order_.begin(), order_.end(), hwnd), order_.end());
+}
+
+void HeadlessBackend::activate(uint16_t hwnd)
+{
+    if (!windows.count(hwnd))
+        return;
+    order_.erase(std::remove(order_.begin(), order_.end(), hwnd), order_.end());
+    order_.push_back(hwnd);
+}
+
+void HeadlessBackend::describe(uint16_t hwnd, const WindowWords& words)
+{
+    auto it = windows.find(hwnd);
+    if (it != windows.end())
+        it->second.words = words;
+}
 
 void HeadlessBackend::setCaption(uint16_t hwnd, const std::string& caption)
 {
@@ -44,10 +65,20 @@ void HeadlessBackend::show(uint16_t hwnd, ShowState state)
         it->second.state = state;
 }
 
-void HeadlessBackend::useTerminal()
+void HeadlessBackend::useTerminal(std::unique_ptr<Terminal> terminal)
 {
     if (!terminal_)
-        terminal_ = std::make_unique<TerminalSession>();
+        terminal_ = std::move(terminal);
+}
+
+void HeadlessBackend::waitingOnTerminal()
+{
+    if (order_.empty()) {
+        terminalWaiting(nullptr, nullptr);
+        return;
+    }
+    const WindowState& top = windows[order_.back()];
+    terminalWaiting(&top.info.caption, &top.words);
 }
 
 void HeadlessBackend::beginMessageBox(const MessageBoxInfo& info)
@@ -66,12 +97,12 @@ bool HeadlessBackend::waitForInput(int timeoutMs, std::vector<InputEvent>& out)
     }
     if (terminal_) {
         if (timeoutMs != 0)
-            terminalWaiting();
+            waitingOnTerminal();
         terminal_->wait(timeoutMs);
         return true;
     }
     if (timeoutMs != 0) {
-        terminalWaiting();
+        waitingOnTerminal();
         // Nothing will ever arrive; let real time pass in bounded steps.
         int ms = timeoutMs < 0 || timeoutMs > 1000 ? 1000 : timeoutMs;
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));

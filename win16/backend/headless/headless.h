@@ -2,8 +2,8 @@
 // (captions, menu bars, the last client images, the open boxes), so that
 // tests can look at it. Its input comes from the script, which the core
 // applies itself, or, for a run on the real clock without a script, from
-// the terminal (see TerminalSession); otherwise waitForInput just lets real
-// time pass.
+// the person at the terminal (a Terminal handed to useTerminal); otherwise
+// waitForInput just lets real time pass.
 #pragma once
 
 #include <map>
@@ -12,17 +12,28 @@
 #include <vector>
 
 #include "backend/backend.h"
-#include "backend/headless/terminal_session.h"
 
 namespace win16::backend {
 
 class HeadlessBackend : public Backend {
 public:
+    // The person at the terminal: sees the boxes and answers them, and hands
+    // keys to the layer while the backend waits.
+    class Terminal {
+    public:
+        virtual ~Terminal() = default;
+        // A box opened; an answer given at once goes into `answers`.
+        virtual void boxOpened(const MessageBoxInfo& info, std::vector<InputEvent>& answers) = 0;
+        virtual void wait(int timeoutMs) = 0;
+        virtual int exitStatus(int code) const = 0;
+    };
+
     struct WindowState {
         WindowInfo info;
         std::vector<MenuItemView> menu;
         ShowState state = ShowState::Hidden;
         int presents = 0;
+        WindowWords words;
 
         // The client image with the newest pixels. A present only notes the
         // layer's surface, which lives as long as the window; the pixels are
@@ -49,6 +60,8 @@ public:
     void setMenu(uint16_t hwnd, const std::vector<MenuItemView>& bar) override;
     void present(uint16_t hwnd, const gdi::Surface& client, const std::vector<gdi::Rect>& dirty) override;
     void show(uint16_t hwnd, ShowState state) override;
+    void describe(uint16_t hwnd, const WindowWords& words) override;
+    void activate(uint16_t hwnd) override;
     void setCursor(CursorShape shape) override { cursor = shape; }
     void beginMessageBox(const MessageBoxInfo& info) override;
     void endMessageBox(uint16_t box) override { boxes.erase(box); }
@@ -59,7 +72,7 @@ public:
     bool hasUser() const override { return terminal_ != nullptr; }
 
     // The run belongs to the terminal: boxes are shown and answered there.
-    void useTerminal();
+    void useTerminal(std::unique_ptr<Terminal> terminal);
 
     // Input queued by a test, handed out by the next waitForInput.
     void queueInput(const InputEvent& e) { pending.push_back(e); }
@@ -71,7 +84,9 @@ public:
     CursorShape cursor = CursorShape::Arrow;
 
 private:
-    std::unique_ptr<TerminalSession> terminal_;
+    void waitingOnTerminal();
+    std::vector<uint16_t> order_;  // the windows, the one on top last
+    std::unique_ptr<Terminal> terminal_;
 };
 
 }  // namespace win16::backend

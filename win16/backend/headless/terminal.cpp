@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include "core/clock.h"
-#include "user/window.h"
 
 namespace win16::backend {
 
@@ -156,28 +155,13 @@ void TerminalView::finish()
     shown_.clear();
 }
 
-void TerminalView::updateFromWindows(uint64_t nowMs)
+void TerminalView::updateFrom(const std::string& title, const WindowWords& words, uint64_t nowMs)
 {
-    // The window on top; a message box is not a status: it has its own lines.
-    user::Window* w = nullptr;
-    const auto& tops = user::topLevels();
-    for (auto it = tops.rbegin(); it != tops.rend() && !w; ++it)
-        if (user::Window* t = user::getWindow(*it); t && t->kind != user::Kind::MessageBox)
-            w = t;
-    if (!w)
-        return;
-    std::vector<std::string> texts;
+    std::vector<std::string> texts = words.texts;
     std::optional<StatusScroll> scroll;
-    for (HWND c : w->children) {
-        user::Window* child = user::getWindow(c);
-        if (!child || !child->visible)
-            continue;
-        if (child->kind == user::Kind::Static)
-            texts.push_back(child->text);
-        else if (child->kind == user::Kind::ScrollBar && !scroll)
-            scroll = StatusScroll{child->sbMin, child->sbMax, child->sbPos};
-    }
-    if (w->text != title_)
+    if (words.hasScroll)
+        scroll = StatusScroll{words.scrollMin, words.scrollMax, words.scrollPos};
+    if (title != title_)
         total_.reset();
     // The first time read-out goes with the scroll bar: it gets the total.
     if (scroll && scroll->min == 0)
@@ -186,7 +170,7 @@ void TerminalView::updateFromWindows(uint64_t nowMs)
                 t = total_.show(t, scroll->pos, scroll->max);
                 break;
             }
-    update(formatStatus(w->text, texts, scroll, width_), w->text, nowMs);
+    update(formatStatus(title, texts, scroll, width_), title, nowMs);
 }
 
 namespace {
@@ -206,7 +190,7 @@ void terminalEndLine()
     endLine();
 }
 
-void terminalWaiting()
+void terminalWaiting(const std::string* title, const WindowWords* words)
 {
     static bool decided = false;
     if (!decided) {
@@ -217,8 +201,8 @@ void terminalWaiting()
             std::atexit(endLine);
         }
     }
-    if (g_view)
-        g_view->updateFromWindows(Clock::instance().now64());
+    if (g_view && title && words)
+        g_view->updateFrom(*title, *words, Clock::instance().now64());
 }
 
 }  // namespace win16::backend

@@ -1,5 +1,5 @@
-// The terminal view of a headless run on the real clock: the active
-// window's title, its static texts and its scroll position on one line of
+// The terminal view of a headless run on the real clock: the title of the
+// window on top, its static texts and its scroll position on one line of
 // standard error, so that a player started over ssh shows what it plays.
 #pragma once
 
@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "backend/backend.h"
 
 namespace win16::backend {
 
@@ -56,8 +58,8 @@ public:
     void update(const std::string& line, const std::string& title, uint64_t nowMs);
     // Writes what is pending and ends the line.
     void finish();
-    // Reads the active window of the layer and updates the view.
-    void updateFromWindows(uint64_t nowMs);
+    // The window on top as the backend was told of it.
+    void updateFrom(const std::string& title, const WindowWords& words, uint64_t nowMs);
 
 private:
     TotalTime total_;
@@ -71,9 +73,10 @@ private:
 };
 
 // For the headless backend while it waits on the real clock: keeps the view
-// on standard error up to date and ends its line when the program exits.
-// Silent on the virtual clock and when the trace goes to standard error.
-void terminalWaiting();
+// on standard error up to date with the window on top (none: null) and ends
+// its line when the program exits. Silent on the virtual clock and when the
+// trace goes to standard error.
+void terminalWaiting(const std::string* title, const WindowWords* words);
 // Ends the status line, so that other text can follow on lines of its own.
 void terminalEndLine();
 

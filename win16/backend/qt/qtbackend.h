@@ -19,6 +19,7 @@ public:
     QtBackend();
     ~QtBackend() override;
     const char* name() const override { return "qt"; }
+    bool onDesktop() const override { return true; }
 
     void createWindow(const backend::WindowInfo& info) override;
     void destroyWindow(uint16_t hwnd) override;

@@ -53,9 +53,9 @@ void mouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButtons butto
 
 // A key as the keyboard gives it: to the open pop-up menu, else to the
 // widget with the keyboard focus. False when nothing has the focus.
-bool key(const QString& spec)
+bool key(const QString& name)
 {
-    QKeySequence seq = QKeySequence::fromString(spec, QKeySequence::PortableText);
+    QKeySequence seq = QKeySequence::fromString(name, QKeySequence::PortableText);
     if (seq.isEmpty())
         return false;
     QKeyCombination k = seq[0];

@@ -10,7 +10,7 @@
 //   box TEXT                press the button TEXT of the open message box
 //   file NAME | file cancel type NAME into the open file dialog and press Return
 //   filter N                choose file type N (from 1) in the open file dialog
-//   key SPEC                a key to the open pop-up menu, else to the
+//   key KEY                 a key to the open pop-up menu, else to the
 //                           widget with the keyboard focus ("Tab",
 //                           "Shift+Tab", "Alt+F", "Down", "Return", "x")
 //   minimize / restore / close

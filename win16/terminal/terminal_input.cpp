@@ -1,4 +1,4 @@
-#include "backend/headless/terminal_input.h"
+#include "terminal/terminal_input.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -18,8 +18,8 @@
 
 #include <windows.h>
 
-#include "backend/backend.h"
-#include "backend/headless/terminal_input.h"
+#include "backend/headless/headless.h"
+#include "terminal/terminal_input.h"
 
 namespace win16::backend {
 
@@ -32,7 +32,7 @@ std::string terminalKeyHelp();
 // answer it, which ones.
 std::string formatTerminalBox(const MessageBoxInfo& info, bool keys);
 
-class TerminalSession {
+class TerminalSession : public HeadlessBackend::Terminal {
 public:
     TerminalSession();
 
@@ -41,12 +41,12 @@ public:
 
     // A box opened: written out; without a keyboard the answer (Enter, for
     // the default button) goes into `answers` for the layer to take.
-    void boxOpened(const MessageBoxInfo& info, std::vector<InputEvent>& answers);
+    void boxOpened(const MessageBoxInfo& info, std::vector<InputEvent>& answers) override;
     // Waits up to timeoutMs for keys and hands them to the layer; an idle
     // wait (timeoutMs not 0) after a box answered for nobody may end the run.
-    void wait(int timeoutMs);
+    void wait(int timeoutMs) override;
     // The status with which the run ends when the program returns `code`.
-    int exitStatus(int code) const;
+    int exitStatus(int code) const override;
 
 private:
     void apply(const TermKeyPress& k);

@@ -1,6 +1,6 @@
 // Win16Start: the environment, the trace and the clock, the backend and the
 // script, the program's module, then WINMAIN.
-#include "core/startup.h"
+#include "entry/startup.h"
 
 #include <cctype>
 #include <cstdio>
@@ -16,6 +16,7 @@
 #include "core/script.h"
 #include "core/trace.h"
 #include "kernel/process.h"
+#include "terminal/terminal_session.h"
 #include "user/automation.h"
 
 extern "C" WINAPI_EXPORT int Win16Start(int argc, char** argv, WIN16ENTRY entry,
@@ -60,7 +61,7 @@ extern "C" WINAPI_EXPORT int Win16Start(int argc, char** argv, WIN16ENTRY entry,
     // Without a script and on the real clock, a headless run is the terminal's.
     if (!rs.virtualClock && rs.script.empty())
         if (auto* h = dynamic_cast<backend::HeadlessBackend*>(&backend::current()))
-            h->useTerminal();
+            h->useTerminal(std::make_unique<backend::TerminalSession>());
     user::startAutomation(std::move(script.actions), rs.limit);
 
     initProcess(argc > 0 ? argv[0] : "", resources);

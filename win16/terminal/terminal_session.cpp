@@ -1,4 +1,4 @@
-#include "backend/headless/terminal_session.h"
+#include "terminal/terminal_session.h"
 
 #include <cctype>
 #include <cstdio>

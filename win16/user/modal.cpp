@@ -1,0 +1,59 @@
+#include "user/modal.h"
+
+#include "backend/backend.h"
+#include "user/dialog.h"
+#include "user/message.h"
+#include "user/window.h"
+
+namespace win16::user {
+
+bool runModal(HWND box, bool (*done)(HWND))
+{
+    bringToTop(box);
+    while (!done(box)) {
+        MSG msg;
+        nextMessage(msg, 0, 0, 0, true, true);
+        if (msg.message == WM_QUIT) {
+            postQuit(static_cast<int>(msg.wParam));
+            return false;
+        }
+        if (!dialogKey(box, msg))
+            DispatchMessage(&msg);
+    }
+    return true;
+}
+
+ModalScope::ModalScope(HWND modal, HWND owner)
+{
+    Window* ownerTop = topLevelOf(owner);
+    if (!ownerTop) {
+        disabled_ = disableTopLevels(modal);
+        return;
+    }
+    owner_ = ownerTop->hwnd;
+    if (ownerTop->enabled) {
+        ownerTop->enabled = false;
+        disabled_.push_back(owner_);
+    }
+}
+
+void ModalScope::end()
+{
+    if (ended_)
+        return;
+    ended_ = true;
+    for (HWND d : disabled_)
+        if (Window* w = getWindow(d))
+            w->enabled = true;
+    Window* o = getWindow(owner_);
+    if (!o)
+        return;
+    // The focus goes back to where it was in the owner.
+    if (!focusWindow() && o->focus && getWindow(o->focus))
+        setFocusWindow(o->focus);
+    // The keyboard goes back to the owner, with or without a window manager.
+    if (o->visible && !o->iconic)
+        backend::current().activate(owner_);
+}
+
+}  // namespace win16::user
