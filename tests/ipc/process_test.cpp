@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/handle_table.h"
 #include "ipc/registry.h"
 
 namespace fs = std::filesystem;
@@ -296,7 +297,9 @@ TEST_F(Processes, ConnectionFromAnotherUserIsRefused)
     ASSERT_TRUE(listed("BRAVO"));
     std::string sock = rt_ + "/" + std::to_string(b.pid()) + ".sock";
     auto probe = [&](std::vector<std::string> prefix) {
-        Process p = start(IPCPROBE_EXE, {sock, "1"}, {}, prefix);
+        // The peer's first window has the first handle of the window range.
+        Process p = start(IPCPROBE_EXE, {sock, std::to_string(win16::handle_range::kWindow.first)},
+                          {}, prefix);
         return p.wait(10000);
     };
     // The same user gets through; so the refusal below is the peer check.
