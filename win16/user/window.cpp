@@ -452,6 +452,19 @@ W16API HWND WINAPI FindWindow(LPCSTR cls, LPCSTR title)
     return 0;
 }
 
+W16API BOOL WINAPI EnumWindows(WNDENUMPROC proc, LPARAM lp)
+{
+    if (!proc)
+        return FALSE;
+    // a copy: the callback may create or destroy windows
+    const std::vector<HWND> all = topLevels();
+    for (HWND h : all) {
+        if (getWindow(h) && !proc(h, lp))
+            return FALSE;
+    }
+    return TRUE;
+}
+
 W16API void WINAPI GetClientRect(HWND h, RECT* rc)
 {
     if (!rc)
