@@ -226,6 +226,32 @@ class Scripted(unittest.TestCase):
         self.assertEqual((rate, ch), (22050, 1))
         self.assertAlmostEqual(frames / rate, 2.0, delta=0.06)
 
+    def test_the_player_plays_an_mp2_take_to_its_end(self):
+        drivers = [os.path.join(BIN_DIR, n) for n in ("maudio", "MSND_MP2.DLL", "MAUD.LST")]
+        if not all(os.path.exists(d) for d in drivers):
+            self.skipTest("the player and its MPEG driver are not built")
+        self.dir.run("menu 2400\nclick 601\nwait 2000\nclick 606\nmenu 1110\n")
+        for d in drivers:
+            shutil.copy2(d, self.dir.path)
+        self.dir.write("play.txt", "")
+        trace = self.dir.file("play-trace.txt")
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith("WIN16_") and k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        env.update(WIN16_BACKEND="headless", WIN16_SCRIPT=self.dir.file("play.txt"),
+                   WIN16_TRACE=trace, WIN16_RUNTIME_DIR=self.dir.file("rt"))
+        # play one file: the window closes when the sound has ended
+        code = subprocess.call([self.dir.file("maudio"), "-m", "REC0001.MP2"], cwd=self.dir.path,
+                               env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+        self.assertEqual(code, 0)
+        with open(trace, encoding="latin-1") as f:
+            lines = f.read().splitlines()
+        self.assertIn('0 title 1 "VornSound Player: REC0001.MP2"', lines)
+        self.assertEqual([l for l in lines if " box " in l], [])
+        ended = int(lines[-1].split()[0])
+        self.assertTrue(lines[-1].endswith("exit 0"))
+        self.assertGreaterEqual(ended, 2000)
+        self.assertLess(ended, 2200)
+
     def test_exit_while_recording_closes_the_file_whole(self):
         self.dir.run("click 601\nwait 1234\nmenu 1110\n")
         self.assertEqual(wav_info(self.dir.file("REC0001.WAV"))[3], 54419)
