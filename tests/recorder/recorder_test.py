@@ -87,6 +87,9 @@ class ProgramDir:
             _, err = p.communicate()
         if err:
             sys.stderr.write(err.decode("latin-1"))
+        # a sanitizer's report (or a crash) fails every run
+        if b"Sanitizer" in err or b"runtime error" in err or p.returncode not in (0, 3):
+            raise AssertionError("the recorder ended with %d:\n%s" % (p.returncode, err.decode("latin-1")))
         return p.returncode, self.trace()
 
     def trace(self):
@@ -384,8 +387,9 @@ class Sound(unittest.TestCase):
             time.sleep(1.5)
             midway = wav_info(self.dir.file(name))
             self.assertIsNone(p.poll())
-        p.communicate(timeout=60)
-        self.assertEqual(p.returncode, 0)
+        _, err = p.communicate(timeout=60)
+        self.assertEqual(p.returncode, 0, err.decode("latin-1"))
+        self.assertNotIn(b"Sanitizer", err)
         self.assertEqual(boxes(self.dir.trace()), [])
         return midway
 
