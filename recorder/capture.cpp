@@ -81,6 +81,12 @@ DWORD CaptureRead(void* buf, DWORD maxFrames)
     return got / (DWORD)InFrameBytes;
 }
 
+// TRUE when the device went away (unplugged, its sound server ended).
+BOOL CaptureLost(void)
+{
+    return !Silent && hCapture != 0 && SDL_GetAudioDeviceStatus(hCapture) == SDL_AUDIO_STOPPED;
+}
+
 void CaptureWait(DWORD ms)
 {
     if (!Silent)

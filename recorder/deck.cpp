@@ -7,6 +7,7 @@
 
 static int16_t Chunk[CHUNK_FRAMES * 2]; /* one read of frames, 8 or 16 bit */
 static DWORD LastCheckpoint;            /* timeGetTime of the last header rewrite */
+static char Problem[300];
 
 // The player's window: its title starts with "VornSound Player" (it names
 // the file after it).
@@ -87,16 +88,27 @@ static WORD PeakOf(DWORD frames)
     return peak;
 }
 
-// Ends the take after a write failed: what was written stays, whole.
-static void WriteFailed(HWND hDlg)
+// Ends the take at once, after a write failed or the input went away:
+// what was written stays, whole.
+static void EndTake(HWND hDlg, LPCSTR problem)
 {
-    char problem[300];
-    lstrcpyn(problem, TargetProblem(), sizeof(problem));
+    char text[300];
+    lstrcpyn(text, problem, sizeof(text));
     Recording = 0;
+    RecPeak = 0;
     CaptureClose();
     TargetClose();
     ShowDeck(hDlg);
-    ErrMsg(hDlg, "%s", (LPCSTR)problem);
+    ShowLevel(hDlg);
+    if (!NameChosen)
+        NextFreeName();
+    ShowFileName(hDlg);
+    ErrMsg(hDlg, "%s", (LPCSTR)text);
+}
+
+static void WriteFailed(HWND hDlg)
+{
+    EndTake(hDlg, TargetProblem());
 }
 
 // Moves what the input has into the file, at most up to `limit` frames in
@@ -185,6 +197,12 @@ void OnRecTimer(HWND hDlg)
         return;
     if (Pull(0xFFFFFFFFUL) != 0) {
         WriteFailed(hDlg);
+        return;
+    }
+    if (CaptureLost()) {
+        FormatN(Problem, sizeof(Problem), "The sound input has stopped!\r"
+                "The recording into %s is ended; what was recorded is kept.", (LPCSTR)RecFile);
+        EndTake(hDlg, Problem);
         return;
     }
     // Once a second the header is made to count what is there.

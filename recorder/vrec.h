@@ -76,6 +76,7 @@ int16_t CaptureOpen(HWND hDlg, WORD rate, int16_t channels, int16_t bits);
 DWORD CaptureRead(void* buf, DWORD maxFrames);
 DWORD CaptureDueFrames(void);
 void CaptureWait(DWORD ms);
+BOOL CaptureLost(void);
 void CaptureClose(void);
 void CaptureShutdown(void);
 

@@ -12,6 +12,7 @@ backend, driven by scripts, in a fresh program folder (C:).
 Usage: recorder_test.py BIN_DIR scripted|sound [unittest arguments]
 Exit status 77 (skipped) for `sound` where pulseaudio or paplay is missing.
 """
+import ctypes
 import math
 import os
 import resource
@@ -76,9 +77,9 @@ class ProgramDir:
                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.PIPE, preexec_fn=limits)
 
-    def run(self, script, **kw):
+    def run(self, script, allowed=(0,), **kw):
         """Runs the recorder to its end; returns (exit status, trace lines
-        without their clock)."""
+        without their clock). Another exit status fails the test."""
         p = self.start(script, **kw)
         try:
             _, err = p.communicate(timeout=60)
@@ -88,7 +89,7 @@ class ProgramDir:
         if err:
             sys.stderr.write(err.decode("latin-1"))
         # a sanitizer's report (or a crash) fails every run
-        if b"Sanitizer" in err or b"runtime error" in err or p.returncode not in (0, 3):
+        if b"Sanitizer" in err or b"runtime error" in err or p.returncode not in allowed:
             raise AssertionError("the recorder ended with %d:\n%s" % (p.returncode, err.decode("latin-1")))
         return p.returncode, self.trace()
 
@@ -194,6 +195,30 @@ class Scripted(unittest.TestCase):
         self.assertEqual(wav_info(self.dir.file("TAKE.WAV")), (44100, 2, 16, 66150))
         self.assertEqual(self.dir.read("REC0001.WAV"), b"")
 
+    def test_a_second_take_into_a_chosen_name_asks_first(self):
+        # answered No, the first take stays; answered Yes, the next replaces it
+        _, trace = self.dir.run("menu 1100\nfile C:\\TAKE.WAV\nclick 601\nwait 1000\nclick 606\n"
+                                "click 601\nbox 7\nwait 700\nclick 606\nmenu 1110\n")
+        ask = ('box "VornSound Recorder" "C:\\\\TAKE.WAV already exists.'
+               '\\rDo you want to replace it?" 0x0024')
+        self.assertEqual(boxes(trace), [ask])
+        self.assertEqual(wav_info(self.dir.file("TAKE.WAV"))[3], 44100)
+        _, trace = self.dir.run("menu 1100\nfile C:\\TAKE.WAV\nbox 6\nclick 601\nwait 500\n"
+                                "click 606\nclick 601\nbox 6\nwait 250\nclick 606\nmenu 1110\n")
+        # Save As asked once (its own box); the second take asks again
+        self.assertEqual(len(boxes(trace)), 2)
+        self.assertEqual(boxes(trace)[1], ask)
+        self.assertEqual(wav_info(self.dir.file("TAKE.WAV"))[3], 11025)
+
+    def test_a_second_copy_is_refused(self):
+        first = self.dir.start("wait 3000\nmenu 1110\n", real_clock=True)
+        self.addCleanup(first.communicate)
+        time.sleep(0.5)
+        code, trace = self.dir.run("menu 1110\n", allowed=(0, 1))
+        self.assertEqual(code, 1)
+        self.assertIn('fatal "Only one instance of this application may run at a time!"', trace)
+        self.assertNotIn("window", " ".join(trace))
+
     def test_takes_have_the_chosen_format_and_exact_length(self):
         # (menu items, file, rate, channels, bits, frames)
         cases = [
@@ -297,6 +322,12 @@ class Scripted(unittest.TestCase):
                 self.assertEqual(ini_values(self.dir.read("VREC.ini").decode())["Device"], device)
 
 
+def die_with_test():
+    """In a child: ends it when the test process goes, even by SIGKILL."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
 class PulseServer:
     """A private PulseAudio server with a null sink "rec" whose monitor is
     the default source; stopped and removed by stop(), whatever happened."""
@@ -313,7 +344,8 @@ class PulseServer:
         self.proc = subprocess.Popen(
             ["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n",
              "--load=module-null-sink sink_name=rec", "--load=module-native-protocol-unix"],
-            env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            preexec_fn=die_with_test)
         self.player = None
         for _ in range(100):
             if self.pactl("info") == 0:
@@ -332,7 +364,8 @@ class PulseServer:
     def play_tone(self, path):
         """Plays the file into the sink, with a short latency so that the
         sink hands out sound in small blocks; waits until it does."""
-        self.player = subprocess.Popen(["paplay", "--latency-msec=20", path], env=self.env)
+        self.player = subprocess.Popen(["paplay", "--latency-msec=20", path], env=self.env,
+                                       preexec_fn=die_with_test)
         # the null sink takes up a new latency at the end of the block it
         # is in (up to two seconds)
         time.sleep(2.5)
@@ -409,6 +442,42 @@ class Sound(unittest.TestCase):
                 self.assertAlmostEqual(frames / rate, 2.0, delta=0.05)
                 samples, _ = wav_samples(path, 4096)
                 self.assertEqual(dominant_frequency(samples, rate), 1000)
+
+    def test_the_device_the_settings_name_is_recorded(self):
+        # the default source is a silent sink's monitor; "RecIn" is the
+        # tone, under a name a user would put into VREC.ini
+        server = self.server
+        self.assertEqual(server.pactl("load-module", "module-null-sink", "sink_name=other"), 0)
+        self.assertEqual(server.pactl("load-module", "module-remap-source", "master=rec.monitor",
+                                      "source_name=recin", "source_properties=device.description=RecIn"), 0)
+        server.pactl("set-default-source", "other.monitor")
+        self.addCleanup(server.pactl, "set-default-source", "rec.monitor")
+        for device, tone in [("RecIn", True), ("", False)]:
+            with self.subTest(device=device):
+                for f in os.listdir(self.dir.path):
+                    if f.startswith("REC"):
+                        os.unlink(self.dir.file(f))
+                self.dir.write("VREC.ini", "[Recorder]\nDevice=%s\n" % device)
+                self.record("", "REC0001.WAV")
+                samples, rate = wav_samples(self.dir.file("REC0001.WAV"), 4096)
+                self.assertEqual(max(abs(x) for x in samples) > 1000, tone)
+                if tone:
+                    self.assertEqual(dominant_frequency(samples, rate), 1000)
+
+    def test_an_input_that_goes_away_ends_the_take_and_keeps_it(self):
+        own = PulseServer()
+        self.addCleanup(own.stop)
+        own.play_tone(self.tone)
+        p = self.dir.start("click 601\nwait 2500\nbox 1\nmenu 1110\n", real_clock=True, env=own.env)
+        time.sleep(1.2)
+        own.proc.kill()
+        _, err = p.communicate(timeout=60)
+        self.assertEqual(p.returncode, 0, err.decode("latin-1"))
+        self.assertEqual(boxes(self.dir.trace()),
+                         ['box "VornSound Recorder" "The sound input has stopped!\\rThe recording into '
+                          'C:\\\\REC0001.WAV is ended; what was recorded is kept." 0x0030'])
+        rate, _, _, frames = wav_info(self.dir.file("REC0001.WAV"))
+        self.assertAlmostEqual(frames / rate, 1.2, delta=0.3)
 
     def test_mp2_is_the_tone_for_two_seconds(self):
         if not shutil.which("mpg123"):
