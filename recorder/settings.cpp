@@ -11,6 +11,9 @@ static const char szSection[] = "Recorder";
 // A settings file that exists but cannot be read is never written over.
 static uint8_t IniUnreadable;
 
+// The device name in the file did not fit CaptureDevice.
+static uint8_t DeviceCut;
+
 static long ReadNumber(LPCSTR key, LPCSTR def)
 {
     GetPrivateProfileString(szSection, key, def, scratch, 8, szIniFilePath);
@@ -31,8 +34,9 @@ void ReadSettings(void)
     RecBits = ReadNumber("Bits", "16") == 8 ? 8 : 16;
     GetPrivateProfileString(szSection, "MPEG", "N", scratch, sizeof(scratch), szIniFilePath);
     RecMpeg = scratch[0] == 'Y' ? 1 : 0;
-    GetPrivateProfileString(szSection, "Device", "", CaptureDevice, sizeof(CaptureDevice),
-                            szIniFilePath);
+    int len = GetPrivateProfileString(szSection, "Device", "", CaptureDevice, sizeof(CaptureDevice),
+                                      szIniFilePath);
+    DeviceCut = len >= (int)sizeof(CaptureDevice) - 1;
     // Layer II has no 11025 Hz.
     if (RecMpeg && RecRate == 11025)
         RecRate = 22050;
@@ -49,5 +53,7 @@ void WriteSettings(void)
     FormatN(scratch, sizeof(scratch), "%d", (int)RecBits);
     WritePrivateProfileString(szSection, "Bits", scratch, szIniFilePath);
     WritePrivateProfileString(szSection, "MPEG", RecMpeg ? "Y" : "N", szIniFilePath);
-    WritePrivateProfileString(szSection, "Device", CaptureDevice, szIniFilePath);
+    // A name longer than CaptureDevice holds stays in the file as it is.
+    if (!DeviceCut)
+        WritePrivateProfileString(szSection, "Device", CaptureDevice, szIniFilePath);
 }

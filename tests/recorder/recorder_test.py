@@ -182,6 +182,13 @@ class Scripted(unittest.TestCase):
         self.assertEqual((got["Rate"], got["Channels"], got["Bits"], got["MPEG"]),
                          ("44100", "2", "16", "N"))
 
+    def test_a_device_name_too_long_to_hold_is_kept_in_the_file(self):
+        name = "Input " + "x" * 200
+        self.dir.write("VREC.ini", "[Recorder]\nRate=22050\nDevice=%s\n" % name)
+        self.dir.run("menu 2102\nmenu 1110\n")
+        got = ini_values(self.dir.read("VREC.ini").decode())
+        self.assertEqual((got["Rate"], got["Device"]), ("44100", name))
+
     def test_default_name_is_the_next_free_and_save_as_chooses_another(self):
         self.dir.write("REC0001.WAV", "")
         self.dir.write("REC0002.MP2", "")
