@@ -1,5 +1,5 @@
 // The Audio menu: rate, channels, sample size and MPEG Layer II. A change
-// takes effect at the next Record; while recording, the menu changes nothing.
+// takes effect at the next Record; while recording the menu is greyed.
 #include "vrec.h"
 
 static void Check(HMENU hMenu, UINT id, BOOL on)
@@ -7,8 +7,12 @@ static void Check(HMENU hMenu, UINT id, BOOL on)
     CheckMenuItem(hMenu, id, on ? MF_CHECKED : MF_UNCHECKED);
 }
 
+static const UINT AudioItems[] = {IDM_SAVEAS, IDM_RATE11, IDM_RATE22, IDM_RATE44, IDM_MONO,
+                                  IDM_STEREO, IDM_8BIT,   IDM_16BIT,  IDM_MPEG};
+
 // Layer II is made from 16-bit sound at 22050 or 44100 Hz: the items that
-// do not apply to it are greyed while it is chosen.
+// do not apply to it are greyed while it is chosen. While recording, Save
+// As and the whole Audio menu are greyed.
 void SetAudioChecks(HWND hDlg)
 {
     HMENU hMenu = GetMenu(hDlg);
@@ -20,6 +24,10 @@ void SetAudioChecks(HWND hDlg)
     Check(hMenu, IDM_8BIT, !RecMpeg && RecBits == 8);
     Check(hMenu, IDM_16BIT, RecMpeg || RecBits == 16);
     Check(hMenu, IDM_MPEG, RecMpeg);
+    for (UINT id : AudioItems)
+        EnableMenuItem(hMenu, id, Recording ? MF_GRAYED : MF_ENABLED);
+    if (Recording)
+        return;
     UINT pcmOnly = RecMpeg ? MF_GRAYED : MF_ENABLED;
     EnableMenuItem(hMenu, IDM_RATE11, pcmOnly);
     EnableMenuItem(hMenu, IDM_8BIT, pcmOnly);

@@ -56,6 +56,7 @@ static void ShowDeck(HWND hDlg)
     EnableWindow(GetDlgItem(hDlg, IDC_RECORD), !Recording);
     EnableWindow(GetDlgItem(hDlg, IDC_RECSTOP), Recording);
     InvalidateButtons(hDlg);
+    SetAudioChecks(hDlg);
 }
 
 static void ShowLevel(HWND hDlg)

@@ -287,6 +287,17 @@ class Scripted(unittest.TestCase):
         self.assertGreaterEqual(ended, 2000)
         self.assertLess(ended, 2200)
 
+    def test_save_as_and_the_audio_menu_wait_while_recording(self):
+        _, trace = self.dir.run("click 601\nwait 500\nmenu 2200\nmenu 2400\nmenu 1100\n"
+                                "click 601\nwait 500\nclick 606\nmenu 2200\nmenu 1110\n")
+        for item in ("2200", "2400", "1100"):
+            self.assertIn("ignored menu " + item, trace)
+        self.assertIn("ignored click 601", trace)
+        self.assertEqual(wav_info(self.dir.file("REC0001.WAV")), (44100, 2, 16, 44100))
+        # after Stop the menu is there again
+        self.assertIn("check 2200 1", trace)
+        self.assertNotIn("filedlg", " ".join(trace))
+
     def test_exit_while_recording_closes_the_file_whole(self):
         self.dir.run("click 601\nwait 1234\nmenu 1110\n")
         self.assertEqual(wav_info(self.dir.file("REC0001.WAV"))[3], 54419)
