@@ -242,6 +242,9 @@ class Scripted(unittest.TestCase):
                 self.assertEqual(boxes(trace), [])
                 self.assertEqual(wav_info(self.dir.file(name)), (rate, ch, bits, frames))
                 self.assertIn('text 616 "0:02.00"', trace)
+                # silence leaves the meter dark
+                self.assertIn('draw 620 "levelOff" SRCCOPY', trace)
+                self.assertNotIn('draw 620 "levelOn" SRCCOPY', trace)
                 # after the take the next free name is shown
                 self.assertIn('text 630 "C:\\\\REC0002.WAV"', trace)
 
@@ -460,6 +463,11 @@ class Sound(unittest.TestCase):
                 self.assertAlmostEqual(frames / rate, 2.0, delta=0.05)
                 samples, _ = wav_samples(path, 4096)
                 self.assertEqual(dominant_frequency(samples, rate), 1000)
+                # the meter showed the tone, and the read-out the take's length
+                trace = self.dir.trace()
+                self.assertIn('draw 620 "levelOn" SRCCOPY', trace)
+                shown = [l for l in trace if l.startswith("text 616 ")][-1]
+                self.assertRegex(shown, r'"0:0(1\.9[5-9]|2\.0[0-5])"')
 
     def test_the_device_the_settings_name_is_recorded(self):
         # the default source is a silent sink's monitor; "RecIn" is the
