@@ -9,7 +9,10 @@ backend, driven by scripts, in a fresh program folder (C:).
             plays a 1 kHz tone: WAV and MP2 recorded for real, the WAV read
             while it is being recorded
 
-Usage: recorder_test.py BIN_DIR scripted|sound [unittest arguments]
+Usage: recorder_test.py BIN_DIR scripted|sound [FAKE_PLAYER]
+
+FAKE_PLAYER is the recorder built with a stand-in player window in its own
+process (fake_player.cpp), for message 2024 in both directions.
 Exit status 77 (skipped) for `sound` where pulseaudio or paplay is missing.
 """
 import ctypes
@@ -26,17 +29,17 @@ import time
 import unittest
 import wave
 
-BIN_DIR = None
+BIN_DIR = FAKE_PLAYER = None
 SKIP = 77
 
 
 class ProgramDir:
     """A fresh program folder holding the recorder and the layer."""
 
-    def __init__(self):
+    def __init__(self, program=None):
         self.path = tempfile.mkdtemp(prefix="vrec")
-        for name in ("recorder", "libwin16.so"):
-            shutil.copy2(os.path.join(BIN_DIR, name), self.path)
+        shutil.copy2(os.path.join(BIN_DIR, "libwin16.so"), self.path)
+        shutil.copy2(program or os.path.join(BIN_DIR, "recorder"), self.file("recorder"))
         self.runs = 0
 
     def file(self, name):
@@ -349,6 +352,33 @@ def die_with_test():
     ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
 
 
+class WithPlayer(unittest.TestCase):
+    """Message 2024 with a window titled "VornSound Player: SONG.MP2" in the
+    recorder's own process; `command 9001` makes it ask the recorder."""
+
+    def setUp(self):
+        if not FAKE_PLAYER or not os.path.exists(FAKE_PLAYER):
+            self.skipTest("the recorder with a stand-in player is not built")
+        self.dir = ProgramDir(FAKE_PLAYER)
+        self.addCleanup(self.dir.remove)
+
+    def test_record_is_refused_while_the_player_plays_naming_its_file(self):
+        env = dict(FAKE_PLAYER_PLAYING="C:\\MUSIC\\SONG.MP2")
+        _, trace = self.dir.run("click 601\nbox 1\nwait 1000\nmenu 1110\n", env=env)
+        self.assertEqual(boxes(trace), ['box "VornSound Recorder" "The player is playing '
+                                        'C:\\\\MUSIC\\\\SONG.MP2!\\rPlease stop it before recording." 0x0030'])
+        self.assertNotIn("enable 606 1", trace)
+        self.assertFalse(os.path.exists(self.dir.file("REC0001.WAV")))
+
+    def test_an_idle_player_lets_it_record_and_the_answer_follows_the_deck(self):
+        _, trace = self.dir.run("command 9001\nclick 601\nwait 500\ncommand 9001\nclick 606\n"
+                                "command 9001\nmenu 1110\n")
+        self.assertEqual(boxes(trace), [])
+        asked = [line for line in trace if line.startswith("asked")]
+        self.assertEqual(asked, ["asked idle", 'asked busy "C:\\\\REC0001.WAV"', "asked idle"])
+        self.assertEqual(wav_info(self.dir.file("REC0001.WAV"))[3], 22050)
+
+
 class PulseServer:
     """A private PulseAudio server with a null sink "rec" whose monitor is
     the default source; stopped and removed by stop(), whatever happened."""
@@ -522,14 +552,21 @@ def main():
     global BIN_DIR
     if len(sys.argv) < 3 or sys.argv[2] not in ("scripted", "sound"):
         sys.exit(__doc__)
+    global FAKE_PLAYER
     BIN_DIR = sys.argv[1]
     group = sys.argv[2]
+    FAKE_PLAYER = sys.argv[3] if len(sys.argv) > 3 else None
     if group == "sound":
         missing = [t for t in ("pulseaudio", "pactl", "paplay") if not shutil.which(t)]
         if missing:
             print("skipped: %s not installed (scripts/setup-deps.sh --test)" % ", ".join(missing))
             sys.exit(SKIP)
-    suite = unittest.defaultTestLoader.loadTestsFromTestCase(Scripted if group == "scripted" else Sound)
+    loader = unittest.defaultTestLoader
+    if group == "scripted":
+        suite = unittest.TestSuite([loader.loadTestsFromTestCase(Scripted),
+                                    loader.loadTestsFromTestCase(WithPlayer)])
+    else:
+        suite = loader.loadTestsFromTestCase(Sound)
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     sys.exit(0 if result.wasSuccessful() else 1)
 
