@@ -475,7 +475,21 @@ class Sound(unittest.TestCase):
         self.assertEqual(p.returncode, 0, err.decode("latin-1"))
         self.assertNotIn(b"Sanitizer", err)
         self.assertEqual(boxes(self.dir.trace()), [])
-        return midway
+        return midway, self.deck_seconds()
+
+    def deck_seconds(self):
+        """How long the deck ran by the trace's clock: from Record (Stop
+        enabled) to the press on Stop (drawn pressed). The script asks for
+        2 s; a busy machine may press Stop a little late, never early."""
+        with open(self.dir.trace_path, encoding="latin-1") as f:
+            lines = f.read().splitlines()
+        start = [int(l.split()[0]) for l in lines if l.endswith(" enable 606 1")]
+        stop = [int(l.split()[0]) for l in lines if l.endswith(' draw 606 "butUpStop" NOTSRCCOPY')]
+        self.assertEqual(len(start), 1)
+        seconds = (stop[-1] - start[0]) / 1000
+        self.assertGreaterEqual(seconds, 2.0)
+        self.assertLess(seconds, 2.5)
+        return seconds
 
     def test_wav_is_the_tone_for_two_seconds_and_whole_while_recording(self):
         for menus, rate, ch, bits in [("", 44100, 2, 16), ("menu 2101\nmenu 2200\nmenu 2300\n", 22050, 1, 8)]:
@@ -483,14 +497,14 @@ class Sound(unittest.TestCase):
                 for f in os.listdir(self.dir.path):
                     if f.startswith("REC"):
                         os.unlink(self.dir.file(f))
-                midway = self.record(menus, "REC0001.WAV", read_midway=True)
+                midway, deck = self.record(menus, "REC0001.WAV", read_midway=True)
                 # at 1.5 s the header counts at least the first second
                 self.assertEqual(midway[:3], (rate, ch, bits))
                 self.assertGreaterEqual(midway[3], rate * 0.9)
                 path = self.dir.file("REC0001.WAV")
                 got_rate, got_ch, got_bits, frames = wav_info(path)
                 self.assertEqual((got_rate, got_ch, got_bits), (rate, ch, bits))
-                self.assertAlmostEqual(frames / rate, 2.0, delta=0.05)
+                self.assertAlmostEqual(frames / rate, deck, delta=0.05)
                 samples, _ = wav_samples(path, 4096)
                 self.assertEqual(dominant_frequency(samples, rate), 1000)
                 # the meter showed the tone, and the read-out the take's length
@@ -538,12 +552,12 @@ class Sound(unittest.TestCase):
     def test_mp2_is_the_tone_for_two_seconds(self):
         if not shutil.which("mpg123"):
             self.skipTest("mpg123 is not installed")
-        self.record("menu 2400\n", "REC0001.MP2")
+        _, deck = self.record("menu 2400\n", "REC0001.MP2")
         out = self.dir.file("decoded.wav")
         subprocess.run(["mpg123", "-q", "-w", out, self.dir.file("REC0001.MP2")], check=True)
         rate, ch, bits, frames = wav_info(out)
         self.assertEqual((rate, ch, bits), (44100, 2, 16))
-        self.assertAlmostEqual(frames / rate, 2.0, delta=0.05)
+        self.assertAlmostEqual(frames / rate, deck, delta=0.05)
         samples, _ = wav_samples(out, 4096)
         self.assertEqual(dominant_frequency(samples, rate), 1000)
 
