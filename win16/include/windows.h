@@ -73,6 +73,7 @@ typedef LRESULT (CALLBACK* FARPROC)();
 typedef BOOL (CALLBACK* W16DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 typedef LRESULT (CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 typedef void (CALLBACK* TIMERPROC)(HWND, UINT, UINT, DWORD);
+typedef BOOL (CALLBACK* WNDENUMPROC)(HWND, LPARAM);
 
 #define TRUE 1
 #define FALSE 0
@@ -556,7 +557,7 @@ W16API LONG WINAPI GetWindowLong(HWND wnd, int index);
 W16API LONG WINAPI SetWindowLong(HWND wnd, int index, LONG value);
 W16API HWND WINAPI GetParent(HWND wnd);
 W16API HWND WINAPI FindWindow(LPCSTR cls, LPCSTR title);
-typedef BOOL (CALLBACK* WNDENUMPROC)(HWND, LPARAM);
+/* calls proc for each top-level window, of every program, until it returns FALSE */
 W16API BOOL WINAPI EnumWindows(WNDENUMPROC proc, LPARAM lp);
 W16API void WINAPI GetClientRect(HWND wnd, RECT* rc);
 W16API void WINAPI GetWindowRect(HWND wnd, RECT* rc);

@@ -1,0 +1,50 @@
+// The program entry: one copy only, the program's folder, settings, the window.
+#include "vrec.h"
+
+// prog_directory := the directory of the program file, without the trailing
+// backslash; FALSE when it does not fit.
+static BOOL FindProgDirectory(void)
+{
+    char path[260];
+    int len = GetModuleFileName(hInst, path, sizeof(path));
+    if (len <= 0 || len >= (int)sizeof(path) - 1)
+        return FALSE;
+    int i = len - 1;
+    while (i >= 0 && path[i] != '\\')
+        i--;
+    if (i < 0)
+        i = 0;
+    if (i >= (int)sizeof(prog_directory))
+        return FALSE;
+    path[i] = 0;
+    lstrcpy(prog_directory, path);
+    return TRUE;
+}
+
+extern "C" WINAPI_EXPORT int16_t PASCAL WINMAIN(HINSTANCE hInstance, HINSTANCE hPrevInstance,
+                                                LPSTR lpCmdLine, int16_t nCmdShow)
+{
+    (void)lpCmdLine;
+    // Two decks would record the same input into two files.
+    if (hPrevInstance != 0) {
+        FatalAppExit(0, "Only one instance of this application may run at a time!");
+        return 0;
+    }
+    hInst = hInstance;
+    gCmdShow = nCmdShow;
+    if (!FindProgDirectory()) {
+        FatalAppExit(0, "The program's folder path is too long! Move the program to a shorter path.");
+        return 0;
+    }
+    FormatN(szIniFilePath, sizeof(szIniFilePath), "%s\\VREC.ini", prog_directory);
+    ReadSettings();
+    NextFreeName();
+
+    FARPROC proc = MakeProcInstance((FARPROC)(void (*)(void))RECPROC, hInstance);
+    DialogBox(hInstance, "VREC", 0, proc);
+    FreeProcInstance(proc);
+    CaptureShutdown();
+
+    WriteSettings();
+    return 0;
+}

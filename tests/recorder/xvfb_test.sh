@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# The recorder on a real X server: Xvfb without a window manager, clicks
+# and keys from xdotool, screenshots kept as test artefacts. The sound
+# input is missing on purpose (only PulseAudio is tried, and no server
+# answers), so Record shows its message box, which Return closes.
+#
+#   xvfb_test.sh BIN_DIR ARTEFACT_DIR
+set -euo pipefail
+
+if [ "${1:-}" != --inner ]; then
+  bin=$(cd "$1" && pwd); out=$2
+  for tool in xvfb-run xauth xdotool import; do
+    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (scripts/setup-deps.sh --test)"; exit 77; }
+  done
+  [ -f "$bin/libwin16qt.so" ] || { echo "skipped: the Qt backend is not built"; exit 77; }
+  mkdir -p "$out"
+  rm -f "$out"/recorder-*.png
+  exec xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp" "$0" --inner "$bin" "$out"
+fi
+bin=$2; out=$3
+work=$(mktemp -d)
+pid=
+cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+mkdir "$work/prog"
+cp "$bin/recorder" "$bin/libwin16.so" "$bin/libwin16qt.so" "$work/prog/"
+trace="$work/trace.txt"
+
+fail() {
+  echo "FAILED: $*"
+  echo "--- trace (without ticks):"
+  grep -v ' text 616 \| draw 620 ' "$trace" || true
+  echo "--- the recorder's standard error:"
+  cat "$work/stderr" || true
+  import -window root "$out/recorder-failure.png" || true
+  exit 1
+}
+shot() { import -window root "$out/recorder-$1.png"; }
+wait_trace() {
+  for _ in $(seq 100); do grep -Eq "$1" "$trace" 2>/dev/null && return 0; sleep 0.1; done
+  fail "no trace line matching: $1"
+}
+find_window() {
+  local w
+  for _ in $(seq 100); do
+    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) || true
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY WIN16_SCRIPT WIN16_BACKEND
+export WIN16_TRACE=$trace WIN16_RUNTIME_DIR=$work/run
+export SDL_AUDIODRIVER=pulseaudio PULSE_SERVER=unix:$work/no-server
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+cd "$work/prog"
+./recorder 2>"$work/stderr" &
+pid=$!
+
+wid=$(find_window '^VornSound Recorder$') || fail "the recorder's window did not appear"
+wait_trace '^[0-9]+ draw 606 "butUpGStop" SRCCOPY$'
+sleep 0.3
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+menubar=$((HEIGHT - 60))   # the client area is 60 pixels high, below the menu bar
+[ "$WIDTH" -eq 322 ] || fail "window width $WIDTH, not 322"
+[ "$menubar" -gt 10 ] || fail "no menu bar above the client area (height $HEIGHT)"
+shot 1-start
+
+# Audio > Mono from the keyboard
+xdotool windowfocus --sync "$wid"
+xdotool key alt+a
+sleep 0.3
+shot 2-audio-menu
+xdotool key m
+wait_trace '^[0-9]+ check 2200 1$'
+
+# Record with the mouse: no input, so a box says so and nothing is made
+xdotool mousemove --window "$wid" 18 $((menubar + 18)) click 1
+wait_trace '^[0-9]+ box "VornSound Recorder" "There is no sound input to record from!'
+box=$(find_window '^VornSound Recorder$' | tail -1)
+sleep 0.3
+shot 3-no-input
+xdotool key Return
+wait_trace '^[0-9]+ box-end 1$'
+[ -e REC0001.WAV ] && fail "a file was made without an input"
+grep -q ' enable 606 1$' "$trace" && fail "Stop was enabled without an input"
+
+xdotool windowfocus --sync "$wid"
+xdotool key alt+f
+sleep 0.2
+xdotool key x
+wait_trace '^[0-9]+ exit 0$'
+wait "$pid" || fail "the recorder ended with status $?"
+pid=
+grep -q '^Channels=1' VREC.ini || fail "VREC.ini does not keep Mono: $(cat VREC.ini)"
+echo "passed; screenshots in $out"
