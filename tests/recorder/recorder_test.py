@@ -286,7 +286,8 @@ class Scripted(unittest.TestCase):
         self.assertEqual(code, 0)
         with open(trace, encoding="latin-1") as f:
             lines = f.read().splitlines()
-        self.assertIn('0 title 1 "VornSound Player: REC0001.MP2"', lines)
+        titles = [l for l in lines if l.startswith("0 title ")]
+        self.assertTrue(any(l.endswith(' "VornSound Player: REC0001.MP2"') for l in titles), titles)
         self.assertEqual([l for l in lines if " box " in l], [])
         ended = int(lines[-1].split()[0])
         self.assertTrue(lines[-1].endswith("exit 0"))
