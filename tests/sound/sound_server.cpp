@@ -52,6 +52,11 @@ SoundServer::SoundServer(ServerKind kind, const std::string& folder)
     mkdir((home_ + "/.config").c_str(), 0700);
     mkdir((home_ + "/.config/pulse").c_str(), 0700);
     std::ofstream(home_ + "/.config/pulse/client.conf") << "autospawn = no\n";
+    // PipeWire's graph runs at the sinks' rate, so that nothing is resampled.
+    mkdir((home_ + "/.config/pipewire").c_str(), 0700);
+    mkdir((home_ + "/.config/pipewire/pipewire.conf.d").c_str(), 0700);
+    std::ofstream(home_ + "/.config/pipewire/pipewire.conf.d/rate.conf")
+        << "context.properties = { default.clock.rate = 44100 default.clock.allowed-rates = [ 44100 ] }\n";
 }
 
 SoundServer::~SoundServer() { stop(); }
@@ -106,8 +111,10 @@ bool SoundServer::start(std::string* why)
     }
     const std::string log = folder_ + "/server.log";
     auto sink = [](const char* name, const char* description) {
-        return std::string("module-null-sink norewinds=1 sink_name=") + name +
-               " sink_properties=\"device.description='" + description + "'\"";
+        // The sink takes the tests' format as it is: no resampling, no mixing.
+        return std::string("module-null-sink norewinds=1 rate=44100 channels=2 format=s16le ") +
+               "sink_name=" + name + " sink_properties='device.description=\"" + description +
+               "\"'";
     };
     if (kind_ == ServerKind::kPulseAudio) {
         pids_.push_back(spawn({"pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n",
@@ -137,8 +144,16 @@ bool SoundServer::start(std::string* why)
     }
     if (kind_ == ServerKind::kPipeWire) {
         // Its own sinks; the first is made the default, as with -n above.
-        pactl("load-module " + sink(kSink, kSinkDescription));
-        pactl("load-module " + sink(kOtherSink, kOtherDescription));
+        // Through the shell: the properties are one word there.
+        auto shellWord = [](std::string arg) {
+            size_t at = arg.find("sink_properties=");
+            std::string head = arg.substr(0, at), word = arg.substr(at), quoted = "\"";
+            for (char c : word)
+                quoted += c == '"' ? std::string("\\\"") : std::string(1, c);
+            return head + quoted + "\"";
+        };
+        pactl("load-module " + shellWord(sink(kSink, kSinkDescription)));
+        pactl("load-module " + shellWord(sink(kOtherSink, kOtherDescription)));
         pactl(std::string("set-default-sink ") + kSink);
         for (int i = 0; i < 100 && pactl("list short sinks").find(kOtherSink) == std::string::npos; i++)
             usleep(20000);
