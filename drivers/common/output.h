@@ -1,8 +1,9 @@
 // Where decoded sound goes, and the play clock that follows it.
 //
 // Threading: every call comes from the player's one thread, inside the
-// driver's entry points. The device backend uses SDL's queue (no callback),
-// so no other thread ever touches this state.
+// driver's entry points. The sound server's stream is run from those calls,
+// and the SDL backend uses SDL's queue (no callback), so no other thread
+// ever touches this state.
 //
 // Backends sit in an ordered table; the first that opens wins: a sound
 // server's stream, the audio device through SDL, then silence paced by
