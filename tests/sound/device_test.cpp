@@ -5,6 +5,7 @@
 // server does not have. The driver's contract is driven as the player
 // drives it, a processing turn every 30 ms, on the real clock.
 #include <gtest/gtest.h>
+#include <mmsystem.h>
 
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 
 #include "core/clock.h"
 #include "fixtures.h"
+#include "output.h"
 #include "sound_server.h"
 
 using namespace drvtest;
@@ -392,6 +394,35 @@ TEST_P(OnServer, AServerThatDiesLeavesASilentPlayPacedByTheClock)
     Play back;
     std::vector<int16_t> got = playAndCapture(kMp2, file, SoundServer::kSink, 2, 2, &back);
     EXPECT_GE(firstLoud(got, 2, kLoud), 0) << "the next Play did not reach the server";
+}
+
+// The same through SDL's device, which plays where no server stream does:
+// once the server is gone the output keeps taking frames and its clock
+// moves with real time from where it was.
+TEST_P(OnServer, SdlsDeviceGoesOnInSilenceWhenTheServerDies)
+{
+    const msnd::OutputFormat fmt = {44100, 2, 16};
+    const uint32_t start = timeGetTime();
+    std::unique_ptr<msnd::Output> out = msnd::openDeviceOutput(fmt, nullptr, 200, start);
+    ASSERT_NE(out, nullptr) << "SDL did not reach the server";
+    std::vector<int16_t> tone(4410 * 2, 3000);
+    auto feed = [&](int ms) {
+        const uint32_t until = timeGetTime() + uint32_t(ms);
+        while (int32_t(timeGetTime() - until) < 0) {
+            while (out->room() >= 4410)
+                out->write(tone.data(), 4410);
+            usleep(kTickMs * 1000);
+        }
+    };
+    feed(400);
+    server_->kill();
+    feed(200);
+    const uint32_t a = out->clock(), at = timeGetTime();
+    feed(500);
+    const uint32_t b = out->clock(), bt = timeGetTime();
+    EXPECT_GT(a - start, 300u);
+    EXPECT_NEAR(double(b - a), double(bt - at), 15.0) << "the clock does not follow real time";
+    EXPECT_GT(out->room(), 0);
 }
 
 // A device the server does not have: the play is silent everywhere and
