@@ -7,8 +7,8 @@
 //
 // Backends sit in an ordered table; the first that opens wins: a sound
 // server's stream, the audio device through SDL, then silence paced by
-// timeGetTime. "wav:" settings render into a WAV file instead (paced like silence), and the converter writes one as
-// fast as it decodes.
+// timeGetTime. "wav:" settings render into a WAV file instead (paced like
+// silence), and the converter writes one as fast as it decodes.
 #pragma once
 
 #include <cstdint>
