@@ -6,7 +6,7 @@ set -euo pipefail
 build_pkgs="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libmpg123-dev libsndfile1-dev libsdl2-dev libpulse-dev libpng-dev fonts-dejavu-core"
 test_pkgs="mpg123 twolame sox ffmpeg xvfb xauth xdotool imagemagick clang-14 libclang-rt-14-dev time
-  pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber"
+  pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-daemon"
 
 want="$build_pkgs"
 [ "${1:-}" = "--test" ] && want="$build_pkgs $test_pkgs"
