@@ -9,7 +9,6 @@
 #include <dlfcn.h>
 #include <mmsystem.h>
 #include <pulse/pulseaudio.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -24,6 +23,9 @@ struct PulseApi {
     decltype(&pa_mainloop_new) mainloopNew;
     decltype(&pa_mainloop_get_api) mainloopApi;
     decltype(&pa_mainloop_iterate) iterate;
+    decltype(&pa_mainloop_prepare) prepare;
+    decltype(&pa_mainloop_poll) poll;
+    decltype(&pa_mainloop_dispatch) dispatch;
     decltype(&pa_mainloop_free) mainloopFree;
     decltype(&pa_context_new) contextNew;
     decltype(&pa_context_connect) contextConnect;
@@ -61,6 +63,9 @@ bool load(PulseApi& a)
     bool ok = take(lib, "pa_mainloop_new", a.mainloopNew) &&
               take(lib, "pa_mainloop_get_api", a.mainloopApi) &&
               take(lib, "pa_mainloop_iterate", a.iterate) &&
+              take(lib, "pa_mainloop_prepare", a.prepare) &&
+              take(lib, "pa_mainloop_poll", a.poll) &&
+              take(lib, "pa_mainloop_dispatch", a.dispatch) &&
               take(lib, "pa_mainloop_free", a.mainloopFree) &&
               take(lib, "pa_context_new", a.contextNew) &&
               take(lib, "pa_context_connect", a.contextConnect) &&
@@ -181,12 +186,13 @@ private:
     template <typename Done>
     bool waitFor(Done done)
     {
+        // Waits for the server's answers themselves, 10 ms at most each
+        // time, so that opening takes no longer than the server does.
         const uint32_t until = timeGetTime() + kConnectMs;
         while (!done()) {
-            if (pa_->iterate(loop_, 0, nullptr) < 0 || int32_t(timeGetTime() - until) > 0)
+            if (pa_->prepare(loop_, 10000) < 0 || pa_->poll(loop_) < 0 ||
+                pa_->dispatch(loop_) < 0 || int32_t(timeGetTime() - until) > 0)
                 return false;
-            if (!done())
-                usleep(500);
         }
         return true;
     }
