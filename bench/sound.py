@@ -60,7 +60,9 @@ class Server:
     def start(self):
         log = open(os.path.join(self.home, "server.log"), "w")
         self.procs.append(subprocess.Popen(
-            ["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n",
+            # memfd blocks from clients that come and go quickly can trip an
+            # assertion of PulseAudio 16 and end the server: plain shared memory.
+            ["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n", "--enable-memfd=no",
              "--load=module-null-sink norewinds=1 rate=44100 channels=2 format=s16le "
              "sink_name=bench",
              "--load=module-native-protocol-unix"], env=self.env, stdout=log, stderr=log))
@@ -94,7 +96,10 @@ class Capture:
             env=server.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         self.thread = threading.Thread(target=self._read, daemon=True)
         self.thread.start()
+        until = time.monotonic() + 5
         while len(self.data) < RATE // 10 * 4:
+            if time.monotonic() > until:
+                sys.exit("sound.py: the server's monitor gives nothing (see server.log)")
             time.sleep(0.01)
 
     def _read(self):

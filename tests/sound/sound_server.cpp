@@ -117,7 +117,10 @@ bool SoundServer::start(std::string* why)
                "\"'";
     };
     if (kind_ == ServerKind::kPulseAudio) {
+        // memfd blocks from clients that come and go quickly can trip an
+        // assertion of PulseAudio 16 and end the server: plain shared memory.
         pids_.push_back(spawn({"pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n",
+                               "--enable-memfd=no",
                                "--load=" + sink(kSink, kSinkDescription),
                                "--load=" + sink(kOtherSink, kOtherDescription),
                                "--load=module-native-protocol-unix"},
