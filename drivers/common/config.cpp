@@ -2,6 +2,7 @@
 
 #include <win16ext.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,10 +20,13 @@ const char kDefaultItem[] = "Default output";
 const char kSilentItem[] = "Silent";
 const char kWavItem[] = "WAV file";
 
-// The combo box's entries: the default output, the devices SDL lists, then
-// "Silent" and "WAV file". A script's virtual clock lists no devices, so a
-// scripted check sees the same entries on every machine.
+// The combo box's entries: the default output, the devices SDL lists (a
+// sound server's sinks by their descriptions), the device the settings name
+// when it is not among them, then "Silent" and "WAV file". A script's
+// virtual clock lists no devices, so a scripted check sees the same entries
+// on every machine.
 std::vector<std::string> gDevices;
+std::string gMissing;
 
 void listDevices()
 {
@@ -40,8 +44,15 @@ void listDevices()
     sdl->quitSubSystem(SDL_INIT_AUDIO);
 }
 
-int silentIndex() { return int(gDevices.size()) + 1; }
-int wavIndex() { return int(gDevices.size()) + 2; }
+int missingIndex() { return gMissing.empty() ? -1 : int(gDevices.size()) + 1; }
+int silentIndex() { return int(gDevices.size()) + (gMissing.empty() ? 1 : 2); }
+int wavIndex() { return silentIndex() + 1; }
+
+bool namesDevice(const Settings& s)
+{
+    return strncmp(s.output, "wav:", 4) && lstrcmpi(s.output, "silent") &&
+           lstrcmpi(s.output, "default");
+}
 
 int indexOf(const Settings& s)
 {
@@ -52,17 +63,29 @@ int indexOf(const Settings& s)
     for (size_t i = 0; i < gDevices.size(); i++)
         if (gDevices[i] == s.output)
             return int(i) + 1;
-    return 0;
+    return gMissing.empty() ? 0 : missingIndex();
 }
 
 BOOL OnInitDialog(HWND hDlg)
 {
     Settings s = loadSettings();
     listDevices();
+    gMissing.clear();
+    if (namesDevice(s) &&
+        std::find(gDevices.begin(), gDevices.end(), std::string(s.output)) == gDevices.end())
+        gMissing = s.output;
     SendDlgItemMessage(hDlg, IDC_OUTPUT, CB_RESETCONTENT, 0, 0);
     SendDlgItemMessage(hDlg, IDC_OUTPUT, CB_ADDSTRING, 0, LPARAM(kDefaultItem));
     for (const std::string& d : gDevices)
         SendDlgItemMessage(hDlg, IDC_OUTPUT, CB_ADDSTRING, 0, LPARAM(d.c_str()));
+    // A device that is not there now keeps its place: OK leaves it chosen,
+    // and the sound plays silently until it is back.
+    if (!gMissing.empty()) {
+        std::string item = gMissing + " (missing)";
+        SendDlgItemMessage(hDlg, IDC_OUTPUT, CB_ADDSTRING, 0, LPARAM(item.c_str()));
+        std::string note = "The device \"" + gMissing + "\" is missing: the sound plays silently.";
+        SetDlgItemText(hDlg, IDC_NOTE, note.c_str());
+    }
     SendDlgItemMessage(hDlg, IDC_OUTPUT, CB_ADDSTRING, 0, LPARAM(kSilentItem));
     SendDlgItemMessage(hDlg, IDC_OUTPUT, CB_ADDSTRING, 0, LPARAM(kWavItem));
     SendDlgItemMessage(hDlg, IDC_OUTPUT, CB_SETCURSEL, WPARAM(indexOf(s)), 0);
@@ -89,6 +112,8 @@ void OnOK(HWND hDlg)
         lstrcpy(s.output, "silent");
     } else if (sel >= 1 && sel <= int(gDevices.size())) {
         lstrcpyn(s.output, gDevices[size_t(sel - 1)].c_str(), sizeof s.output);
+    } else if (sel == missingIndex()) {
+        lstrcpyn(s.output, gMissing.c_str(), sizeof s.output);
     } else {
         lstrcpy(s.output, "default");
     }
@@ -136,6 +161,7 @@ void configSound(HWND owner)
     FARPROC proc = reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(CONFIGDLG));
     DialogBox(moduleInstance(), "CONFIG", owner, proc);
     gDevices.clear();
+    gMissing.clear();
 }
 
 }  // namespace msnd

@@ -9,6 +9,7 @@
 #define IDC_WAVPATH 102  /* edit: the WAV file of the "WAV file" output */
 #define IDC_BUFFER 103   /* edit: buffer length in ms */
 #define IDC_FOLDER 104   /* edit: the converter's folder (converter only) */
+#define IDC_NOTE 105     /* static: what is wrong with the chosen device, if anything */
 
 #ifdef __cplusplus
 namespace msnd {

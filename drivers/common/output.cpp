@@ -37,8 +37,10 @@ std::unique_ptr<Output> openOutput(const OutputFormat& fmt, const Settings& s, u
     };
     // A script's virtual clock must never meet a real device; a device named
     // in the settings is always asked for.
+    const bool real = !silent && !W16IsVirtualClock() && (device || soundMayBeHere());
     const Backend table[] = {
-        {!silent && !W16IsVirtualClock() && (device || soundMayBeHere()),
+        {real, openPulseOutput},
+        {real,
          [](const OutputFormat& f, const char* dev, int ms, uint32_t t) {
              return openDeviceOutput(f, dev, ms, t);
          }},

@@ -1,13 +1,14 @@
 // Where decoded sound goes, and the play clock that follows it.
 //
 // Threading: every call comes from the player's one thread, inside the
-// driver's entry points. The device backend uses SDL's queue (no callback),
-// so no other thread ever touches this state.
+// driver's entry points. The sound server's stream is run from those calls,
+// and the SDL backend uses SDL's queue (no callback), so no other thread
+// ever touches this state.
 //
-// Backends sit in an ordered table; the first that opens wins: the audio
-// device, then silence paced by timeGetTime. "wav:" settings render into a
-// WAV file instead (paced like silence), and the converter writes one as
-// fast as it decodes.
+// Backends sit in an ordered table; the first that opens wins: a sound
+// server's stream, the audio device through SDL, then silence paced by
+// timeGetTime. "wav:" settings render into a WAV file instead (paced like
+// silence), and the converter writes one as fast as it decodes.
 #pragma once
 
 #include <cstdint>
@@ -60,9 +61,13 @@ std::unique_ptr<Output> openConverter(const OutputFormat& fmt, std::unique_ptr<W
 // reading, so the player ends the play at its next tick.
 std::unique_ptr<Output> openEndedOutput(uint32_t start, uint32_t lengthMs);
 
-// Backends, in the order openOutput tries them. The device backend refuses
+// Backends, in the order openOutput tries them. A PulseAudio stream (a
+// PipeWire server's too) for the default output or a sink named by its
+// description or name; then the device through SDL. The SDL backend refuses
 // SDL's dummy and disk drivers, which pace by a timer that runs fast, unless
 // `acceptTimerDrivers` (a test that checks the queue's accounting on them).
+std::unique_ptr<Output> openPulseOutput(const OutputFormat& fmt, const char* device, int bufferMs,
+                                        uint32_t start);
 std::unique_ptr<Output> openDeviceOutput(const OutputFormat& fmt, const char* device, int bufferMs,
                                          uint32_t start, bool acceptTimerDrivers = false);
 std::unique_ptr<Output> openSilentOutput(const OutputFormat& fmt, int bufferMs, uint32_t start);

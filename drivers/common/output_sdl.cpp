@@ -1,7 +1,9 @@
 // The audio device through SDL2's queue. The clock counts what the device
 // has played: all that was queued, less what still waits in the queue and
 // the one device buffer in flight. After the last frame it runs on with
-// timeGetTime.
+// timeGetTime. A device that goes away in the middle (a sound server that
+// ends, a card unplugged) is closed, and the play goes on in silence
+// paced by timeGetTime from where it was.
 #include <mmsystem.h>
 
 #include <cstring>
@@ -59,6 +61,10 @@ public:
 
     long room() override
     {
+        if (lost() || !dev_) {
+            int64_t r = silentPlayed() + buffer_ - written_;
+            return r > 0 ? long(r) : 0;
+        }
         int64_t queued = sdl_->queuedAudioSize(dev_) / Uint32(frameBytes_);
         int64_t r = buffer_ - queued;
         return r > 0 ? long(r) : 0;
@@ -66,9 +72,10 @@ public:
 
     void write(const void* data, long frames) override
     {
-        sdl_->queueAudio(dev_, data, Uint32(frames) * Uint32(frameBytes_));
+        if (dev_)
+            sdl_->queueAudio(dev_, data, Uint32(frames) * Uint32(frameBytes_));
         written_ += frames;
-        if (!started_) {
+        if (!started_ && dev_) {
             sdl_->pauseAudioDevice(dev_, 0);
             started_ = true;
         }
@@ -78,6 +85,8 @@ public:
 
     uint32_t clock() override
     {
+        if (lost() || !dev_)
+            return start_ + lostMs_ + (timeGetTime() - lostAt_);
         int64_t queued = sdl_->queuedAudioSize(dev_) / Uint32(frameBytes_);
         int64_t played = written_ - queued - latency_;
         if (played < 0)
@@ -98,6 +107,37 @@ public:
     }
 
 private:
+    // Once the device has stopped by itself: it is closed, and the clock
+    // goes on from what it had played.
+    bool lost()
+    {
+        if (!dev_ || sdl_->audioDeviceStatus(dev_) != SDL_AUDIO_STOPPED)
+            return false;
+        lostMs_ = uint32_t(clockNow() - start_);
+        lostAt_ = timeGetTime();
+        sdl_->closeAudioDevice(dev_);
+        dev_ = 0;
+        return true;
+    }
+
+    // Frames the silent play after a loss has passed through by now.
+    int64_t silentPlayed() const
+    {
+        return int64_t(lostMs_ + (timeGetTime() - lostAt_)) * rate_ / 1000;
+    }
+
+    uint32_t clockNow()
+    {
+        int64_t queued = sdl_->queuedAudioSize(dev_) / Uint32(frameBytes_);
+        int64_t played = written_ - queued - latency_;
+        if (played < 0)
+            played = 0;
+        if (drained_)
+            return start_ + drainedMs_ + (timeGetTime() - drainedAt_);
+        uint32_t ms = uint32_t(played * 1000 / rate_);
+        return start_ + (ms > last_ ? ms : last_);
+    }
+
     const SdlAudio* sdl_ = nullptr;
     bool initialised_ = false;
     SDL_AudioDeviceID dev_ = 0;
@@ -113,6 +153,8 @@ private:
     bool drained_ = false;
     uint32_t drainedAt_ = 0;
     uint32_t drainedMs_ = 0;
+    uint32_t lostMs_ = 0;
+    uint32_t lostAt_ = 0;
 };
 
 }  // namespace

@@ -28,7 +28,8 @@ bool load(SdlAudio& api)
               take(lib, "SDL_PauseAudioDevice", api.pauseAudioDevice) &&
               take(lib, "SDL_QueueAudio", api.queueAudio) &&
               take(lib, "SDL_GetQueuedAudioSize", api.queuedAudioSize) &&
-              take(lib, "SDL_ClearQueuedAudio", api.clearQueuedAudio);
+              take(lib, "SDL_ClearQueuedAudio", api.clearQueuedAudio) &&
+              take(lib, "SDL_GetAudioDeviceStatus", api.audioDeviceStatus);
     if (!ok)
         dlclose(lib);
     return ok;

@@ -20,6 +20,7 @@ struct SdlAudio {
     decltype(&SDL_QueueAudio) queueAudio;
     decltype(&SDL_GetQueuedAudioSize) queuedAudioSize;
     decltype(&SDL_ClearQueuedAudio) clearQueuedAudio;
+    decltype(&SDL_GetAudioDeviceStatus) audioDeviceStatus;
 };
 
 // The calls, or nullptr when SDL is not installed or lacks one of them.

@@ -1,0 +1,329 @@
+#!/usr/bin/env python3
+"""What real-time playback costs on a sound server, beside other players.
+
+Starts a private PulseAudio server (its own runtime folder and home, a null
+sink kept rendering in 10 ms blocks by a recording of its monitor), then, in
+ROUNDS rounds with the order of the programs rotated each round, measures:
+
+  cpu     CPU seconds (user + system) per minute of real-time playback of a
+          DURATION-second 192 kbit/s MP2: the player headless (its terminal
+          view on a pseudo-terminal), `mpg123 -o pulse`, `ffplay -nodisp
+          -autoexit`
+  wakeups voluntary context switches per second of that play (each is a
+          sleep that ended: the program's wake-ups, all its threads)
+  peak    peak resident memory of that play, MB
+  first   ms from exec to the first loud sample played by the sink (read
+          from its monitor), the same file
+  open    ms the player takes to open a 3-hour MP2 (a scripted Open and
+          Exit on the virtual clock, less a scripted Exit alone), against
+          `mpg123 -t -n 1` on it (start, read the first frame, exit)
+  noserver ms of a 1-second play-one-file run with no server running (a
+          PulseAudio binary installed), `Output=default` less
+          `Output=silent`
+
+Each figure is printed as the median and range over the rounds, and as a
+ratio to mpg123 taken within each round (median and range).
+
+usage: bench/sound.py [BUILD_DIR] [--rounds N] [--duration S] [--only FIG,...]
+"""
+import argparse
+import os
+import pty
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+RATE = 44100
+
+
+class Server:
+    """A private PulseAudio server with one null sink, "bench"."""
+
+    def __init__(self, folder):
+        self.run = os.path.join(folder, "run")
+        self.home = os.path.join(folder, "home")
+        os.makedirs(self.run, mode=0o700)
+        os.makedirs(os.path.join(self.home, ".config", "pulse"))
+        with open(os.path.join(self.home, ".config", "pulse", "client.conf"), "w") as f:
+            f.write("autospawn = no\n")
+        self.env = dict(os.environ, XDG_RUNTIME_DIR=self.run, HOME=self.home)
+        for k in ("DISPLAY", "WAYLAND_DISPLAY", "PULSE_SERVER", "DBUS_SESSION_BUS_ADDRESS"):
+            self.env.pop(k, None)
+        self.procs = []
+
+    def start(self):
+        log = open(os.path.join(self.home, "server.log"), "w")
+        self.procs.append(subprocess.Popen(
+            # memfd blocks from clients that come and go quickly can trip an
+            # assertion of PulseAudio 16 and end the server: plain shared memory.
+            ["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n", "--enable-memfd=no",
+             "--load=module-null-sink norewinds=1 rate=44100 channels=2 format=s16le "
+             "sink_name=bench",
+             "--load=module-native-protocol-unix"], env=self.env, stdout=log, stderr=log))
+        for _ in range(250):
+            if subprocess.run(["pactl", "info"], env=self.env, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL).returncode == 0:
+                break
+            time.sleep(0.02)
+        else:
+            sys.exit("sound.py: PulseAudio did not start (see %s/server.log)" % self.home)
+        self.procs.append(subprocess.Popen(
+            ["parec", "--device=bench.monitor", "--raw", "--latency-msec=10", "/dev/null"],
+            env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+
+    def stop(self):
+        for p in reversed(self.procs):
+            p.terminate()
+            p.wait()
+        self.procs = []
+
+
+class Capture:
+    """The sink's monitor, each piece stamped with its arrival."""
+
+    def __init__(self, server):
+        self.pieces = []  # (end frame, arrival)
+        self.data = bytearray()
+        self.proc = subprocess.Popen(
+            ["parec", "--device=bench.monitor", "--format=s16le", "--rate=%d" % RATE,
+             "--channels=2", "--raw", "--latency-msec=10"],
+            env=server.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.thread = threading.Thread(target=self._read, daemon=True)
+        self.thread.start()
+        until = time.monotonic() + 5
+        while len(self.data) < RATE // 10 * 4:
+            if time.monotonic() > until:
+                sys.exit("sound.py: the server's monitor gives nothing (see server.log)")
+            time.sleep(0.01)
+
+    def _read(self):
+        fd = self.proc.stdout.fileno()
+        while True:
+            b = os.read(fd, 65536)
+            if not b:
+                return
+            now = time.monotonic()
+            self.data += b
+            self.pieces.append((len(self.data) // 4, now))
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait()
+        self.thread.join()
+
+    def first_loud_after(self, t0, level=2000):
+        start = 0
+        for end, at in self.pieces:
+            if at >= t0:
+                break
+            start = end
+        samples = memoryview(self.data).cast("h")
+        for i in range(start * 2, len(samples)):
+            if abs(samples[i]) > level:
+                f = i // 2
+                for end, at in self.pieces:
+                    if end > f:
+                        return at - (end - f) / RATE
+        return None
+
+
+def timed(cmd, env, stderr_tty=False):
+    """Wall seconds, CPU seconds, peak MB and voluntary switches of one run."""
+    with tempfile.NamedTemporaryFile("r", suffix=".time") as out:
+        full = ["/usr/bin/time", "-o", out.name, "-f", "%e %U %S %M %w"] + cmd
+        t0 = time.monotonic()
+        if stderr_tty:
+            master, slave = pty.openpty()
+            proc = subprocess.Popen(full, env=env, stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.DEVNULL, stderr=slave)
+            os.close(slave)
+            while True:
+                try:
+                    if not os.read(master, 4096):
+                        break
+                except OSError:
+                    break
+            os.close(master)
+            proc.wait()
+        else:
+            proc = subprocess.run(full, env=env, stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wall = time.monotonic() - t0  # time's own %e counts in 10 ms steps
+        if proc.returncode != 0:
+            raise RuntimeError("%s exited with %d" % (cmd[0], proc.returncode))
+        _, user, system, peak_kb, vol = out.read().split()[-5:]
+    return wall, float(user) + float(system), int(peak_kb) / 1024.0, int(vol)
+
+
+def make_mp2(path, seconds):
+    wav = path + ".wav"
+    subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", wav, "synth", str(seconds),
+                    "sine", "200-2000", "pinknoise", "gain", "-6"], check=True)
+    subprocess.run(["twolame", "--quiet", "-b", "192", wav, path], check=True)
+    os.remove(wav)
+
+
+def program_folder(bindir, folder, output):
+    prog = os.path.join(folder, "prog-" + output)
+    os.makedirs(prog)
+    for name in os.listdir(bindir):
+        src = os.path.join(bindir, name)
+        if os.path.isfile(src):
+            shutil.copy2(src, prog)
+    with open(os.path.join(prog, "MSND_MP2.INI"), "w") as f:
+        f.write("[Driver]\nOutput=%s\n" % output)
+    return prog
+
+
+def player_env(base, prog, sounds, script=None):
+    env = dict(base, WIN16_BACKEND="headless", WIN16_DRIVES="C=%s;D=%s" % (prog, sounds))
+    env.pop("WIN16_SCRIPT", None)
+    if script:
+        env["WIN16_SCRIPT"] = script
+    return env
+
+
+def summary(values):
+    return "%.3g [%.3g–%.3g]" % (statistics.median(values), min(values), max(values))
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("build", nargs="?", default=os.path.join(ROOT, "build"))
+    ap.add_argument("--rounds", type=int, default=3)
+    ap.add_argument("--duration", type=float, default=20)
+    ap.add_argument("--only", default="cpu,first,open,noserver")
+    args = ap.parse_args()
+    only = set(args.only.split(","))
+    bindir = os.path.join(os.path.abspath(args.build), "bin")
+    for tool in ("pulseaudio", "pactl", "parec", "sox", "twolame", "mpg123", "/usr/bin/time"):
+        if not shutil.which(tool):
+            sys.exit("sound.py: needs %s (scripts/setup-deps.sh --test installs it)" % tool)
+    have_ffplay = shutil.which("ffplay") is not None
+
+    tmp = tempfile.mkdtemp(prefix="vorn-sound-bench-")
+    server = Server(os.path.join(tmp, "server"))
+    try:
+        sounds = os.path.join(tmp, "sounds")
+        os.makedirs(sounds)
+        song = os.path.join(sounds, "SONG.MP2")
+        make_mp2(song, args.duration)
+        short = os.path.join(sounds, "SHORT.MP2")
+        make_mp2(short, 1)
+        prog = program_folder(bindir, tmp, "default")
+        silent = program_folder(bindir, tmp, "silent")
+        server.start()
+        env = server.env
+
+        players = {
+            "player": lambda f: (["%s/maudio" % prog, "-m", "D:\\" + os.path.basename(f)],
+                                 player_env(env, prog, sounds), True),
+            "mpg123": lambda f: (["mpg123", "-q", "-o", "pulse", f], env, False),
+        }
+        if have_ffplay:
+            players["ffplay"] = lambda f: (["ffplay", "-nodisp", "-autoexit", "-loglevel",
+                                            "quiet", f], env, False)
+        names = list(players)
+        figures = {}  # (figure, program) -> [values per round]
+
+        def keep(fig, name, value):
+            figures.setdefault((fig, name), []).append(value)
+
+        for r in range(args.rounds):
+            order = names[r % len(names):] + names[:r % len(names)]
+            for name in order:
+                if "cpu" in only:
+                    cmd, penv, tty = players[name](song)
+                    wall, cpu, peak, vol = timed(cmd, penv, tty)
+                    keep("cpu", name, cpu * 60 / args.duration)
+                    keep("wakeups", name, vol / wall)
+                    keep("peak", name, peak)
+                if "first" in only:
+                    cap = Capture(server)
+                    cmd, penv, _ = players[name](short)
+                    t0 = time.monotonic()
+                    subprocess.run(cmd, env=penv, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                    time.sleep(0.1)
+                    cap.stop()
+                    at = cap.first_loud_after(t0)
+                    if at is not None:
+                        keep("first", name, (at - t0) * 1000)
+            print("round %d of %d done" % (r + 1, args.rounds), file=sys.stderr)
+
+        if "open" in only:
+            long_mp2 = os.path.join(sounds, "LONG.MP2")
+            # Three hours: ten seconds of frames, over and over (layer II
+            # frames stand alone, so the copies make one valid stream).
+            piece = os.path.join(sounds, "piece.mp2")
+            make_mp2(piece, 10)
+            with open(piece, "rb") as f:
+                chunk = f.read()
+            with open(long_mp2, "wb") as f:
+                for _ in range(3 * 360):
+                    f.write(chunk)
+            open_script = os.path.join(tmp, "open.txt")
+            exit_script = os.path.join(tmp, "exit.txt")
+            with open(open_script, "w") as f:
+                f.write("menu 1000\nfile D:\\LONG.MP2\nmenu 1010\n")
+            with open(exit_script, "w") as f:
+                f.write("menu 1010\n")
+            for r in range(args.rounds):
+                runs = [("with", open_script), ("without", exit_script), ("mpg123", None)]
+                runs = runs[r % 3:] + runs[:r % 3]
+                got = {}
+                for what, script in runs:
+                    if script:
+                        cmd = ["%s/maudio" % silent]
+                        got[what] = timed(cmd, player_env(env, silent, sounds, script))[0]
+                    else:
+                        got[what] = timed(["mpg123", "-q", "-t", "-n", "1", long_mp2], env)[0]
+                keep("open", "player", (got["with"] - got["without"]) * 1000)
+                keep("open", "mpg123", got["mpg123"] * 1000)
+
+        if "noserver" in only:
+            server.stop()
+            nosrv = dict(env)
+            for r in range(args.rounds):
+                runs = [("default", prog), ("silent", silent)]
+                runs = runs[r % 2:] + runs[:r % 2]
+                got = {}
+                for what, folder in runs:
+                    cmd = ["%s/maudio" % folder, "-m", "D:\\SHORT.MP2"]
+                    got[what] = timed(cmd, player_env(nosrv, folder, sounds))[0]
+                keep("noserver", "player", (got["default"] - got["silent"]) * 1000)
+
+        units = {"cpu": "CPU s per minute", "wakeups": "wake-ups per s", "peak": "peak MB",
+                 "first": "ms to first sample", "open": "ms to open 3 h MP2",
+                 "noserver": "ms added without a server"}
+        print("%-27s %-7s %-22s %-22s %s" % ("figure", "program", "median [range]",
+                                             "× mpg123 median [range]", "× ffplay"))
+        for fig in ("cpu", "wakeups", "peak", "first", "open", "noserver"):
+            for name in names:
+                vals = figures.get((fig, name))
+                if not vals:
+                    continue
+                ratios = []
+                for peer in ("mpg123", "ffplay"):
+                    ref = figures.get((fig, peer))
+                    ratios.append("")
+                    if ref and name != peer and len(ref) == len(vals) and all(ref):
+                        ratios[-1] = summary([v / m for v, m in zip(vals, ref)])
+                print("%-27s %-7s %-22s %-22s %s" % (units[fig], name, summary(vals), *ratios))
+        first, ref = figures.get(("first", "player")), figures.get(("first", "mpg123"))
+        if first and ref and len(first) == len(ref):
+            print("first sample, player less mpg123: %s ms" %
+                  summary([a - b for a, b in zip(first, ref)]))
+    finally:
+        server.stop()
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,348 @@
+// A PulseAudio (or PipeWire's PulseAudio service) stream of our own, driven
+// from the player's thread: the stream's main loop is run without waiting
+// at every call, so the play costs no thread and no wake-up beyond the
+// player's own 30 ms tick, and the server keeps BufferMs of sound queued.
+// The clock is the server's own count of what it has played, its latency
+// taken into account, aged to the moment it is read. A server that goes away in the middle leaves the play
+// silent, paced by timeGetTime from where it was. libpulse is loaded when
+// the first stream opens; a machine without it plays through SDL.
+#include <dlfcn.h>
+#include <mmsystem.h>
+#include <pulse/pulseaudio.h>
+
+#include <cstring>
+#include <string>
+
+#include "output.h"
+
+namespace msnd {
+
+namespace {
+
+struct PulseApi {
+    decltype(&pa_mainloop_new) mainloopNew;
+    decltype(&pa_mainloop_get_api) mainloopApi;
+    decltype(&pa_mainloop_iterate) iterate;
+    decltype(&pa_mainloop_prepare) prepare;
+    decltype(&pa_mainloop_poll) poll;
+    decltype(&pa_mainloop_dispatch) dispatch;
+    decltype(&pa_mainloop_free) mainloopFree;
+    decltype(&pa_context_new) contextNew;
+    decltype(&pa_context_connect) contextConnect;
+    decltype(&pa_context_get_state) contextState;
+    decltype(&pa_context_disconnect) contextDisconnect;
+    decltype(&pa_context_unref) contextUnref;
+    decltype(&pa_context_get_sink_info_list) sinkInfoList;
+    decltype(&pa_operation_get_state) operationState;
+    decltype(&pa_operation_unref) operationUnref;
+    decltype(&pa_stream_new) streamNew;
+    decltype(&pa_stream_connect_playback) connectPlayback;
+    decltype(&pa_stream_get_state) streamState;
+    decltype(&pa_stream_writable_size) writableSize;
+    decltype(&pa_stream_write) write;
+    decltype(&pa_stream_get_time) time;
+    decltype(&pa_stream_get_timing_info) timingInfo;
+    decltype(&pa_timeval_age) age;
+    decltype(&pa_stream_drain) drain;
+    decltype(&pa_stream_disconnect) streamDisconnect;
+    decltype(&pa_stream_unref) streamUnref;
+};
+
+template <typename Fn>
+bool take(void* lib, const char* name, Fn& fn)
+{
+    fn = reinterpret_cast<Fn>(dlsym(lib, name));
+    return fn != nullptr;
+}
+
+bool load(PulseApi& a)
+{
+    void* lib = dlopen("libpulse.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!lib)
+        return false;
+    bool ok = take(lib, "pa_mainloop_new", a.mainloopNew) &&
+              take(lib, "pa_mainloop_get_api", a.mainloopApi) &&
+              take(lib, "pa_mainloop_iterate", a.iterate) &&
+              take(lib, "pa_mainloop_prepare", a.prepare) &&
+              take(lib, "pa_mainloop_poll", a.poll) &&
+              take(lib, "pa_mainloop_dispatch", a.dispatch) &&
+              take(lib, "pa_mainloop_free", a.mainloopFree) &&
+              take(lib, "pa_context_new", a.contextNew) &&
+              take(lib, "pa_context_connect", a.contextConnect) &&
+              take(lib, "pa_context_get_state", a.contextState) &&
+              take(lib, "pa_context_disconnect", a.contextDisconnect) &&
+              take(lib, "pa_context_unref", a.contextUnref) &&
+              take(lib, "pa_context_get_sink_info_list", a.sinkInfoList) &&
+              take(lib, "pa_operation_get_state", a.operationState) &&
+              take(lib, "pa_operation_unref", a.operationUnref) &&
+              take(lib, "pa_stream_new", a.streamNew) &&
+              take(lib, "pa_stream_connect_playback", a.connectPlayback) &&
+              take(lib, "pa_stream_get_state", a.streamState) &&
+              take(lib, "pa_stream_writable_size", a.writableSize) &&
+              take(lib, "pa_stream_write", a.write) && take(lib, "pa_stream_get_time", a.time) &&
+              take(lib, "pa_stream_get_timing_info", a.timingInfo) &&
+              take(lib, "pa_timeval_age", a.age) &&
+              take(lib, "pa_stream_drain", a.drain) &&
+              take(lib, "pa_stream_disconnect", a.streamDisconnect) &&
+              take(lib, "pa_stream_unref", a.streamUnref);
+    if (!ok)
+        dlclose(lib);
+    return ok;
+}
+
+// The calls, or nullptr without libpulse. It stays loaded once loaded.
+const PulseApi* pulseApi()
+{
+    static PulseApi api{};
+    static const bool loaded = load(api);
+    return loaded ? &api : nullptr;
+}
+
+// How long opening may wait for the server to answer.
+constexpr uint32_t kConnectMs = 2000;
+
+class PulseOutput : public Output {
+public:
+    ~PulseOutput() override { close(); }
+
+    bool open(const OutputFormat& fmt, const char* device, int bufferMs, uint32_t start)
+    {
+        pa_ = pulseApi();
+        if (!pa_ || !(loop_ = pa_->mainloopNew()))
+            return false;
+        ctx_ = pa_->contextNew(pa_->mainloopApi(loop_), "VornSound Player");
+        if (!ctx_ || pa_->contextConnect(ctx_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+            return false;
+        if (!waitFor([&] { return contextSettled(); }) ||
+            pa_->contextState(ctx_) != PA_CONTEXT_READY)
+            return false;
+        std::string sink;
+        if (device && !findSink(device, &sink))
+            return false;
+
+        const pa_sample_spec spec = {fmt.bits == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16NE,
+                                     uint32_t(fmt.rate), uint8_t(fmt.channels)};
+        stream_ = pa_->streamNew(ctx_, "Playback", &spec, nullptr);
+        if (!stream_)
+            return false;
+        frameBytes_ = fmt.frameBytes();
+        rate_ = fmt.rate;
+        buffer_ = int64_t(bufferMs) * fmt.rate / 1000;
+        pa_buffer_attr attr;
+        attr.maxlength = uint32_t(-1);
+        attr.tlength = uint32_t(buffer_ * frameBytes_);
+        attr.prebuf = uint32_t(-1);
+        attr.minreq = uint32_t(-1);
+        attr.fragsize = uint32_t(-1);
+        // libpulse's own interpolation smooths and lags by tens of ms; the
+        // server's last report, aged by the monotonic clock, does not.
+        const auto flags = pa_stream_flags_t(PA_STREAM_AUTO_TIMING_UPDATE);
+        if (pa_->connectPlayback(stream_, sink.empty() ? nullptr : sink.c_str(), &attr, flags,
+                                 nullptr, nullptr) < 0)
+            return false;
+        if (!waitFor([&] { return pa_->streamState(stream_) != PA_STREAM_CREATING; }) ||
+            pa_->streamState(stream_) != PA_STREAM_READY)
+            return false;
+        start_ = start;
+        return true;
+    }
+
+    long room() override
+    {
+        if (!live())
+            return silentRoom();
+        size_t bytes = pa_->writableSize(stream_);
+        return bytes == size_t(-1) ? 0 : long(bytes / size_t(frameBytes_));
+    }
+
+    void write(const void* data, long frames) override
+    {
+        written_ += frames;
+        if (!live())
+            return;
+        pa_->write(stream_, data, size_t(frames) * size_t(frameBytes_), nullptr, 0,
+                   PA_SEEK_RELATIVE);
+        run();
+    }
+
+    void finish() override
+    {
+        finished_ = true;
+        // The server plays out all it has, even less than a whole buffer.
+        if (live() && !drainOp_) {
+            drainOp_ = pa_->drain(stream_, nullptr, nullptr);
+            run();
+        }
+    }
+
+    uint32_t clock() override
+    {
+        if (!live())
+            return start_ + lostMs_ + (timeGetTime() - lostAt_);
+        return start_ + playedMs(timeGetTime());
+    }
+
+private:
+    template <typename Done>
+    bool waitFor(Done done)
+    {
+        // Waits for the server's answers themselves, 10 ms at most each
+        // time, so that opening takes no longer than the server does.
+        const uint32_t until = timeGetTime() + kConnectMs;
+        while (!done()) {
+            if (pa_->prepare(loop_, 10000) < 0 || pa_->poll(loop_) < 0 ||
+                pa_->dispatch(loop_) < 0 || int32_t(timeGetTime() - until) > 0)
+                return false;
+        }
+        return true;
+    }
+
+    bool contextSettled() const
+    {
+        pa_context_state_t s = pa_->contextState(ctx_);
+        return s == PA_CONTEXT_READY || s == PA_CONTEXT_FAILED || s == PA_CONTEXT_TERMINATED;
+    }
+
+    // The sink whose description (as SDL lists it) or name is `device`.
+    bool findSink(const char* device, std::string* sink)
+    {
+        struct Lookup {
+            const char* want;
+            std::string* found;
+        } lookup{device, sink};
+        auto each = [](pa_context*, const pa_sink_info* info, int eol, void* user) {
+            auto* l = static_cast<Lookup*>(user);
+            if (eol || !info || !l->found->empty())
+                return;
+            if ((info->description && !strcmp(info->description, l->want)) ||
+                (info->name && !strcmp(info->name, l->want)))
+                *l->found = info->name;
+        };
+        pa_operation* op = pa_->sinkInfoList(ctx_, each, &lookup);
+        if (!op)
+            return false;
+        bool ok = waitFor([&] { return pa_->operationState(op) != PA_OPERATION_RUNNING; });
+        pa_->operationUnref(op);
+        return ok && !sink->empty();
+    }
+
+    // Runs what the server has sent and sends what waits, without waiting.
+    void run()
+    {
+        for (int i = 0; i < 16 && pa_->iterate(loop_, 0, nullptr) > 0; i++) {
+        }
+    }
+
+    // Whether the stream still plays; once it has failed (the server has
+    // gone), it is closed and the clock goes on from what it had played.
+    bool live()
+    {
+        if (!stream_)
+            return false;
+        run();
+        if (pa_->contextState(ctx_) == PA_CONTEXT_READY &&
+            pa_->streamState(stream_) == PA_STREAM_READY)
+            return true;
+        lostAt_ = timeGetTime();
+        lostMs_ = playedMs(lostAt_);
+        close();
+        return false;
+    }
+
+    uint32_t playedMs(uint32_t now)
+    {
+        if (drained_)
+            return drainedMs_ + (now - drainedAt_);
+        pa_usec_t usec = 0;
+        if (stream_ && pa_->time(stream_, &usec) < 0)
+            usec = 0;
+        // The report is as old as its time stamp; while the server plays,
+        // and while it plays out the last of the sound, it has played that
+        // much more since.
+        const pa_timing_info* info = stream_ ? pa_->timingInfo(stream_) : nullptr;
+        if (usec && info && (info->playing || finished_))
+            usec += pa_->age(&info->timestamp);
+        const int64_t writtenMs = written_ * 1000 / rate_;
+        int64_t ms = int64_t(usec / 1000);
+        // The server says when it has played out the last of it.
+        if (drainOp_ && pa_->operationState(drainOp_) != PA_OPERATION_RUNNING)
+            ms = writtenMs;
+        if (ms >= writtenMs) {
+            ms = writtenMs;
+            if (finished_) {
+                // Played out: past the length (counted in whole ms, so the
+                // last fraction of one is still to come otherwise).
+                drained_ = true;
+                drainedAt_ = now;
+                drainedMs_ = uint32_t(ms) + 1;
+                return drainedMs_;
+            }
+        }
+        if (uint32_t(ms) > last_)
+            last_ = uint32_t(ms);
+        return last_;
+    }
+
+    long silentRoom() const
+    {
+        const int64_t played = int64_t(lostMs_ + (timeGetTime() - lostAt_)) * rate_ / 1000;
+        const int64_t r = played + buffer_ - written_;
+        return r > 0 ? long(r) : 0;
+    }
+
+    void close()
+    {
+        if (drainOp_) {
+            pa_->operationUnref(drainOp_);
+            drainOp_ = nullptr;
+        }
+        if (stream_) {
+            // Sent before the connection goes, so the server drops the
+            // queued sound at once.
+            pa_->streamDisconnect(stream_);
+            run();
+            pa_->streamUnref(stream_);
+            stream_ = nullptr;
+        }
+        if (ctx_) {
+            pa_->contextDisconnect(ctx_);
+            pa_->contextUnref(ctx_);
+            ctx_ = nullptr;
+        }
+        if (loop_) {
+            pa_->mainloopFree(loop_);
+            loop_ = nullptr;
+        }
+    }
+
+    const PulseApi* pa_ = nullptr;
+    pa_mainloop* loop_ = nullptr;
+    pa_context* ctx_ = nullptr;
+    pa_stream* stream_ = nullptr;
+    pa_operation* drainOp_ = nullptr;
+    int frameBytes_ = 1;
+    long rate_ = 1;
+    int64_t buffer_ = 0;
+    int64_t written_ = 0;
+    uint32_t start_ = 0;
+    uint32_t last_ = 0;
+    bool finished_ = false;
+    bool drained_ = false;
+    uint32_t drainedAt_ = 0;
+    uint32_t drainedMs_ = 0;
+    uint32_t lostAt_ = 0;
+    uint32_t lostMs_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Output> openPulseOutput(const OutputFormat& fmt, const char* device, int bufferMs,
+                                        uint32_t start)
+{
+    auto out = std::make_unique<PulseOutput>();
+    if (!out->open(fmt, device, bufferMs, start))
+        return nullptr;
+    return out;
+}
+
+}  // namespace msnd

@@ -1,0 +1,137 @@
+// The whole player on a private sound server: maudio on the headless
+// backend and the real clock, in a program folder of its own, driven by a
+// script and watched through its trace and the sink's monitor.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "fixtures.h"
+#include "sound_server.h"
+
+using namespace drvtest;
+using namespace soundtest;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class PlayerOnServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!haveTools({"sox", "twolame"}))
+            GTEST_SKIP() << "needs sox and twolame (scripts/setup-deps.sh --test installs them)";
+        if (!fs::exists(std::string(VORN_BIN_DIR) + "/maudio"))
+            GTEST_SKIP() << "the player is not built";
+        server_ = std::make_unique<SoundServer>(ServerKind::kPulseAudio, dir_.file(""));
+        std::string why;
+        if (!server_->start(&why))
+            GTEST_SKIP() << why;
+        fs::create_directory(prog());
+        fs::create_directory(sounds());
+        for (const auto& e : fs::directory_iterator(VORN_BIN_DIR))
+            if (e.is_regular_file())
+                fs::copy_file(e.path(), prog() + "/" + e.path().filename().string());
+        std::string wav = sounds() + "/tune.wav";
+        ASSERT_TRUE(run("sox -n -r 44100 -c 2 '" + wav + "' synth 1.2 sine 300-900 gain -3"));
+        ASSERT_TRUE(run("twolame --quiet -b 192 '" + wav + "' '" + sounds() + "/SONG.MP2'"));
+    }
+
+    std::string prog() const { return dir_.file("prog"); }
+    std::string sounds() const { return dir_.file("sounds"); }
+
+    void output(const std::string& value)
+    {
+        std::ofstream(prog() + "/MSND_MP2.INI") << "[Driver]\nOutput=" << value << "\n";
+    }
+    std::string ini() const
+    {
+        std::ifstream in(prog() + "/MSND_MP2.INI");
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    }
+
+    // Runs the player on the real clock; its trace.
+    std::string player(const std::string& args, const std::string& script, int* status)
+    {
+        std::string scriptFile = dir_.file("script.txt"), trace = dir_.file("trace.txt");
+        std::ofstream(scriptFile) << script;
+        std::string cmd = server_->env() + " env -u DISPLAY -u WAYLAND_DISPLAY WIN16_BACKEND=headless";
+        cmd += " WIN16_CLOCK=real WIN16_SCRIPT='" + scriptFile + "' WIN16_TRACE='" + trace + "'";
+        cmd += " WIN16_DRIVES='C=" + prog() + ";D=" + sounds() + "'";
+        cmd += " timeout 60 '" + prog() + "/maudio' " + args + " >/dev/null 2>&1";
+        int rc = system(cmd.c_str());
+        *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+        std::ifstream in(trace);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    }
+
+    TempDir dir_;
+    std::unique_ptr<SoundServer> server_;
+};
+
+TEST_F(PlayerOnServer, APlayOfOneFileIsHeardWholeOnTheDefaultSink)
+{
+    output("default");
+    std::vector<int16_t> ref = decodeAll(kMp2, sounds() + "/SONG.MP2");
+    Capture cap(*server_, SoundServer::kSink);
+    ASSERT_TRUE(cap.waitUntilFlowing());
+    int status = -1;
+    player("-m D:\\SONG.MP2", "", &status);
+    EXPECT_EQ(status, 0);
+    usleep(150000);
+    cap.stop();
+    std::vector<int16_t> got = cap.samples();
+    int64_t r = firstLoud(ref, 2, 2000), c = firstLoud(got, 2, 2000);
+    ASSERT_GE(c, r) << "nothing heard";
+    std::vector<int16_t> heard(got.begin() + long(c - r) * 2, got.end());
+    ASSERT_GE(heard.size(), ref.size()) << "the sound was cut short";
+    heard.resize(ref.size());
+    EXPECT_GE(psnr(ref, heard), 90.0);
+}
+
+TEST_F(PlayerOnServer, ConfigureListsTheSinksByTheirDescriptions)
+{
+    std::set<std::string> chosen;
+    for (int entry : {1, 2}) {
+        output("default");
+        int status = -1;
+        player("", "menu 4500\npick 101 " + std::to_string(entry) + "\nclick 1\nmenu 1010\n", &status);
+        EXPECT_EQ(status, 0);
+        std::string text = ini();
+        size_t at = text.find("Output=");
+        ASSERT_NE(at, std::string::npos) << text;
+        chosen.insert(text.substr(at + 7, text.find('\n', at) - at - 7));
+    }
+    EXPECT_EQ(chosen, (std::set<std::string>{SoundServer::kSinkDescription,
+                                              SoundServer::kOtherDescription}));
+}
+
+TEST_F(PlayerOnServer, ADeviceTheServerLacksIsNamedMissingAndKept)
+{
+    output("Vorn Unplugged Device");
+    int status = -1;
+    std::string trace = player("", "menu 4500\nclick 1\nmenu 1010\n", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(trace.find("text 105 \"The device \\\"Vorn Unplugged Device\\\" is missing: the "
+                         "sound plays silently.\""),
+              std::string::npos)
+        << trace;
+    // OK keeps the device the user chose, for when it is back.
+    EXPECT_NE(ini().find("Output=Vorn Unplugged Device\n"), std::string::npos) << ini();
+
+    // And a play through it is silent, and ends.
+    Capture cap(*server_, SoundServer::kSink);
+    ASSERT_TRUE(cap.waitUntilFlowing());
+    trace = player("-m D:\\SONG.MP2", "", &status);
+    EXPECT_EQ(status, 0);
+    cap.stop();
+    EXPECT_EQ(firstLoud(cap.samples(), 2, 0), -1);
+}
+
+}  // namespace
