@@ -8,6 +8,7 @@
 
 #include <windows.h>
 #include <mmsystem.h>
+#include <shellapi.h>
 
 #include "driver/sounddrv.h"
 
@@ -118,6 +119,7 @@ void RequestStop(void);
 void OnTimer(HWND hDlg);
 void OnHScroll(HWND hDlg, WPARAM code, LPARAM lParam);
 void AnswerRecorderQuery(LPARAM lParam);
+void OnDropFiles(HWND hDlg, HDROP hDrop);
 void OnAudioCommand(HWND hDlg, WPARAM id);
 void SetFramePoint(HWND hDlg, DWORD fnumber);
 

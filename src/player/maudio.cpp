@@ -44,6 +44,7 @@ static BOOL OnInitDialog(HWND hDlg)
     }
     CheckMenuItem(GetMenu(hDlg), IDM_PRELOAD, PLSound ? MF_CHECKED : MF_UNCHECKED);
     ReadDriverList(hDlg);
+    DragAcceptFiles(hDlg, TRUE);  /* files dropped from the desktop open and play */
     return hiding;
 }
 
@@ -159,6 +160,7 @@ extern "C" WINAPI_EXPORT BOOL CALLBACK DLGPROC(HWND hDlg, UINT message, WPARAM w
     case WM_HSCROLL:       OnHScroll(hDlg, wParam, lParam); return FALSE;
     case WM_TIMER:         OnTimer(hDlg); return FALSE;
     case WM_RECORDERQUERY: AnswerRecorderQuery(lParam); return FALSE;
+    case WM_DROPFILES:     OnDropFiles(hDlg, (HDROP)wParam); return FALSE;
     }
     return FALSE;
 }

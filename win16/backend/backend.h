@@ -18,7 +18,7 @@
 
 namespace win16::backend {
 
-constexpr int kInterfaceVersion = 2;
+constexpr int kInterfaceVersion = 3;
 
 // A top-level window of the layer (a dialog box, a message box's window is
 // never created here: message boxes come through beginMessageBox).
@@ -95,6 +95,7 @@ struct InputEvent {
         FileResult,   // dialog, path (DOS or host form), filterIndex; or cancel
         FileFilter,   // dialog, filterIndex: another filter was chosen
         Quit,         // the host asks the program to end (session end)
+        Drop,         // hwnd, x, y, paths: host files dropped on the window
     };
     Type type = MouseMove;
     uint16_t hwnd = 0;
@@ -110,6 +111,7 @@ struct InputEvent {
     bool cancel = false;
     std::string path;
     int filterIndex = 0;
+    std::vector<std::string> paths;  // Drop
 };
 
 class Backend {

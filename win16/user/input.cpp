@@ -11,6 +11,7 @@
 #include "user/paint.h"
 #include "user/window.h"
 #include "user/controls.h"
+#include "user/drop.h"
 #include "commdlg/session.h"
 
 namespace win16::user {
@@ -93,6 +94,7 @@ void handle(const backend::InputEvent& e)
         break;
     case E::FileFilter: commdlg::hostFilter(e.dialog, e.filterIndex); break;
     case E::Quit: postQuit(0); break;
+    case E::Drop: dropFiles(e.hwnd, e.x, e.y, e.paths); break;
     }
 }
 
