@@ -342,14 +342,20 @@ TEST_F(ProgramTest, FileDroppedFromTheDesktopOpensAndPlays)
 {
     // Outside the program's folder, with blanks: it reaches the window as
     // the DOS path of its short alias.
-    std::string song = dir_ + "/Dropped Song.mp2";
+    std::string song = dir_ + "/Dropped Song.mp2", second = dir_ + "/SECOND.MP2";
     fs::copy_file(prog_ + "/DEMO.MP2", song);
-    auto t = run("wait 300\ndrop " + song + "\n wait 800\nmenu File/Exit\n");
+    fs::copy_file(prog_ + "/DEMO.MP2", second);
+    // The second drop comes while the first file plays: it is played too.
+    auto t = run("wait 300\ndrop " + song + "\n wait 800\ndrop " + second + "\n wait 800\nmenu File/Exit\n");
     EXPECT_EQ(exitCode_, 0);
     EXPECT_TRUE(inOrder(t, {
         R"(title \d+ "VornSound Player: DROPPE~\d\.MP2")",
         R"(enable 501 1)",
         R"(draw 506 "butUpStop" SRCCOPY)",  // playing
+        R"(text 516 "0:00\.[1-9]\d")",
+        R"(draw 506 "butUpGStop" SRCCOPY)",  // the first one stopped
+        R"(title \d+ "VornSound Player: SECOND\.MP2")",
+        R"(draw 506 "butUpStop" SRCCOPY)",
         R"(text 516 "0:00\.[1-9]\d")",
         R"(exit 0)",
     }));
