@@ -5,7 +5,8 @@ set -euo pipefail
 
 build_pkgs="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libmpg123-dev libsndfile1-dev libsdl2-dev libpng-dev fonts-dejavu-core"
-test_pkgs="mpg123 twolame sox ffmpeg xvfb xauth xdotool x11-utils imagemagick weston qt6-wayland clang-14 libclang-rt-14-dev time"
+test_pkgs="mpg123 twolame sox ffmpeg xvfb xauth xdotool x11-utils imagemagick weston qt6-wayland clang-14 libclang-rt-14-dev time
+  dbus-daemon dbus-bin libglib2.0-bin"
 
 want="$build_pkgs"
 [ "${1:-}" = "--test" ] && want="$build_pkgs $test_pkgs"

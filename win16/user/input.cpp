@@ -12,6 +12,7 @@
 #include "user/window.h"
 #include "user/controls.h"
 #include "user/drop.h"
+#include "user/mediawatch.h"
 #include "commdlg/session.h"
 
 namespace win16::user {
@@ -95,6 +96,7 @@ void handle(const backend::InputEvent& e)
     case E::FileFilter: commdlg::hostFilter(e.dialog, e.filterIndex); break;
     case E::Quit: postQuit(0); break;
     case E::Drop: dropFiles(e.hwnd, e.x, e.y, e.paths); break;
+    case E::Command: remoteCommand(e.id, e.path); break;
     }
 }
 
@@ -242,6 +244,7 @@ bool pumpHostInput(int timeoutMs)
     bool alive = backend::current().waitForInput(timeoutMs, events);
     for (const auto& e : events)
         handle(e);
+    watchMedia();
     return alive;
 }
 
