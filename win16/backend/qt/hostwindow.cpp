@@ -309,6 +309,11 @@ bool ClientView::event(QEvent* e)
         e->accept();
         return true;
     }
+    // Moved to a screen of another pixel ratio: the scale follows it.
+    if (e->type() == QEvent::ScreenChangeInternal && updateScale() && !image_.isNull()) {
+        setFixedSize(widgetSize(imageSize_));
+        update();
+    }
     return QWidget::event(e);
 }
 
