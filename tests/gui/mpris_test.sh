@@ -131,9 +131,12 @@ done
 ! grep -q '"Position"' "$work/signals" || fail "Position was announced"
 grep -Eq 'title [0-9]+ "VornSound Player: MYSONG~[0-9]\.MP2"' "$trace" || fail "the window did not open the file"
 
+# Ended as a session ends it; the name goes with the player.
 kill -TERM "$pid"
-wait "$pid" || true
+status=0
+wait "$pid" || status=$?
 pid=
+[ "$status" -eq 143 ] || fail "exit status $status after SIGTERM, not 143"
 gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
   --method org.freedesktop.DBus.NameHasOwner $name | grep -q false || fail "the name outlives the player"
 echo "ok"

@@ -7,6 +7,7 @@
 #include <QDBusVariant>
 #include <QStringList>
 #include <QUrl>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace win16::qt {
@@ -21,6 +22,18 @@ constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
 // The window commands the methods post.
 constexpr uint16_t kPlay = 501, kStop = 506, kOpenPath = 1005;
 
+// A session bus is named, or listens at its usual place: without one no
+// connection is tried (which could start a bus of its own through X11, and
+// leaves a thread of Qt's running for nothing).
+bool sessionBusThere()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    struct stat st;
+    return !runtime.isEmpty() && ::stat((runtime + "/bus").constData(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
 const MprisBridge::Player kPlayers[] = {
     {"maudio", "vornsound", "VornSound Player"},
 };
@@ -32,7 +45,7 @@ std::unique_ptr<MprisBridge> MprisBridge::start(const QString& program, Sink sin
     for (const Player& player : kPlayers)
         if (program == QLatin1String(player.module))
             p = &player;
-    if (!p)
+    if (!p || !sessionBusThere())
         return nullptr;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
