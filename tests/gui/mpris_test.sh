@@ -58,7 +58,10 @@ read -r m s h <<<"$last"
 length_ms=$(( (10#$m * 60000 + 10#$s * 1000 + 10#$h * 10) * 10000 / 9999 ))
 
 unset DISPLAY WAYLAND_DISPLAY WIN16_SCRIPT
-export WIN16_BACKEND=qt QT_QPA_PLATFORM=offscreen WIN16_TRACE=$trace WIN16_RUNTIME_DIR=$work/run
+# The work folder as D:, so that the DOS names of its files do not depend on
+# the other folders in /tmp, which other tests make and remove meanwhile.
+export WIN16_BACKEND=qt QT_QPA_PLATFORM=offscreen WIN16_TRACE=$trace WIN16_RUNTIME_DIR=$work/run \
+  WIN16_DRIVES="C=$work/prog;D=$work"
 cd "$work/prog"
 ./maudio 2>"$work/stderr" &
 pid=$!

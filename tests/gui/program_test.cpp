@@ -346,7 +346,10 @@ TEST_F(ProgramTest, FileDroppedFromTheDesktopOpensAndPlays)
     fs::copy_file(prog_ + "/DEMO.MP2", song);
     fs::copy_file(prog_ + "/DEMO.MP2", second);
     // The second drop comes while the first file plays: it is played too.
-    auto t = run("wait 300\ndrop " + song + "\n wait 800\ndrop " + second + "\n wait 800\nmenu File/Exit\n");
+    // The test's folder as D:, so that the DOS name of the file does not
+    // depend on the other folders in /tmp.
+    auto t = run("wait 300\ndrop " + song + "\n wait 800\ndrop " + second + "\n wait 800\nmenu File/Exit\n",
+                 {"WIN16_DRIVES=C=" + prog_ + ";D=" + dir_});
     EXPECT_EQ(exitCode_, 0);
     EXPECT_TRUE(inOrder(t, {
         R"(title \d+ "VornSound Player: DROPPE~\d\.MP2")",

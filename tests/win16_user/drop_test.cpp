@@ -7,6 +7,7 @@
 
 #include <fstream>
 
+#include "kernel/context.h"
 #include "support.h"
 #include "user/dialog.h"
 #include "user/drop.h"
@@ -28,6 +29,14 @@ HDROP takeDrop(HWND h)
     return found;
 }
 
+// The test's folder as drive D:, so that its files' DOS names do not depend
+// on the other folders in /tmp (the short alias of a folder there may change
+// while other tests make and remove theirs).
+void folderAsDriveD(const std::string& dir)
+{
+    win16::kernel().dos.setDrive('D', dir);
+}
+
 std::string dosOf(const std::string& host)
 {
     char dos[260];
@@ -40,6 +49,7 @@ protected:
     {
         dlg_ = u::createDialog(program(), dialogTemplate("BUTTONS"), "BUTTONS", 0, nullptr);
         ASSERT_NE(dlg_, 0);
+        folderAsDriveD(run_.dir());
         a_ = run_.dir() + "/SONG.MP2";
         b_ = run_.dir() + "/My Long Song.mp2";
         std::ofstream(a_) << "x";
@@ -85,7 +95,7 @@ TEST_F(Drop, QueryGivesEachDosPathTheCountAndThePoint)
     ASSERT_NE(h, 0);
 
     const std::string first = dosOf(a_), second = dosOf(b_);
-    ASSERT_FALSE(first.empty());
+    ASSERT_EQ(first, "D:\\SONG.MP2");
     EXPECT_EQ(second.find(' '), std::string::npos) << "a name with blanks comes as its short alias: " << second;
     EXPECT_EQ(DragQueryFile(h, 0xFFFF, nullptr, 0), 2);
 

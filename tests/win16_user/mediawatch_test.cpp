@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "kernel/context.h"
 #include "support.h"
 #include "user/dialog.h"
 #include "user/mediawatch.h"
@@ -25,6 +26,14 @@ BOOL CALLBACK busyProc(HWND, UINT m, WPARAM, LPARAM lp)
     return FALSE;
 }
 
+// The test's folder as drive D:, so that its files' DOS names do not depend
+// on the other folders in /tmp (the short alias of a folder there may change
+// while other tests make and remove theirs).
+void folderAsDriveD(const std::string& dir)
+{
+    win16::kernel().dos.setDrive('D', dir);
+}
+
 std::string dosOf(const std::string& host)
 {
     char dos[260];
@@ -36,6 +45,7 @@ std::string dosOf(const std::string& host)
 TEST(MediaWatch, ReadsNamePlayStatePositionLengthAndPathFromTheWindow)
 {
     Session run;
+    folderAsDriveD(run.dir());
     gPlaying = nullptr;
     HWND h = u::createDialog(program(), dialogTemplate("BUTTONS"), "BUTTONS", 0, busyProc);
     ASSERT_NE(h, 0);
@@ -102,6 +112,7 @@ TEST(MediaWatch, ReadsNamePlayStatePositionLengthAndPathFromTheWindow)
 TEST(MediaWatch, CommandReachesTheMainWindowWithTheDosPath)
 {
     Session run;
+    folderAsDriveD(run.dir());
     HWND h = u::createDialog(program(), dialogTemplate("BUTTONS"), "BUTTONS", 0, busyProc);
     ASSERT_NE(h, 0);
     const std::string host = run.dir() + "/A.MP2";
