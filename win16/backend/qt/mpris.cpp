@@ -1,8 +1,6 @@
 #include "backend/qt/mpris.h"
 
-#include <QDBusArgument>
 #include <QDBusMessage>
-#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QStringList>
@@ -37,6 +35,7 @@ bool sessionBusThere()
 const MprisBridge::Player kPlayers[] = {
     {"maudio", "vornsound", "VornSound Player"},
 };
+
 }  // namespace
 
 std::unique_ptr<MprisBridge> MprisBridge::start(const QString& program, Sink sink)
@@ -137,6 +136,14 @@ QVariantMap MprisBridge::properties(const QString& interface) const
 
 void MprisBridge::update(const backend::MediaState& state)
 {
+    // While a sound plays only the position changes, tick after tick: it
+    // is kept for the widgets that ask, and nothing else is done.
+    backend::MediaState moved = state_;
+    moved.positionMs = state.positionMs;
+    if (moved == state) {
+        state_.positionMs = state.positionMs;
+        return;
+    }
     if (state.name != state_.name)
         track_++;
     state_ = state;
@@ -144,7 +151,7 @@ void MprisBridge::update(const backend::MediaState& state)
         playWhenStopped_ = false;
         command(kPlay);
     }
-    // Position changes with every tick: widgets ask for it, it is never announced.
+    // The position is never announced: widgets ask for it.
     QVariantMap now = properties(kPlayer);
     now.remove("Position");
     QVariantMap changed;
