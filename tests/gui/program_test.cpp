@@ -387,14 +387,15 @@ TEST_F(ProgramTest, ScaledWindowShowsEachPixelAsASquareAndTakesClicksAtItsScale)
         auto at = [&](int x, int y) {
             return std::to_string(int(x * c.widget + 0.5)) + " " + std::to_string(int(y * c.widget + 0.5));
         };
-        // Play and Stop at the layer's pixels (18, 18) and (50, 18).
+        // The file is dropped on the window and plays; Stop and Play at the
+        // layer's pixels (50, 18) and (18, 18) stop it and play it again.
         auto t = run("wait 300\ngrab " + d + "scaled.png\n"
-                     "menu File/Open...\n wait 300\nfile DEMO.MP2\n wait 300\n"
-                     "click " + at(18, 18) + "\n wait 400\nclick " + at(50, 18) + "\n wait 300\nmenu File/Exit\n",
+                     "drop " + prog_ + "/DEMO.MP2\n wait 400\n"
+                     "click " + at(50, 18) + "\n wait 300\nclick " + at(18, 18) + "\n wait 300\nmenu File/Exit\n",
                      {c.env});
         EXPECT_EQ(exitCode_, 0);
         EXPECT_TRUE(inOrder(t, {R"(title \d+ "VornSound Player: DEMO.MP2")", R"(draw 506 "butUpStop" SRCCOPY)",
-                                R"(draw 506 "butUpGStop" SRCCOPY)", "exit 0"}));
+                                R"(draw 506 "butUpGStop" SRCCOPY)", R"(draw 506 "butUpStop" SRCCOPY)", "exit 0"}));
         QImage big = QImage(QString::fromStdString(d + "scaled.png")).convertToFormat(QImage::Format_RGB32);
         ASSERT_GE(big.width(), one.width() * c.scale);
         ASSERT_GE(big.height(), one.height() * c.scale);
