@@ -1,9 +1,9 @@
 // Dropped files: the HDROP block and the calls that read it.
 //
-// The block is a global memory block: a header (the offset of the first
-// path, the drop point in the receiver's client pixels, whether the point
-// lay outside the client area), then the DOS paths, each ending in NUL, and
-// an empty string after the last.
+// The block is a global memory block: a header (a mark that tells it from
+// other blocks, the offset of the first path, the drop point in the
+// receiver's client pixels, whether the point lay outside the client area),
+// then the DOS paths, each ending in NUL, and an empty string after the last.
 #include "user/drop.h"
 
 #include <shellapi.h>
@@ -67,7 +67,9 @@ bool dropFiles(HWND top, int x, int y, const std::vector<std::string>& hostPaths
         if (W16DosPath(host.c_str(), dos, sizeof dos))
             names.append(dos).push_back('\0');
         else
-            std::fprintf(stderr, "win16: dropped file \"%s\" lies outside every drive; it is left out\n",
+            std::fprintf(stderr,
+                         "win16: dropped file \"%s\" has no DOS name (it lies outside every drive, or the "
+                         "name is too long); it is left out\n",
                          host.c_str());
     }
     if (names.empty())
