@@ -8,6 +8,7 @@
 
 #include <windows.h>
 #include <mmsystem.h>
+#include <shellapi.h>
 
 #include "driver/sounddrv.h"
 
@@ -15,6 +16,7 @@
 
 #define WM_RECORDERQUERY 2024 /* busy? answered with the playing file's address */
 #define TIMER_TICK 1
+#define TIMER_DROP 2 /* a dropped file waits for the stop of the sound before it */
 #define TICK_MS 30
 #define MAX_DRIVERS 20
 #define LINE_SIZE 80 /* the line buffer of ReadLine */
@@ -119,6 +121,8 @@ void RequestStop(void);
 void OnTimer(HWND hDlg);
 void OnHScroll(HWND hDlg, WPARAM code, LPARAM lParam);
 void AnswerRecorderQuery(LPARAM lParam);
+void OnDropFiles(HWND hDlg, HDROP hDrop);
+void OnDropTimer(HWND hDlg);
 void OnAudioCommand(HWND hDlg, WPARAM id);
 void AttachDriverMenu(HWND hDlg);
 void ChooseDriver(HWND hDlg, WPARAM id);

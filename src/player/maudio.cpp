@@ -45,6 +45,7 @@ static BOOL OnInitDialog(HWND hDlg)
     CheckMenuItem(GetMenu(hDlg), IDM_PRELOAD, PLSound ? MF_CHECKED : MF_UNCHECKED);
     if (ReadDriverList() != 0)
         AttachDriverMenu(hDlg);
+    DragAcceptFiles(hDlg, TRUE);  /* files dropped from the desktop open and play */
     return hiding;
 }
 
@@ -158,8 +159,14 @@ extern "C" WINAPI_EXPORT BOOL CALLBACK DLGPROC(HWND hDlg, UINT message, WPARAM w
     case WM_NCHITTEST:     return OnNcHitTest(hDlg, wParam, lParam);
     case WM_COMMAND:       OnCommand(hDlg, wParam, lParam); return FALSE;
     case WM_HSCROLL:       OnHScroll(hDlg, wParam, lParam); return FALSE;
-    case WM_TIMER:         OnTimer(hDlg); return FALSE;
+    case WM_TIMER:
+        if (wParam == TIMER_DROP)
+            OnDropTimer(hDlg);
+        else
+            OnTimer(hDlg);
+        return FALSE;
     case WM_RECORDERQUERY: AnswerRecorderQuery(lParam); return FALSE;
+    case WM_DROPFILES:     OnDropFiles(hDlg, (HDROP)wParam); return FALSE;
     }
     return FALSE;
 }

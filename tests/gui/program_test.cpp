@@ -337,3 +337,72 @@ TEST_F(ProgramTest, ConfigureDialogTakesTabMnemonicsAndEnterAndGivesTheFocusBack
     ini << in.rdbuf();
     EXPECT_NE(ini.str().find("Output=wav:o.wa\n"), std::string::npos) << ini.str();
 }
+
+TEST_F(ProgramTest, FileDroppedFromTheDesktopOpensAndPlays)
+{
+    // Outside the program's folder, with blanks: it reaches the window as
+    // the DOS path of its short alias.
+    std::string song = dir_ + "/Dropped Song.mp2", second = dir_ + "/SECOND.MP2";
+    fs::copy_file(prog_ + "/DEMO.MP2", song);
+    fs::copy_file(prog_ + "/DEMO.MP2", second);
+    // The second drop comes while the first file plays: it is played too.
+    // The test's folder as D:, so that the DOS name of the file does not
+    // depend on the other folders in /tmp.
+    auto t = run("wait 300\ndrop " + song + "\n wait 800\ndrop " + second + "\n wait 800\nmenu File/Exit\n",
+                 {"WIN16_DRIVES=C=" + prog_ + ";D=" + dir_});
+    EXPECT_EQ(exitCode_, 0);
+    EXPECT_TRUE(inOrder(t, {
+        R"(title \d+ "VornSound Player: DROPPE~\d\.MP2")",
+        R"(enable 501 1)",
+        R"(draw 506 "butUpStop" SRCCOPY)",  // playing
+        R"(text 516 "0:00\.[1-9]\d")",
+        R"(draw 506 "butUpGStop" SRCCOPY)",  // the first one stopped
+        R"(title \d+ "VornSound Player: SECOND\.MP2")",
+        R"(draw 506 "butUpStop" SRCCOPY)",
+        R"(text 516 "0:00\.[1-9]\d")",
+        R"(exit 0)",
+    }));
+}
+
+TEST_F(ProgramTest, ScaledWindowShowsEachPixelAsASquareAndTakesClicksAtItsScale)
+{
+    std::string d = dir_ + "/";
+    run("wait 300\ngrab " + d + "1x.png\n wait 100\nmenu File/Exit\n");
+    ASSERT_EQ(exitCode_, 0);
+    QImage one = QImage(QString::fromStdString(d + "1x.png")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(one.isNull());
+
+    struct Case {
+        const char* env;
+        int scale;      // device pixels a pixel of the layer takes
+        double widget;  // widget (logical) pixels a pixel of the layer takes
+    } cases[] = {
+        {"WIN16_SCALE=2", 2, 2.0},       // asked for, on a screen of ratio 1
+        {"QT_SCALE_FACTOR=2", 2, 1.0},   // a screen of ratio 2
+        {"QT_SCALE_FACTOR=3", 3, 1.0},
+        {"QT_SCALE_FACTOR=1.5", 1, 1 / 1.5},  // no whole multiple above 1 fits
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.env);
+        auto at = [&](int x, int y) {
+            return std::to_string(int(x * c.widget + 0.5)) + " " + std::to_string(int(y * c.widget + 0.5));
+        };
+        // The file is dropped on the window and plays; Stop and Play at the
+        // layer's pixels (50, 18) and (18, 18) stop it and play it again.
+        auto t = run("wait 300\ngrab " + d + "scaled.png\n"
+                     "drop " + prog_ + "/DEMO.MP2\n wait 400\n"
+                     "click " + at(50, 18) + "\n wait 300\nclick " + at(18, 18) + "\n wait 300\nmenu File/Exit\n",
+                     {c.env});
+        EXPECT_EQ(exitCode_, 0);
+        EXPECT_TRUE(inOrder(t, {R"(title \d+ "VornSound Player: DEMO.MP2")", R"(draw 506 "butUpStop" SRCCOPY)",
+                                R"(draw 506 "butUpGStop" SRCCOPY)", R"(draw 506 "butUpStop" SRCCOPY)", "exit 0"}));
+        QImage big = QImage(QString::fromStdString(d + "scaled.png")).convertToFormat(QImage::Format_RGB32);
+        ASSERT_GE(big.width(), one.width() * c.scale);
+        ASSERT_GE(big.height(), one.height() * c.scale);
+        int differ = 0;
+        for (int y = 0; y < one.height() * c.scale; y++)
+            for (int x = 0; x < one.width() * c.scale; x++)
+                differ += big.pixel(x, y) != one.pixel(x / c.scale, y / c.scale);
+        EXPECT_EQ(differ, 0) << "pixels that are not part of their square";
+    }
+}

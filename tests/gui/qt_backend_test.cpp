@@ -7,6 +7,10 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QUrl>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -249,6 +253,32 @@ TEST_F(QtBackendTest, MouseAndCloseReachTheLayerAndTheWindowStays)
     EXPECT_NE(be_->window(2), nullptr) << "only the layer destroys a window";
     be_->destroyWindow(2);
     EXPECT_EQ(be_->window(2), nullptr);
+}
+
+TEST_F(QtBackendTest, DroppedLocalFilesReachTheLayerAndOtherUrlsAreRefused)
+{
+    qt::HostWindow* w = openMain();
+    be_->present(2, pattern(322, 36), {{0, 0, 322, 36}});
+    auto drag = [&](const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        QDragEnterEvent enter(QPoint(30, 20), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(w->client(), &enter);
+        if (enter.isAccepted()) {
+            QDropEvent drop(QPointF(30, 20), Qt::CopyAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(w->client(), &drop);
+        }
+        return enter.isAccepted();
+    };
+    EXPECT_FALSE(drag({QUrl("https://example.org/a.mp2")})) << "only local files are taken";
+    EXPECT_TRUE(drag({QUrl("https://example.org/a.mp2"), QUrl::fromLocalFile("/music/My Song.mp2"),
+                      QUrl::fromLocalFile("/music/B.WAV")}));
+    std::vector<InputEvent> ev = drain();
+    ASSERT_EQ(ev.size(), 1u);
+    EXPECT_EQ(ev[0].type, InputEvent::Drop);
+    EXPECT_EQ(ev[0].hwnd, 2);
+    EXPECT_EQ(std::pair(ev[0].x, ev[0].y), std::pair(30, 20));
+    EXPECT_EQ(ev[0].paths, (std::vector<std::string>{"/music/My Song.mp2", "/music/B.WAV"}));
 }
 
 TEST_F(QtBackendTest, MinimisedWindowTakesTheProgramsIconPicture)

@@ -18,7 +18,7 @@
 
 namespace win16::backend {
 
-constexpr int kInterfaceVersion = 2;
+constexpr int kInterfaceVersion = 3;
 
 // A top-level window of the layer (a dialog box, a message box's window is
 // never created here: message boxes come through beginMessageBox).
@@ -104,6 +104,10 @@ struct InputEvent {
         FileResult,   // dialog, path (DOS or host form), filterIndex; or cancel
         FileFilter,   // dialog, filterIndex: another filter was chosen
         Quit,         // the host asks the program to end (session end)
+        Drop,         // hwnd, x, y, paths: host files dropped on the window
+        Command,      // id, path: WM_COMMAND id posted to the program's main
+                      // window as another program would; a path (host form)
+                      // goes as the address of its DOS form in lParam
     };
     Type type = MouseMove;
     uint16_t hwnd = 0;
@@ -119,6 +123,21 @@ struct InputEvent {
     bool cancel = false;
     std::string path;
     int filterIndex = 0;
+    std::vector<std::string> paths;  // Drop
+};
+
+// The program's main window as a desktop media widget shows it, read by
+// the layer from what the window shows and answers (user/mediawatch.cpp).
+struct MediaState {
+    uint16_t hwnd = 0;         // 0: no main window yet
+    std::string name;          // the open file's name, from the title; empty: none
+    std::string hostPath;      // the file's host path; empty: not known
+    bool canPlay = false;      // a file is open and Play takes it
+    bool playing = false;      // playing, or a stop not yet carried out
+    bool atStart = true;       // the position is at its first (or last) step
+    int64_t positionMs = 0;    // the time read-out
+    int64_t lengthMs = -1;     // the file's length once the read-outs tell it; -1: not yet
+    bool operator==(const MediaState&) const = default;
 };
 
 class Backend {
@@ -181,6 +200,10 @@ public:
     // Whether the windows are on a desktop, where another program's window
     // (the help viewer) can be seen beside them.
     virtual bool onDesktop() const { return false; }
+    // A backend that shows the program to the desktop's media widgets gets
+    // the main window's MediaState whenever it changes.
+    virtual bool watchesMedia() const { return false; }
+    virtual void mediaState(const MediaState& state) { (void)state; }
 };
 
 // The backend in use; headless until start-up selects another.

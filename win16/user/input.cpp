@@ -12,6 +12,8 @@
 #include "user/window.h"
 #include "user/controls.h"
 #include "user/filedialogs.h"
+#include "user/drop.h"
+#include "user/mediawatch.h"
 
 namespace win16::user {
 
@@ -97,6 +99,8 @@ void handle(const backend::InputEvent& e)
             fd->selectFilter(e.dialog, e.filterIndex);
         break;
     case E::Quit: postQuit(0); break;
+    case E::Drop: dropFiles(e.hwnd, e.x, e.y, e.paths); break;
+    case E::Command: remoteCommand(e.id, e.path); break;
     }
 }
 
@@ -244,6 +248,7 @@ bool pumpHostInput(int timeoutMs)
     bool alive = backend::current().waitForInput(timeoutMs, events);
     for (const auto& e : events)
         handle(e);
+    watchMedia();
     return alive;
 }
 

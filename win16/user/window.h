@@ -37,6 +37,7 @@ struct Window {
     bool iconic = false;
     bool destroying = false;
     bool hostShown = false;  // the backend has been told of this window (top-level)
+    bool acceptsFiles = false;  // DragAcceptFiles: gets WM_DROPFILES
     HMENU menu = 0;
     std::vector<HWND> children;
 

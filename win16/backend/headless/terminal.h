@@ -36,6 +36,13 @@ public:
     std::string show(const std::string& text, int pos, int last);
     // Forgets what was learnt (another file).
     void reset() { known_ = false; }
+    // The lengths in ms that fit what was seen, lo to hi; false before any.
+    bool lengths(uint64_t& lo, uint64_t& hi) const
+    {
+        lo = lo_;
+        hi = hi_;
+        return known_;
+    }
 
 private:
     bool known_ = false;

@@ -2,6 +2,10 @@
 
 #include <QCloseEvent>
 #include <QBackingStore>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QKeyEvent>
 #include <QWindow>
 #include <QLayout>
@@ -9,23 +13,90 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QWindowStateChangeEvent>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <windows.h>
 
 namespace win16::qt {
 
+namespace {
+
+// WIN16_SCALE=N (1 to 8): device pixels per pixel of the layer, whatever the
+// screen; 0 when unset, and the screen's ratio decides.
+int requestedScale()
+{
+    static const int scale = [] {
+        const char* v = std::getenv("WIN16_SCALE");
+        if (!v || !*v)
+            return 0;
+        char* end = nullptr;
+        long n = std::strtol(v, &end, 10);
+        if (*end || n < 1 || n > 8) {
+            std::fprintf(stderr, "win16: WIN16_SCALE=%s is not a whole number from 1 to 8; ignored\n", v);
+            return 0;
+        }
+        return int(n);
+    }();
+    return scale;
+}
+
+}  // namespace
+
 ClientView::ClientView(uint16_t hwnd, Sink sink, QWidget* parent)
     : QWidget(parent), hwnd_(hwnd), sink_(std::move(sink))
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);  // the image covers every pixel
+    setAcceptDrops(true);
+}
+
+bool ClientView::updateScale()
+{
+    qreal ratio = devicePixelRatioF();
+    int scale = requestedScale();
+    if (!scale)
+        scale = std::max(1, int(std::floor(ratio + 1e-6)));
+    if (scale == scale_ && ratio == ratio_)
+        return false;
+    scale_ = scale;
+    ratio_ = ratio;
+    return true;
+}
+
+QSize ClientView::widgetSize(QSize layer) const
+{
+    return QSize(int(std::ceil(layer.width() * scale_ / ratio_ - 1e-6)),
+                 int(std::ceil(layer.height() * scale_ / ratio_ - 1e-6)));
+}
+
+QPoint ClientView::toLayer(QPointF at) const
+{
+    return QPoint(int(std::floor(at.x() * ratio_ / scale_)), int(std::floor(at.y() * ratio_ / scale_)));
+}
+
+QRect ClientView::toLayer(const QRect& r) const
+{
+    const qreal f = ratio_ / scale_;
+    int x0 = int(std::floor(r.left() * f)), y0 = int(std::floor(r.top() * f));
+    int x1 = int(std::ceil((r.right() + 1) * f)), y1 = int(std::ceil((r.bottom() + 1) * f));
+    return QRect(x0, y0, x1 - x0, y1 - y0);
+}
+
+QRect ClientView::toWidget(const QRect& r) const
+{
+    const qreal f = scale_ / ratio_;
+    int x0 = int(std::floor(r.left() * f)), y0 = int(std::floor(r.top() * f));
+    int x1 = int(std::ceil((r.right() + 1) * f)), y1 = int(std::ceil((r.bottom() + 1) * f));
+    return QRect(x0, y0, x1 - x0, y1 - y0);
 }
 
 void ClientView::present(const gdi::Surface& s, const std::vector<gdi::Rect>& dirty)
 {
     const uint32_t* src = s.pixels().data();
-    if (imageSize_ != QSize(s.width(), s.height())) {
+    if (updateScale() || imageSize_ != QSize(s.width(), s.height())) {
         // A new image is shown whole: the screen under it holds nothing of
         // it yet, so no row may be skipped as unchanged.
         image_ = QImage(s.width(), s.height(), QImage::Format_RGB32);
@@ -33,7 +104,7 @@ void ClientView::present(const gdi::Surface& s, const std::vector<gdi::Rect>& di
         imageStride_ = image_.bytesPerLine();
         for (int y = 0; y < s.height(); y++)
             std::memcpy(image_.scanLine(y), src + size_t(y) * s.width(), size_t(s.width()) * 4);
-        setFixedSize(s.width(), s.height());
+        setFixedSize(widgetSize(imageSize_));
         repainted_ += s.width() * s.height();
         if (!flushNow(image_.rect()))
             update();
@@ -72,7 +143,7 @@ void ClientView::present(const gdi::Surface& s, const std::vector<gdi::Rect>& di
     // all that changed: the read-out and the thumb lie close together, and a
     // union of regions costs more than the few pixels between them.
     if (!changed.isEmpty() && !flushNow(changed))
-        update(changed);
+        update(toWidget(changed));
 }
 
 bool ClientView::flushNow(const QRect& changed)
@@ -87,7 +158,7 @@ bool ClientView::flushNow(const QRect& changed)
         return false;
     QWindow* handle = top->windowHandle();
     QBackingStore* store = top->backingStore();
-    if (!store || !handle || !handle->isExposed() || handle->devicePixelRatio() != 1.0)
+    if (!store || !handle || !handle->isExposed() || handle->devicePixelRatio() != 1.0 || scale_ != 1)
         return false;
     const QRect dst = changed.translated(pos());
     auto target = [&]() -> QImage* {
@@ -139,7 +210,7 @@ void ClientView::paintEvent(QPaintEvent* e)
     // screens go through QPainter.
     QPoint off;
     QPaintDevice* dev = redirected(&off);
-    if (dev && dev->devType() == QInternal::Image) {
+    if (dev && dev->devType() == QInternal::Image && scale_ == 1) {
         auto* target = static_cast<QImage*>(dev);
         if (target->devicePixelRatio() == 1.0 &&
             (target->format() == QImage::Format_RGB32 || target->format() == QImage::Format_ARGB32_Premultiplied)) {
@@ -152,8 +223,16 @@ void ClientView::paintEvent(QPaintEvent* e)
             return;
         }
     }
+    // Scaled: each pixel of the layer a square of scale_ device pixels,
+    // picked, never blended.
     QPainter p(this);
-    p.drawImage(e->rect(), image_, e->rect());
+    if (widgetSize(imageSize_) * ratio_ != imageSize_ * scale_)
+        p.fillRect(e->rect(), QColor(192, 192, 192));  // the part of a device pixel beyond the image
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const qreal f = scale_ / ratio_;
+    p.scale(f, f);
+    QRect src = toLayer(e->rect()) & image_.rect();
+    p.drawImage(src, image_, src);
 }
 
 void ClientView::mouse(InputEvent::Type t, QMouseEvent* e)
@@ -165,10 +244,51 @@ void ClientView::mouse(InputEvent::Type t, QMouseEvent* e)
     InputEvent ev;
     ev.type = t;
     ev.hwnd = hwnd_;
-    QPoint pos = e->position().toPoint();
+    QPoint pos = toLayer(e->position());
     ev.x = pos.x();
     ev.y = pos.y();
     sink_(ev);
+}
+
+// Files from the desktop (text/uri-list): only local files are taken; the
+// layer decides whether a window wants them.
+static QStringList localFiles(const QMimeData* data)
+{
+    QStringList files;
+    if (data && data->hasUrls())
+        for (const QUrl& u : data->urls())
+            if (u.isLocalFile() && !u.toLocalFile().isEmpty())
+                files << u.toLocalFile();
+    return files;
+}
+
+void ClientView::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (!localFiles(e->mimeData()).isEmpty())
+        e->acceptProposedAction();
+}
+
+void ClientView::dragMoveEvent(QDragMoveEvent* e)
+{
+    if (!localFiles(e->mimeData()).isEmpty())
+        e->acceptProposedAction();
+}
+
+void ClientView::dropEvent(QDropEvent* e)
+{
+    QStringList files = localFiles(e->mimeData());
+    if (files.isEmpty())
+        return;
+    InputEvent ev;
+    ev.type = InputEvent::Drop;
+    ev.hwnd = hwnd_;
+    QPoint pos = toLayer(e->position());
+    ev.x = pos.x();
+    ev.y = pos.y();
+    for (const QString& f : files)
+        ev.paths.push_back(f.toLocal8Bit().toStdString());
+    sink_(ev);
+    e->acceptProposedAction();
 }
 
 void ClientView::mousePressEvent(QMouseEvent* e) { mouse(InputEvent::MouseDown, e); }
@@ -188,6 +308,11 @@ bool ClientView::event(QEvent* e)
     if (e->type() == QEvent::ShortcutOverride && altLetter(static_cast<QKeyEvent*>(e))) {
         e->accept();
         return true;
+    }
+    // Moved to a screen of another pixel ratio: the scale follows it.
+    if (e->type() == QEvent::ScreenChangeInternal && updateScale() && !image_.isNull()) {
+        setFixedSize(widgetSize(imageSize_));
+        update();
     }
     return QWidget::event(e);
 }
@@ -241,7 +366,8 @@ HostWindow::HostWindow(const backend::WindowInfo& info, Sink sink, QWidget* owne
     setWindowFlags(flags);
     setWindowTitle(QString::fromLatin1(info.caption));
     client_ = new ClientView(hwnd_, sink_, this);
-    client_->setFixedSize(info.clientWidth, info.clientHeight);
+    client_->updateScale();
+    client_->setFixedSize(client_->widgetSize(QSize(info.clientWidth, info.clientHeight)));
     setCentralWidget(client_);
     // The frame cannot be resized: the window is as large as its menu bar and client.
     layout()->setSizeConstraint(QLayout::SetFixedSize);

@@ -1,6 +1,8 @@
 // A top-level window of the layer on screen: a Qt window with the menu bar
 // built from the layer's menu and, below it, the client area as one image
-// that the layer draws.
+// that the layer draws. On a screen of device pixel ratio 2 or more (or with
+// WIN16_SCALE=N) the image is shown at a whole-number scale, each of its
+// pixels a square of device pixels, and the mouse is scaled back.
 #pragma once
 
 #include <QImage>
@@ -24,6 +26,12 @@ public:
     void present(const gdi::Surface& s, const std::vector<gdi::Rect>& dirty);
     const QImage& image() const { return image_; }
     int repaintedPixels() const { return repainted_; }
+    // Device pixels a pixel of the layer takes.
+    int scale() const { return scale_; }
+    // Takes the scale for the screen the window is on; true when it changed.
+    bool updateScale();
+    // The widget's size for an image of the layer of `layer` pixels.
+    QSize widgetSize(QSize layer) const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -32,12 +40,18 @@ protected:
     void mouseMoveEvent(QMouseEvent*) override;
     bool event(QEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
+    void dragEnterEvent(QDragEnterEvent*) override;
+    void dragMoveEvent(QDragMoveEvent*) override;
+    void dropEvent(QDropEvent*) override;
     // Tab and Shift+Tab go to the layer, not round Qt's focus chain.
     bool focusNextPrevChild(bool) override { return false; }
 
 private:
     void mouse(InputEvent::Type t, QMouseEvent* e);
     bool flushNow(const QRect& changed);
+    QPoint toLayer(QPointF widgetPos) const;
+    QRect toLayer(const QRect& widgetRect) const;
+    QRect toWidget(const QRect& layerRect) const;
     uint16_t hwnd_;
     Sink sink_;
     QImage image_;
@@ -45,6 +59,8 @@ private:
     QSize imageSize_;
     qsizetype imageStride_ = 0;
     int repainted_ = 0;
+    int scale_ = 1;
+    qreal ratio_ = 1.0;  // the screen's device pixel ratio
     // The rectangle the last flush sent, and its region.
     QRect flushedRect_;
     QRegion flushed_;

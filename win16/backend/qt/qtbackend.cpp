@@ -4,6 +4,14 @@
 #include <QGuiApplication>
 #include <cstdio>
 
+#ifdef WIN16_QT_MPRIS
+#include "backend/qt/mpris.h"
+#else
+namespace win16::qt {
+class MprisBridge {};  // Qt without D-Bus: no bridge
+}
+#endif
+
 namespace win16::qt {
 
 QtBackend::QtBackend()
@@ -25,6 +33,24 @@ QtBackend::QtBackend()
         }
     }
     grabDir_ = qEnvironmentVariable("WIN16_QT_GRAB");
+#ifdef WIN16_QT_MPRIS
+    mpris_ = MprisBridge::start(QCoreApplication::applicationName(), [this](InputEvent e) { push(std::move(e)); });
+#endif
+}
+
+bool QtBackend::watchesMedia() const
+{
+    return mpris_ != nullptr;
+}
+
+void QtBackend::mediaState(const backend::MediaState& state)
+{
+#ifdef WIN16_QT_MPRIS
+    if (mpris_)
+        mpris_->update(state);
+#else
+    (void)state;
+#endif
 }
 
 HostWindow* QtBackend::activeWindow() const

@@ -13,6 +13,10 @@
 #include "backend/qt/waketimer.h"
 
 namespace win16::qt {
+class MprisBridge;
+}
+
+namespace win16::qt {
 
 class QtBackend : public backend::Backend {
 public:
@@ -36,6 +40,8 @@ public:
     void beep(unsigned type) override;
     void activate(uint16_t hwnd) override;
     bool openMenu(uint16_t hwnd, int position) override;
+    bool watchesMedia() const override;
+    void mediaState(const backend::MediaState& state) override;
 
     HostWindow* window(uint16_t hwnd) const;
     // The most recently shown window that is on screen, or null.
@@ -50,6 +56,7 @@ private:
     std::map<uint16_t, QPointer<FileDialog>> fileDialogs_;
     std::vector<uint16_t> shownOrder_;
     std::unique_ptr<InputScript> script_;
+    std::unique_ptr<MprisBridge> mpris_;  // the desktop's media widgets, for a player
     QString grabDir_;
     std::deque<InputEvent> queue_;
     WakeTimer wake_;

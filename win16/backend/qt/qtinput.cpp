@@ -4,13 +4,17 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QUrl>
 #include <QTextStream>
 #include <cstdio>
 
@@ -196,6 +200,19 @@ void InputScript::apply(QtBackend& be, const QString& line)
     } else if (verb == "key") {
         if (!key(arg))
             return complain(line, "no key or nothing has the keyboard focus");
+    } else if (verb == "drop") {
+        if (!w || arg.isEmpty())
+            return complain(line, "no window or no file");
+        // What a file manager's drag delivers: enter, then drop, one URL list.
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(arg)});
+        QPoint at = w->client()->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w->client(), &enter);
+        if (!enter.isAccepted())
+            return complain(line, "the window refuses the drag");
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w->client(), &drop);
     } else if (verb == "grab") {
         if (!w || !w->client()->grab().save(arg, "PNG"))
             return complain(line, "cannot write the picture");

@@ -15,6 +15,8 @@
 //                           "Shift+Tab", "Alt+F", "Down", "Return", "x")
 //   minimize / restore / close
 //   grab PATH               write the client area as shown to PATH (PNG)
+//   drop PATH               drag the file PATH (a text/uri-list) from outside
+//                           and drop it in the middle of the client area
 //
 // An action that finds no target writes "qt-input: ..." to standard error
 // and the run goes on.

@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# The player on the desktop's media keys and widgets: its MPRIS interface on
+# a private session bus, driven with gdbus as a desktop widget drives it,
+# its change signals watched with dbus-monitor. The player runs on Qt's
+# offscreen platform.
+#
+#   mpris_test.sh BIN_DIR
+set -euo pipefail
+
+if [ "${1:-}" != --inner ]; then
+  bin=$(cd "$1" && pwd)
+  for tool in dbus-run-session dbus-daemon gdbus dbus-monitor; do
+    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (scripts/setup-deps.sh --test)"; exit 77; }
+  done
+  [ -f "$bin/DEMO.MP2" ] && [ -f "$bin/MSND_MP2.DLL" ] || { echo "skipped: the MPEG driver is not built"; exit 77; }
+  exec dbus-run-session -- "$0" --inner "$bin" 2> >(grep -v 'Failed to set fd limit\|became a monitor\|Monitoring connection' >&2)
+fi
+bin=$2
+work=$(mktemp -d)
+pid= mon=
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  [ -n "$mon" ] && kill "$mon" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir "$work/prog"
+cp -a "$bin/." "$work/prog/"
+rm -f "$work/prog"/gui_*
+cp "$work/prog/DEMO.MP2" "$work/My Song.mp2"
+cp "$work/prog/DEMO.MP2" "$work/SECOND.MP2"
+trace=$work/trace.txt
+
+fail() {
+  echo "FAILED: $*"
+  echo "--- trace (without ticks):"; grep -v ' pos \| text 516 ' "$trace" || true
+  echo "--- signals:"; cat "$work/signals" || true
+  echo "--- the player's standard error:"; cat "$work/stderr" || true
+  exit 1
+}
+name=org.mpris.MediaPlayer2.vornsound
+call() { gdbus call --session --dest $name --object-path /org/mpris/MediaPlayer2 --method "$@"; }
+prop() { call org.freedesktop.DBus.Properties.Get org.mpris.MediaPlayer2.Player "$1"; }
+# until_prop NAME REGEX: the property matches within 5 seconds
+until_prop() {
+  local v
+  for _ in $(seq 50); do v=$(prop "$1") && [[ $v =~ $2 ]] && return 0; sleep 0.1; done
+  fail "$1 is $v, not $2"
+}
+usec() { sed -E 's/.*int64 ([0-9]+).*/\1/' <<<"$1"; }
+
+# The file's length as the read-out shows it at the last step, on the
+# headless backend: the total the widget should learn.
+printf 'command 1005 C:\\DEMO.MP2\nscroll 7\nmenu 1010\n' >"$work/s.txt"
+last=$(cd "$work/prog" && WIN16_BACKEND=headless WIN16_SCRIPT="$work/s.txt" WIN16_TRACE=- WIN16_RUNTIME_DIR="$work/run0" \
+       ./maudio 2>&1 | sed -nE 's/.* text 516 "([0-9]+):([0-9]+)\.([0-9]+)"/\1 \2 \3/p' | tail -1)
+read -r m s h <<<"$last"
+length_ms=$(( (10#$m * 60000 + 10#$s * 1000 + 10#$h * 10) * 10000 / 9999 ))
+
+unset DISPLAY WAYLAND_DISPLAY WIN16_SCRIPT
+# The work folder as D:, so that the DOS names of its files do not depend on
+# the other folders in /tmp, which other tests make and remove meanwhile.
+export WIN16_BACKEND=qt QT_QPA_PLATFORM=offscreen WIN16_TRACE=$trace WIN16_RUNTIME_DIR=$work/run \
+  WIN16_DRIVES="C=$work/prog;D=$work"
+cd "$work/prog"
+./maudio 2>"$work/stderr" &
+pid=$!
+for _ in $(seq 100); do
+  gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.NameHasOwner $name 2>/dev/null | grep -q true && break
+  sleep 0.1
+done
+dbus-monitor --session "type='signal',interface='org.freedesktop.DBus.Properties',member='PropertiesChanged'" \
+  >"$work/signals" 2>/dev/null &
+mon=$!
+for _ in $(seq 50); do grep -q NameAcquired "$work/signals" 2>/dev/null && break; sleep 0.1; done
+
+root=$(call org.freedesktop.DBus.Properties.GetAll org.mpris.MediaPlayer2) || fail "the player is not on the bus"
+[[ $root == *"'Identity': <'VornSound Player'>"* ]] || fail "Identity: $root"
+[[ $root == *"'DesktopEntry': <'maudio'>"* ]] || fail "DesktopEntry: $root"
+until_prop PlaybackStatus "'Stopped'"
+until_prop CanPlay "false"
+
+# Open and play a file whose name has a blank: it reaches the window as its
+# short DOS alias; the widget gets the host path.
+call org.mpris.MediaPlayer2.Player.OpenUri "file://$work/My%20Song.mp2" >/dev/null
+until_prop PlaybackStatus "'Playing'"
+until_prop CanSeek "false"
+until_prop CanPause "true"
+until_prop Metadata "'xesam:title': <'MYSONG~[0-9].MP2'>"
+until_prop Metadata "'xesam:url': <'file://$work/My%20Song.mp2'>"
+# The length is learnt from the read-outs as the file plays: within 1 %.
+until_prop Metadata "'mpris:length': <int64 [0-9]+>"
+len=$(prop Metadata | sed -E "s/.*'mpris:length': <int64 ([0-9]+)>.*/\1/")
+(( len >= length_ms * 990 && len <= length_ms * 1010 )) || fail "mpris:length $len for a file of $length_ms ms"
+
+# Pause is the window's Stop: the position stays, and Play goes on from it.
+call org.mpris.MediaPlayer2.Player.Pause >/dev/null
+until_prop PlaybackStatus "'Paused'"
+p1=$(usec "$(prop Position)")
+sleep 0.3
+p2=$(usec "$(prop Position)")
+(( p1 > 0 && p1 == p2 )) || fail "paused at $p1, then at $p2"
+call org.mpris.MediaPlayer2.Player.Play >/dev/null
+until_prop PlaybackStatus "'Playing'"
+sleep 0.3
+p3=$(usec "$(prop Position)")
+(( p3 > p1 )) || fail "played on from $p1 to $p3"
+call org.mpris.MediaPlayer2.Player.PlayPause >/dev/null
+until_prop PlaybackStatus "'Paused'"
+call org.mpris.MediaPlayer2.Player.PlayPause >/dev/null
+until_prop PlaybackStatus "'Playing'"
+call org.mpris.MediaPlayer2.Player.Stop >/dev/null
+until_prop PlaybackStatus "'Paused'"
+
+# Another file opened while one plays: it plays once the first has stopped.
+call org.mpris.MediaPlayer2.Player.Play >/dev/null
+until_prop PlaybackStatus "'Playing'"
+call org.mpris.MediaPlayer2.Player.OpenUri "file://$work/SECOND.MP2" >/dev/null
+until_prop Metadata "'xesam:title': <'SECOND.MP2'>"
+until_prop PlaybackStatus "'Playing'"
+until_prop Metadata "'xesam:url': <'file://$work/SECOND.MP2'>"
+
+if call org.mpris.MediaPlayer2.Player.OpenUri "http://example.org/a.mp2" >/dev/null 2>"$work/err"; then
+  fail "a URI that is no file was taken"
+fi
+grep -q InvalidArgs "$work/err" || fail "OpenUri http: $(cat "$work/err")"
+
+# Each change was announced; the position, which changes with every tick, never.
+sleep 0.3
+for want in '"PlaybackStatus"' 'string "Playing"' 'string "Paused"' '"xesam:title"' '"mpris:length"' '"CanPlay"'; do
+  grep -q "$want" "$work/signals" || fail "no PropertiesChanged with $want"
+done
+! grep -q '"Position"' "$work/signals" || fail "Position was announced"
+grep -Eq 'title [0-9]+ "VornSound Player: MYSONG~[0-9]\.MP2"' "$trace" || fail "the window did not open the file"
+
+# Ended as a session ends it; the name goes with the player.
+kill -TERM "$pid"
+status=0
+wait "$pid" || status=$?
+pid=
+[ "$status" -eq 143 ] || fail "exit status $status after SIGTERM, not 143"
+gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+  --method org.freedesktop.DBus.NameHasOwner $name | grep -q false || fail "the name outlives the player"
+echo "ok"

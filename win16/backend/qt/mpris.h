@@ -1,0 +1,62 @@
+// The program on the desktop's media keys and widgets: the MPRIS interface
+// (org.mpris.MediaPlayer2 and its Player) on the session bus, through Qt
+// D-Bus. The layer's core reads the main window's state from the outside
+// (user/mediawatch.cpp) and hands it over as a MediaState; the methods come
+// back as WM_COMMAND 501 (Play), 506 (Stop) and 1005 (open a path) posted
+// to the main window, as another program would post them. The program
+// itself knows nothing of D-Bus.
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusVirtualObject>
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+
+#include "backend/backend.h"
+
+namespace win16::qt {
+
+class MprisBridge : public QDBusVirtualObject {
+public:
+    using Sink = std::function<void(backend::InputEvent)>;
+    // A program of the layer that is a media player, by its module name.
+    struct Player {
+        const char* module;     // also its desktop entry
+        const char* busSuffix;  // org.mpris.MediaPlayer2.<suffix>
+        const char* identity;
+    };
+
+    // The bridge of the program with module name `program`, exported on the
+    // session bus; null for a program that is no media player, or when there
+    // is no session bus.
+    static std::unique_ptr<MprisBridge> start(const QString& program, Sink sink);
+    ~MprisBridge() override;
+
+    QString busName() const { return busName_; }
+    // The main window's state now; PropertiesChanged for what changed.
+    void update(const backend::MediaState& state);
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
+    QString introspect(const QString& path) const override;
+
+private:
+    MprisBridge(QDBusConnection bus, const Player& player, Sink sink);
+    QVariantMap properties(const QString& interface) const;
+    QVariantMap metadata() const;
+    QString playbackStatus() const;
+    void command(uint16_t id, const std::string& path = {});
+    bool playerMethod(const QString& member, const QDBusMessage& message, const QDBusConnection& connection);
+
+    QDBusConnection bus_;
+    QString busName_;
+    QString identity_, desktopEntry_;
+    Sink sink_;
+    backend::MediaState state_;
+    QVariantMap announced_;    // the Player properties last announced
+    unsigned track_ = 0;       // counts the files opened, for the track id
+    bool playWhenStopped_ = false;  // an opened file plays once the stop of the one before is done
+};
+
+}  // namespace win16::qt

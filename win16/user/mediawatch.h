@@ -1,0 +1,29 @@
+// The program's main window as the desktop's media widgets see it. A
+// backend that shows it there (watchesMedia) is told of every change of
+// the state read here, and its commands reach the window as any other
+// program's WM_COMMAND would.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "backend/backend.h"
+
+namespace win16::user {
+
+// The state of the main window now. Reads its title ("Caption: NAME"),
+// its time read-out and scroll bar, and asks it with message 2024 whether
+// it plays (the answer is the address of the playing file's DOS path).
+backend::MediaState readMediaState();
+
+// Tells the backend when the state changed since the last call; nothing
+// when the backend does not watch.
+void watchMedia();
+
+// WM_COMMAND `id` posted to the main window; a host path goes in its DOS
+// form as the address of a copy in lParam. False when there is no main
+// window or the path has no DOS name.
+bool remoteCommand(UINT id, const std::string& hostPath);
+
+}  // namespace win16::user
