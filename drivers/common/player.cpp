@@ -1,5 +1,6 @@
 #include "player.h"
 
+#include <win16ext.h>
 #include <mmsystem.h>
 
 #include <algorithm>
@@ -108,6 +109,9 @@ bool prepare(const DriverKind& kind, LPCSTR name, LONG step, LONG count, short q
         return false;
     const long rate = sound->decoder->rate();
     unsigned __int128 ms = static_cast<unsigned __int128>(total - first) * 1000u / uint64_t(rate);
+    // The window shows no total; the terminal and the desktop show this one.
+    unsigned __int128 whole = static_cast<unsigned __int128>(total) * 1000u / uint64_t(rate);
+    W16SoundLength(DWORD(whole > 0xFFFFFFFFu ? 0xFFFFFFFFu : whole));
     if (ms == 0)
         ms = 1;  // less than a millisecond left is still a sound to play
     if (ms > 0xFFFFFFFFu)

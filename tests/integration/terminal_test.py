@@ -259,6 +259,25 @@ class TerminalTest(unittest.TestCase):
         self.assertRegex(text, r"VornSound Player: SONG\.MP2 \| 0:01\.\d\d / (~0:01|~0:02|0:01\.49|0:01\.50) \|")
         self.assertTrue(t.restored())
 
+    def test_the_total_is_the_drivers_length_from_the_first_tick(self):
+        if not (shutil.which("sox") and shutil.which("twolame")) or \
+                not os.path.exists(os.path.join(BIN_DIR, "MSND_MP2.DLL")):
+            self.skipTest("needs sox, twolame and the MPEG driver")
+        t = None
+        prog = ProgramDir(real_driver=True)
+        self.addCleanup(prog.cleanup)
+        wav, mp2 = os.path.join(prog.path, "t.wav"), os.path.join(prog.path, "SONG.MP2")
+        subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", wav, "synth", "1.2", "sine", "440"], check=True)
+        subprocess.run(["twolame", "--quiet", "-b", "192", wav, mp2], check=True)
+        self.prog = prog
+        t = self.term = Terminal(prog, ["-m", "SONG.MP2"])
+        self.addCleanup(t.close)
+        self.assertEqual(t.wait(), 0)
+        # 1.2 s in whole frames of 1152 samples at 44.1 kHz: 46 frames, 1201 ms.
+        totals = re.findall(r"SONG\.MP2 \| \d:\d\d\.\d\d( / \S+)? \|", t.text())
+        self.assertTrue(totals, t.text())
+        self.assertEqual(set(totals), {" / 0:01.20"}, t.text())
+
     def test_signals_and_ctrl_c_leave_the_terminal_as_it_was(self):
         cases = [
             ("SIGTERM", lambda t: os.kill(t.pid, signal.SIGTERM), -signal.SIGTERM),

@@ -66,6 +66,7 @@ struct WindowWords {
     std::vector<std::string> texts;
     bool hasScroll = false;
     int scrollMin = 0, scrollMax = 0, scrollPos = 0;
+    long long lengthMs = -1;  // the main window's sound, as its driver told it; -1 unknown
 };
 
 struct FileFilter {

@@ -20,6 +20,11 @@ W16API BOOL WINAPI W16HostPath(LPCSTR dospath, LPSTR out, int size);
    components); FALSE when it does not fit. */
 W16API BOOL WINAPI W16DosPath(LPCSTR hostpath, LPSTR out, int size);
 
+/* A driver tells the layer the whole length, in milliseconds, of the sound
+   it has just prepared. The terminal's status line and the desktop's media
+   widgets show it as the total; the window itself shows no total. */
+W16API void WINAPI W16SoundLength(DWORD ms);
+
 /* A trace line of the layer's automation interface, for drivers and tools:
    event name and already formatted fields. */
 W16API void WINAPI W16Trace(LPCSTR event, LPCSTR fields);

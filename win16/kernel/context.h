@@ -23,6 +23,7 @@ struct Kernel {
     std::string runtimeDir;    // chosen once, on first use
     int instanceLockFd = -1;   // held until the process ends
     int instanceLockPid = 0;
+    long long soundLengthMs = -1;  // the length a driver last told (W16SoundLength), -1 none
 };
 
 // Made on first use and never destroyed, so that libraries unloaded at exit

@@ -9,8 +9,9 @@
 // - position: the first static text that reads as a time ("M:SS.hh");
 // - the start: the scroll bar at its first or last step (Play starts
 //   from the beginning there);
-// - the length: worked out from pairs of read-out and position, as the
-//   terminal view does, once they agree to within 1 %.
+// - the length: as the driver told it (W16SoundLength), or else worked out
+//   from pairs of read-out and position, as the terminal view does, once
+//   they agree to within 1 %.
 #include "user/mediawatch.h"
 
 #include <win16ext.h>
@@ -19,6 +20,7 @@
 #include <optional>
 
 #include "backend/headless/terminal.h"
+#include "kernel/context.h"
 #include "user/message.h"
 #include "user/window.h"
 
@@ -100,7 +102,9 @@ backend::MediaState readMediaState()
         wt.total.reset();
         wt.lengthFor = s.name;
     }
-    if (readout && bar && bar->sbMin == 0 && !s.name.empty()) {
+    if (kernel().soundLengthMs >= 0 && !s.name.empty()) {
+        s.lengthMs = kernel().soundLengthMs;
+    } else if (readout && bar && bar->sbMin == 0 && !s.name.empty()) {
         wt.total.show(*readout, bar->sbPos, bar->sbMax);
         uint64_t lo, hi;
         // Whole seconds while the lengths that fit lie within 1 % of each

@@ -8,6 +8,7 @@
 #include "backend/backend.h"
 #include "gdi/dc.h"
 #include "gdi/widgets.h"
+#include "kernel/context.h"
 #include "user/menu.h"
 #include "user/message.h"
 
@@ -195,6 +196,8 @@ backend::WindowWords wordsOf(const Window& w)
             words.scrollPos = child->sbPos;
         }
     }
+    if (w.hwnd == mainWindow())
+        words.lengthMs = kernel().soundLengthMs;
     return words;
 }
 }  // namespace
