@@ -456,18 +456,34 @@ namespace {
 
 TEST_F(Processes, OpenWithGivesTheFileToTheRunningPlayer)
 {
-    std::string tone = root_ + "/music/tone.wav";
+    std::string tone = root_ + "/music/tone.wav", other = root_ + "/music/other.wav";
     writeSilence(tone);
+    writeSilence(other);
     Process player = start(prog_ + "/maudio", {});
     ASSERT_TRUE(listed("VornSound Player"));
+    ASSERT_EQ(remote({"open", tone}).code, 0);
+    ASSERT_EQ(remote({"play"}).code, 0);
+    ASSERT_TRUE(statusShows("TONE.WAV\n"));
 
+    // While it plays: the open stops it, and the new file plays.
     // The remote sits beside the player, as when installed.
     fs::copy_file(REMOTE_EXE, prog_ + "/maudio-remote");
-    Process p = start(prog_ + "/maudio-remote", {"play-file", tone},
+    Process p = start(prog_ + "/maudio-remote", {"play-file", other},
                       {"WIN16_TRACE=" + root_ + "/started.txt"});
     EXPECT_EQ(p.wait(10000), 0) << p.err();
+    EXPECT_TRUE(statusMatches("title: VornSound Player: OTHER\\.WAV\n.*\nstate: playing Z:\\\\.*\\\\OTHER\\.WAV\n"))
+        << remote({"status"}).out;
+
+    // Again while the player is held up, so that the commands reach it at
+    // once; the new file still plays.
+    player.signal(SIGSTOP);
+    Process late = start(prog_ + "/maudio-remote", {"play-file", tone});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    player.signal(SIGCONT);
+    EXPECT_EQ(late.wait(10000), 0) << late.err();
     EXPECT_TRUE(statusMatches("title: VornSound Player: TONE\\.WAV\n.*\nstate: playing Z:\\\\.*\\\\TONE\\.WAV\n"))
         << remote({"status"}).out;
+
     auto list = players();
     ASSERT_EQ(list.size(), 1u) << "no second window";
     EXPECT_EQ(list[0].pid, player.pid());
@@ -562,7 +578,8 @@ TEST_F(Processes, TwoOpenWithsAtOnceShareOnePlayer)
     EXPECT_EQ(players().size(), 1u) << "one player";
     for (const char* name : {"a", "b"})
         EXPECT_FALSE(contains(readFile(root_ + "/" + name + ".txt"), "fatal")) << "no copy was refused: " << name;
-    EXPECT_TRUE(statusMatches("title: VornSound Player: [AB]\\.WAV\n.*\nstate: playing Z:\\\\.*\\\\[AB]\\.WAV\n"))
+    // The file that arrived last plays, whichever it was.
+    EXPECT_TRUE(statusMatches("title: VornSound Player: ([AB])\\.WAV\n.*\nstate: playing Z:\\\\.*\\\\\\1\\.WAV\n"))
         << remote({"status"}).out;
 }
 
