@@ -174,10 +174,12 @@ int main(int argc, char** argv)
         return usage();
     std::string verb = argv[1];
     bool playfile = verb == "play-file";
-    bool open = verb == "open" || (playfile && argc == 3);
-    if (argc > 3 || (verb == "open" && argc != 3) || (!open && !playfile && argc != 2) ||
-        (!open && !playfile && verb != "play" && verb != "stop" && verb != "status") || (open && !*argv[2]))
+    bool takesFile = verb == "open" || playfile;
+    bool known = takesFile || verb == "play" || verb == "stop" || verb == "status";
+    int files = argc - 2;
+    if (!known || files > (takesFile ? 1 : 0) || (verb == "open" && files != 1) || (files == 1 && !*argv[2]))
         return usage();
+    bool open = files == 1;
 
     std::string why;
     std::string dir = chooseRuntimeDir(why);
