@@ -9,6 +9,8 @@ Installs the build into a scratch prefix and checks one group:
   settings  two users' settings apart, the installed folder never written,
             the box when the settings cannot be written (read-only, full)
   desktop   desktop-file-validate, the MIME types, xdg-mime's default
+  openwith  the entry's Exec line run as a desktop runs it for a file: a
+            player starts, and the next file goes to that same player
   icons     the hicolor icons, whole-factor scaled and crisp
   man       every man page renders
 A group whose outside tools are missing exits 77 (skipped) with its reason.
@@ -17,6 +19,7 @@ import hashlib
 import os
 import re
 import resource
+import shlex
 import shutil
 import signal
 import stat
@@ -24,6 +27,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import zlib
 
 GROUP, BUILD, SOURCE, CMAKE = sys.argv[1:5]
@@ -302,6 +306,123 @@ def group_desktop(top):
         check(r.stdout.strip() == "maudio.desktop", f"xdg-mime names the player for {mime}: {r.stdout!r}{r.stderr}")
 
 
+def exec_for_file(entry, path):
+    """The entry's Exec line as a desktop runs it for one file: %f is the
+    file's path, %% a percent sign, and the other field codes go."""
+    args = []
+    for word in shlex.split(desktop_keys(entry)["Exec"]):
+        if word == "%f":
+            args.append(path)
+        elif not re.fullmatch(r"%[a-zA-Z]", word):
+            args.append(word.replace("%%", "%"))
+    return args
+
+
+def write_silence(path, seconds=3):
+    rate = 8000
+    n = rate * seconds
+    with open(path, "wb") as f:
+        f.write(b"RIFF" + struct.pack("<I", 36 + n) + b"WAVEfmt " +
+                struct.pack("<IHHIIHH", 16, 1, 1, rate, rate, 1, 8) + b"data" + struct.pack("<I", n) + b"\x80" * n)
+
+
+def short_folder():
+    """A new folder in the temporary folder whose name is a valid 8.3 name."""
+    base = tempfile.gettempdir()
+    for n in range(os.getpid() % 900000, 1000000):
+        path = os.path.join(base, f"vs{n:06d}")
+        try:
+            os.mkdir(path, 0o700)
+            return path
+        except FileExistsError:
+            continue
+    raise RuntimeError("no free short folder name")
+
+
+def live_players(runtime):
+    """Process ids of the players whose windows are listed in the runtime folder."""
+    pids = []
+    for name in os.listdir(runtime):
+        if not name.endswith(".win"):
+            continue
+        pid = int(name[:-4])
+        try:
+            os.kill(pid, 0)
+            with open(os.path.join(runtime, name), "rb") as f:
+                if b" VornSound Player" in f.read():
+                    pids.append(pid)
+        except (OSError, ValueError):
+            pass
+    return pids
+
+
+def group_openwith(top):
+    prefix = os.path.join(top, "prefix")
+    prog = install(prefix)
+    bin_dir = os.path.join(prefix, "bin")
+    if not os.path.exists(os.path.join(bin_dir, "maudio-remote")):
+        skip("maudio-remote is not built")
+    entry = os.path.join(prefix, "share", "applications", "maudio.desktop")
+    user = User(top, "a")
+    idle = os.path.join(user.home, "idle.txt")
+    with open(idle, "w") as f:
+        f.write("wait 1\n")
+    # A desktop session: the installed launchers on PATH, no display.
+    env = {k: v for k, v in os.environ.items()
+           if k in ("LANG", "LC_ALL") or k.split("_")[0] in ("ASAN", "UBSAN", "LSAN")}
+    env.update(PATH=bin_dir + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin"), HOME=user.home,
+               WIN16_BACKEND="headless", WIN16_CLOCK="real", WIN16_SCRIPT=idle,
+               WIN16_RUNTIME_DIR=user.runtime, SDL_AUDIODRIVER="dummy",
+               WIN16_TRACE=os.path.join(user.home, "trace.txt"))
+
+    def open_with(path):
+        # Pipes on its streams, as a file manager that reads them: the call
+        # must end without waiting for the player it starts.
+        try:
+            r = subprocess.run(exec_for_file(entry, path), env=env, cwd=user.home,
+                               capture_output=True, text=True, timeout=30)
+        except subprocess.TimeoutExpired:
+            check(False, f"opening {path} ends, and does not wait for the player")
+            return
+        check(r.returncode == 0, f"opening {path} ends with 0, not {r.returncode}: {r.stderr}")
+
+    def shows(pattern):
+        deadline = time.monotonic() + 10
+        out = ""
+        while time.monotonic() < deadline:
+            out = subprocess.run([os.path.join(bin_dir, "maudio-remote"), "status"], env=env,
+                                 capture_output=True, text=True, timeout=10).stdout
+            if re.search(pattern, out):
+                return True, out
+            time.sleep(0.05)
+        return False, out
+
+    # The remote names the file by its DOS path, which the player resolves
+    # in turn: a folder with a valid 8.3 name needs no alias, which the
+    # scratch folders beside it could otherwise shift between the two.
+    music = short_folder()
+    tone = os.path.join(music, "tone.wav")
+    write_silence(tone)
+    try:
+        open_with(os.path.join(prog, "DEMO.MP2"))
+        ok, out = shows(r"title: VornSound Player: DEMO\.MP2\n.*\nstate: playing C:\\DEMO\.MP2\n")
+        check(ok, f"with no player running, one starts and plays the demo: {out!r}")
+        first = live_players(user.runtime)
+        check(len(first) == 1, f"one player runs: {first}")
+
+        open_with(tone)
+        ok, out = shows(r"title: VornSound Player: TONE\.WAV\n.*\nstate: playing Z:\\.*\\TONE\.WAV\n")
+        check(ok, f"the running player gets the next file and plays it: {out!r}")
+        check(live_players(user.runtime) == first, f"still that one player: {live_players(user.runtime)}")
+        if FAILURES:  # what the player did, without its clock ticks
+            with open(env["WIN16_TRACE"]) as f:
+                print("".join(l for l in f if not re.match(r"\d+ (pos|text 516|paint|timer) ", l)))
+    finally:
+        for pid in live_players(user.runtime):
+            os.kill(pid, signal.SIGKILL)
+        shutil.rmtree(music, ignore_errors=True)
+
+
 def read_png(path):
     """(width, height, rows of RGBA tuples) of an 8-bit RGBA PNG."""
     with open(path, "rb") as f:
@@ -383,6 +504,7 @@ def group_man(top):
 
 def main():
     groups = {"program": group_program, "settings": group_settings, "desktop": group_desktop,
+              "openwith": group_openwith,
               "icons": group_icons, "man": group_man}
     top = tempfile.mkdtemp(prefix="vorn-install-")
     try:

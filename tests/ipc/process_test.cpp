@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -121,6 +122,9 @@ protected:
     }
     void TearDown() override
     {
+        // Players the remote started live in sessions of their own.
+        for (const auto& w : win16::ipc::peerWindows(rt_, ::getpid()))
+            ::kill(w.pid, SIGKILL);
         std::error_code ec;
         fs::remove_all(root_, ec);
     }
@@ -220,6 +224,33 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return false;
+    }
+
+    // A 3 s WAV of silence, 8 kHz mono 8-bit, at a path of the host.
+    static void writeSilence(const std::string& path)
+    {
+        fs::create_directories(fs::path(path).parent_path());
+        std::ofstream f(path, std::ios::binary);
+        auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+        auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+        const uint32_t n = 24000;
+        f << "RIFF";
+        u32(36 + n);
+        f << "WAVEfmt ";
+        u32(16), u16(1), u16(1), u32(8000), u32(8000), u16(1), u16(8);
+        f << "data";
+        u32(n);
+        f << std::string(n, '\x80');
+    }
+
+    // The listed windows of players, by process.
+    std::vector<win16::ipc::PeerWindow> players() const
+    {
+        std::vector<win16::ipc::PeerWindow> out;
+        for (const auto& w : win16::ipc::peerWindows(rt_, ::getpid()))
+            if (w.title.rfind("VornSound Player", 0) == 0)
+                out.push_back(w);
+        return out;
     }
 
     // Milliseconds the peer logged for its question ("answer X ms N").
@@ -337,22 +368,8 @@ TEST_F(Processes, SecondPlayerIsRefusedAndACrashedOneBlocksNothing)
 
 TEST_F(Processes, RemoteOpensPlaysAndStopsAFile)
 {
-    // A 3 s WAV of silence, 8 kHz mono 8-bit, in a folder of the host.
     std::string music = root_ + "/music";
-    fs::create_directories(music);
-    {
-        std::ofstream f(music + "/tone.wav", std::ios::binary);
-        auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
-        auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-        const uint32_t n = 24000;
-        f << "RIFF";
-        u32(36 + n);
-        f << "WAVEfmt ";
-        u32(16), u16(1), u16(1), u32(8000), u32(8000), u16(1), u16(8);
-        f << "data";
-        u32(n);
-        f << std::string(n, '\x80');
-    }
+    writeSilence(music + "/tone.wav");
     Process player = start(prog_ + "/maudio", {});
     ASSERT_TRUE(listed("VornSound Player"));
     ASSERT_TRUE(statusShows("state: stopped"));
@@ -429,6 +446,166 @@ TEST_F(Processes, RuntimeFolderWithTheWrongModeIsRefused)
     EXPECT_EQ(r.code, 2);
     EXPECT_TRUE(contains(r.err, "its mode is 0750, not 0700")) << r.err;
     EXPECT_TRUE(fs::is_empty(rt_)) << "nothing was put in a folder that is not private";
+}
+
+}  // namespace
+
+namespace {
+
+// "Open with" from a file manager: maudio-remote play-file FILE.
+
+TEST_F(Processes, OpenWithGivesTheFileToTheRunningPlayer)
+{
+    std::string tone = root_ + "/music/tone.wav", other = root_ + "/music/other.wav";
+    writeSilence(tone);
+    writeSilence(other);
+    Process player = start(prog_ + "/maudio", {});
+    ASSERT_TRUE(listed("VornSound Player"));
+    ASSERT_EQ(remote({"open", tone}).code, 0);
+    ASSERT_EQ(remote({"play"}).code, 0);
+    ASSERT_TRUE(statusShows("TONE.WAV\n"));
+
+    // While it plays: the open stops it, and the new file plays.
+    // The remote sits beside the player, as when installed.
+    fs::copy_file(REMOTE_EXE, prog_ + "/maudio-remote");
+    Process p = start(prog_ + "/maudio-remote", {"play-file", other},
+                      {"WIN16_TRACE=" + root_ + "/started.txt"});
+    EXPECT_EQ(p.wait(10000), 0) << p.err();
+    EXPECT_TRUE(statusMatches("title: VornSound Player: OTHER\\.WAV\n.*\nstate: playing Z:\\\\.*\\\\OTHER\\.WAV\n"))
+        << remote({"status"}).out;
+
+    // Again while the player is held up, so that the commands reach it at
+    // once; the new file still plays.
+    player.signal(SIGSTOP);
+    Process late = start(prog_ + "/maudio-remote", {"play-file", tone});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    player.signal(SIGCONT);
+    EXPECT_EQ(late.wait(10000), 0) << late.err();
+    EXPECT_TRUE(statusMatches("title: VornSound Player: TONE\\.WAV\n.*\nstate: playing Z:\\\\.*\\\\TONE\\.WAV\n"))
+        << remote({"status"}).out;
+
+    auto list = players();
+    ASSERT_EQ(list.size(), 1u) << "no second window";
+    EXPECT_EQ(list[0].pid, player.pid());
+    EXPECT_FALSE(fs::exists(root_ + "/started.txt")) << "no second player was started";
+
+    // The player itself, named with a file, still refuses to run twice.
+    Process second = start(prog_ + "/maudio", {tone}, {"WIN16_TRACE=" + root_ + "/second.txt"});
+    EXPECT_EQ(second.wait(10000), 1);
+    EXPECT_TRUE(contains(readFile(root_ + "/second.txt"), "fatal \"Only one instance"));
+}
+
+TEST_F(Processes, OpenWithStartsADetachedPlayerWhenNoneRuns)
+{
+    std::string tone = root_ + "/music/tone.wav";
+    writeSilence(tone);
+    fs::copy_file(REMOTE_EXE, prog_ + "/maudio-remote");
+    // Standard streams on pipes, as a file manager that reads them would
+    // have: the remote must end, and the pipes close, while the player runs.
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("WIN16_BACKEND", "headless", 1);
+        setenv("WIN16_CLOCK", "real", 1);
+        setenv("WIN16_SCRIPT", (root_ + "/idle.txt").c_str(), 1);
+        setenv("WIN16_RUNTIME_DIR", rt_.c_str(), 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        unsetenv("DISPLAY");
+        ::dup2(out[1], 1);
+        ::dup2(out[1], 2);
+        ::close(out[0]);
+        ::close(out[1]);
+        std::string exe = prog_ + "/maudio-remote";
+        ::execl(exe.c_str(), exe.c_str(), "play-file", tone.c_str(), nullptr);
+        _exit(127);
+    }
+    ::close(out[1]);
+    Process caller(pid, "", "");
+    EXPECT_EQ(caller.wait(20000), 0);
+    // Read to the end, which a player holding the pipes would put off.
+    std::string said;
+    bool ended = false;
+    pollfd in{out[0], POLLIN, 0};
+    while (!ended && ::poll(&in, 1, 10000) == 1) {
+        char buf[256];
+        ssize_t n = ::read(out[0], buf, sizeof buf);
+        ended = n <= 0;
+        if (n > 0)
+            said.append(buf, static_cast<size_t>(n));
+    }
+    ::close(out[0]);
+    EXPECT_TRUE(ended) << "the pipes stayed open after the remote ended";
+    EXPECT_EQ(said, "") << "nothing was said";
+
+    auto list = players();
+    ASSERT_EQ(list.size(), 1u);
+    pid_t started = list[0].pid;
+    EXPECT_EQ(::getsid(started), started) << "the player has a session of its own";
+    for (int fd : {0, 1, 2}) {
+        std::error_code ec;
+        auto target = fs::read_symlink("/proc/" + std::to_string(started) + "/fd/" + std::to_string(fd), ec);
+        EXPECT_EQ(target, "/dev/null") << "fd " << fd;
+    }
+    EXPECT_TRUE(statusMatches("title: VornSound Player: TONE\\.WAV\n.*\nstate: playing ")) << remote({"status"}).out;
+}
+
+TEST_F(Processes, OpenWithoutAFileStartsAPlayerOnlyWhenNoneRuns)
+{
+    fs::copy_file(REMOTE_EXE, prog_ + "/maudio-remote");
+    for (int run = 0; run < 2; ++run) {
+        Process p = start(prog_ + "/maudio-remote", {"play-file"},
+                          {"WIN16_TRACE=" + root_ + "/run" + std::to_string(run) + ".txt"});
+        EXPECT_EQ(p.wait(20000), 0) << run << ": " << p.err();
+        EXPECT_EQ(players().size(), 1u) << run;
+    }
+    EXPECT_FALSE(fs::exists(root_ + "/run1.txt")) << "the second call started nothing";
+    EXPECT_TRUE(statusShows("title: VornSound Player\ntime: 0:00.00\nstate: stopped\n")) << remote({"status"}).out;
+}
+
+TEST_F(Processes, TwoOpenWithsAtOnceShareOnePlayer)
+{
+    // Two files opened together: the file manager runs the entry twice.
+    fs::copy_file(REMOTE_EXE, prog_ + "/maudio-remote");
+    std::vector<Process> calls;
+    for (const char* name : {"a", "b"}) {
+        writeSilence(root_ + "/music/" + name + ".wav");
+        calls.push_back(start(prog_ + "/maudio-remote", {"play-file", root_ + "/music/" + name + ".wav"},
+                              {std::string("WIN16_TRACE=") + root_ + "/" + name + ".txt"}));
+    }
+    for (auto& c : calls)
+        EXPECT_EQ(c.wait(30000), 0) << c.err();
+    EXPECT_EQ(players().size(), 1u) << "one player";
+    for (const char* name : {"a", "b"})
+        EXPECT_FALSE(contains(readFile(root_ + "/" + name + ".txt"), "fatal")) << "no copy was refused: " << name;
+    // The file that arrived last plays, whichever it was.
+    EXPECT_TRUE(statusMatches("title: VornSound Player: ([AB])\\.WAV\n.*\nstate: playing Z:\\\\.*\\\\\\1\\.WAV\n"))
+        << remote({"status"}).out;
+}
+
+TEST_F(Processes, OpenWithSaysWhenNoPlayerCanBeStarted)
+{
+    struct Case {
+        const char* what;
+        const char* player;  // the program beside the remote, if any
+        const char* says;
+    } cases[] = {
+        {"no player beside the remote", nullptr, "cannot start "},
+        {"a player that ends at once", "#!/bin/sh\nexit 3\n", "the started player ended with status 3"},
+    };
+    for (const auto& c : cases) {
+        std::string dir = root_ + "/lone";
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        fs::copy_file(REMOTE_EXE, dir + "/maudio-remote");
+        if (c.player) {
+            std::ofstream(dir + "/maudio") << c.player;
+            fs::permissions(dir + "/maudio", fs::perms::owner_all);
+        }
+        Process p = start(dir + "/maudio-remote", {"play-file", dir + "/x.wav"});
+        EXPECT_EQ(p.wait(20000), 4) << c.what;
+        EXPECT_TRUE(contains(p.err(), c.says)) << c.what << ": " << p.err();
+    }
 }
 
 }  // namespace

@@ -1,25 +1,32 @@
-// maudio-remote open FILE | play | stop | status
+// maudio-remote open FILE | play | stop | status | play-file [FILE]
 //
 // Sends the running player the commands another program may send it: 1005
 // (open the file, its host path turned into its DOS form here by the
 // layer's own rules), 501 (play) and 506 (stop); status asks for the
 // title, the time read-out and, with message 2024, whether it plays.
+// play-file is the file manager's "open with": it starts a player when none
+// runs, then opens the file and plays it.
 // Exit status: 0 done, 1 the player did not answer, 2 no player runs,
-// 3 the path was refused, 64 wrong use.
+// 3 the path was refused, 4 no player could be started, 64 wrong use.
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "ipc/marshal.h"
 #include "ipc/registry.h"
 #include "kernel/context.h"
 #include "kernel/instance.h"
 #include "kernel/process.h"
+#include "launch.h"
 #include "resource.h"
 
 namespace {
@@ -27,10 +34,15 @@ namespace {
 using namespace win16;
 
 constexpr const char kPlayerTitle[] = "VornSound Player";
+// How long a started player may take to list its window; a started copy
+// that ends (refused: another started at the same moment) leaves the other
+// this long to appear.
+constexpr int kStartMs = 15000;
+constexpr int kAfterEndMs = 3000;
 
 int usage()
 {
-    std::fprintf(stderr, "usage: maudio-remote open FILE | play | stop | status\n");
+    std::fprintf(stderr, "usage: maudio-remote open FILE | play | stop | status | play-file [FILE]\n");
     return 64;
 }
 
@@ -104,6 +116,56 @@ std::optional<std::string> dosPath(const char* file)
     return kernel().dos.toDos(host);
 }
 
+// Waits for a player's window to be listed after `child` was started.
+std::optional<ipc::PeerWindow> awaitPlayer(const std::string& dir, pid_t child)
+{
+    using clock = std::chrono::steady_clock;
+    auto deadline = clock::now() + std::chrono::milliseconds(kStartMs);
+    int ended = -1;
+    for (;;) {
+        if (auto player = findPlayer(dir))
+            return player;
+        int status = 0;
+        if (ended < 0 && ::waitpid(child, &status, WNOHANG) == child) {
+            ended = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            deadline = std::min(deadline, clock::now() + std::chrono::milliseconds(kAfterEndMs));
+        }
+        if (clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (ended >= 0)
+        std::fprintf(stderr, "maudio-remote: the started player ended with status %d before its window showed\n",
+                     ended);
+    else
+        std::fprintf(stderr, "maudio-remote: the started player (process %d) showed no window within %d s\n",
+                     child, kStartMs / 1000);
+    return std::nullopt;
+}
+
+// The running player, or one started for the caller; one start at a time.
+int playFile(const std::string& dir, const std::string& path)
+{
+    StartLock lock(dir, kStartMs + 5000);
+    auto player = findPlayer(dir);
+    if (!player) {
+        std::string why;
+        pid_t child = startPlayer(why);
+        if (child < 0) {
+            std::fprintf(stderr, "maudio-remote: %s\n", why.c_str());
+            return 4;
+        }
+        player = awaitPlayer(dir, child);
+        if (!player)
+            return 4;
+    }
+    if (path.empty())
+        return 0;
+    if (int code = post(dir, *player, IDM_OPENPATH, path.c_str()))
+        return code;
+    return post(dir, *player, IDC_PLAY, nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -111,10 +173,13 @@ int main(int argc, char** argv)
     if (argc < 2)
         return usage();
     std::string verb = argv[1];
-    bool open = verb == "open";
-    if ((open && argc != 3) || (!open && argc != 2) ||
-        (!open && verb != "play" && verb != "stop" && verb != "status"))
+    bool playfile = verb == "play-file";
+    bool takesFile = verb == "open" || playfile;
+    bool known = takesFile || verb == "play" || verb == "stop" || verb == "status";
+    int files = argc - 2;
+    if (!known || files > (takesFile ? 1 : 0) || (verb == "open" && files != 1) || (files == 1 && !*argv[2]))
         return usage();
+    bool open = files == 1;
 
     std::string why;
     std::string dir = chooseRuntimeDir(why);
@@ -141,6 +206,8 @@ int main(int argc, char** argv)
         path = *dos;
     }
 
+    if (playfile)
+        return playFile(dir, path);
     auto player = findPlayer(dir);
     if (!player)
         return noPlayer();
