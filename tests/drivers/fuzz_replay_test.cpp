@@ -13,7 +13,7 @@
 
 #include "fixtures.h"
 
-int fuzzDrivers(const uint8_t* data, size_t size);
+#include "fuzz_drivers.h"
 
 using namespace drvtest;
 
