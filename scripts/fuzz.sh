@@ -100,7 +100,7 @@ fuzz_one() {
     return 0
   fi
   echo "fuzz $t: FAILED (exit $rc)"
-  grep -E '^(==[0-9]+==ERROR|SUMMARY|    #[0-9] )' "$log" | head -12 | sed 's/^/  /'
+  grep -E '^(==[0-9]+==ERROR|.*runtime error:|SUMMARY|    #[0-9] )' "$log" | head -12 | sed 's/^/  /'
   if [[ -n $found ]]; then
     local kept=tests/fuzz/corpus/$t/$found same
     echo "  reproducer: $out/$t/found/$found"
