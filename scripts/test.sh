@@ -25,8 +25,9 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
   run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=ON -DVORN_TESTS=ON
 
-# Fuzzing: about 18 s a target, two at a time (under two minutes on two
-# cores); a crash fails the run and names the kept reproducer.
+# Fuzzing: a fixed number of inputs a target from a fixed seed, two at a
+# time (under two minutes on two cores); a crash fails the run and names
+# the kept reproducer.
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVORN_FUZZ=ON -DVORN_SANITIZE=ON -DVORN_QT=OFF -DVORN_TESTS=ON >/dev/null
 cmake --build build-fuzz -j "$jobs" --target fuzz_all

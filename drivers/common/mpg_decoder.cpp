@@ -1,8 +1,15 @@
 // MPEG audio (1, 2, 2.5; layers I, II, III; free format) through libmpg123,
-// reading from a SoundSource through replaced reader callbacks.
+// reading from a SoundSource through replaced reader callbacks. Half and
+// quarter rate come from the library's own down-sampling; a rate below its
+// table (quarter rate of 22050 Hz: 5512 Hz) is made by averaging
+// neighbouring frames of the lowest rate it gives, as the WAV decoder does.
+// Its resampler is not used: it counts its way frame by frame to every
+// position, including the frame count a damaged Info tag claims, which can
+// be billions.
 #include <mpg123.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "decoder.h"
 #include "mpeg_scan.h"
@@ -15,6 +22,17 @@ bool libraryReady()
 {
     static const bool ok = mpg123_init() == MPG123_OK;  // a no-op from 1.27 on
     return ok;
+}
+
+bool listedRate(long rate)
+{
+    const long* rates = nullptr;
+    size_t count = 0;
+    mpg123_rates(&rates, &count);
+    for (size_t i = 0; i < count; i++)
+        if (rates[i] == rate)
+            return true;
+    return false;
 }
 
 ssize_t readCb(void* handle, void* buf, size_t n)
@@ -51,25 +69,32 @@ public:
         // The library takes a frame as valid only once it has seen the next
         // header; a stream of one frame has none and is read without that.
         oneFrame_ = extent.frames == 1;
-        bool ok = attempt(src, rateShift, 0);
-        if (!ok && rateShift > 0 && attempt(src, 0, 0)) {
-            // Quarter rate of the low MPEG-2/2.5 rates has no native output
-            // rate (5512 Hz): the library resamples to it instead.
-            long forced = rate_ >> rateShift;
-            ok = attempt(src, 0, forced);
+        // The library's rates stop at 8000 Hz: it down-samples as far as
+        // its table allows, and the rest is averaged here.
+        if (!attempt(src, 0))
+            return false;
+        int libShift = rateShift;
+        while (libShift > 0 && !listedRate(libRate_ >> libShift))
+            libShift--;
+        if (libShift > 0 && !attempt(src, libShift)) {
+            libShift = 0;
+            if (!attempt(src, 0))
+                return false;
         }
-        if (!ok)
+        average_ = rateShift - libShift;
+        rate_ = libRate_ >> average_;
+        if (rate_ <= 0)
             return false;
         // Keep this one format for the whole stream: a stream that changes
         // its channels later is mixed or doubled by the library.
         mpg123_format_none(mh_);
-        mpg123_format(mh_, rate_, channels_, MPG123_ENC_SIGNED_16);
+        mpg123_format(mh_, libRate_, channels_, MPG123_ENC_SIGNED_16);
         if (knownFrames >= 0) {
             frames_ = knownFrames;
         } else {
             mpg123_scan(mh_);
             off_t n = mpg123_length(mh_);
-            frames_ = n > 0 ? n : 0;
+            frames_ = n > 0 ? int64_t(n) >> average_ : 0;
         }
         return true;
     }
@@ -83,12 +108,32 @@ public:
         if (frame == 0 && !started_)
             return true;
         ended_ = false;
-        return mpg123_seek(mh_, off_t(frame), SEEK_SET) >= 0;
+        return mpg123_seek(mh_, off_t(frame << average_), SEEK_SET) >= 0;
     }
 
     long read(int16_t* pcm, long frames) override
     {
         started_ = true;
+        if (average_ == 0)
+            return readLib(pcm, frames);
+        const int n = 1 << average_;
+        wide_.resize(size_t(frames) * size_t(n) * size_t(channels_));
+        const long got = readLib(wide_.data(), frames * n) / n;
+        for (long f = 0; f < got; f++) {
+            for (int c = 0; c < channels_; c++) {
+                int sum = 0;
+                for (int k = 0; k < n; k++)
+                    sum += wide_[(size_t(f) * n + k) * channels_ + c];
+                pcm[size_t(f) * channels_ + c] = int16_t(sum / n);
+            }
+        }
+        return got;
+    }
+
+private:
+    // Up to `frames` frames at the library's rate.
+    long readLib(int16_t* pcm, long frames)
+    {
         size_t want = size_t(frames) * size_t(channels_) * sizeof(int16_t);
         size_t have = 0;
         int idle = 0;
@@ -108,8 +153,7 @@ public:
         return long(have / (size_t(channels_) * sizeof(int16_t)));
     }
 
-private:
-    bool attempt(SoundSource& src, int downShift, long forcedRate)
+    bool attempt(SoundSource& src, int downShift)
     {
         if (mh_) {
             mpg123_close(mh_);
@@ -127,30 +171,29 @@ private:
         mpg123_param(mh_, MPG123_RESYNC_LIMIT, -1, 0);  // search the whole stream after damage
         mpg123_param(mh_, MPG123_DOWN_SAMPLE, downShift, 0);
         mpg123_format_none(mh_);
-        if (forcedRate > 0) {
-            mpg123_param(mh_, MPG123_FORCE_RATE, forcedRate, 0);
-            mpg123_format(mh_, forcedRate, MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
-        } else {
-            const long* rates = nullptr;
-            size_t count = 0;
-            mpg123_rates(&rates, &count);
-            for (size_t i = 0; i < count; i++)
-                mpg123_format(mh_, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
-        }
+        const long* rates = nullptr;
+        size_t count = 0;
+        mpg123_rates(&rates, &count);
+        for (size_t i = 0; i < count; i++)
+            mpg123_format(mh_, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
         if (mpg123_replace_reader_handle(mh_, readCb, seekCb, nullptr) != MPG123_OK ||
             mpg123_open_handle(mh_, &src) != MPG123_OK)
             return false;
         int enc = 0;
-        return mpg123_getformat(mh_, &rate_, &channels_, &enc) == MPG123_OK;
+        return mpg123_getformat(mh_, &libRate_, &channels_, &enc) == MPG123_OK &&
+               channels_ > 0;
     }
 
     mpg123_handle* mh_ = nullptr;
-    long rate_ = 0;
+    long libRate_ = 0;  // what the library gives
+    int average_ = 0;   // frames averaged into one: 2^average_
+    long rate_ = 0;     // what the player is given
     int channels_ = 0;
     int64_t frames_ = 0;
     bool oneFrame_ = false;
     bool started_ = false;
     bool ended_ = false;
+    std::vector<int16_t> wide_;
 };
 
 }  // namespace

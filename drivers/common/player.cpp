@@ -4,7 +4,6 @@
 #include <mmsystem.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,7 +19,7 @@ namespace {
 
 // A processing turn ends after this much work, so it never blocks the
 // player's thread for long.
-constexpr auto kTurnBudget = std::chrono::milliseconds(15);
+constexpr DWORD kTurnBudgetMs = 15;
 constexpr long kChunkFrames = 4608;
 
 struct Prepared {
@@ -204,7 +203,9 @@ void pump()
     // at a time, with the decoder's tables still warm, instead of one a tick.
     if (s.output->room() < s.topUpFrames)
         return;
-    const auto until = std::chrono::steady_clock::now() + kTurnBudget;
+    // On the layer's clock, which tests and the fuzzer stop: a turn then
+    // does the same work however busy the machine is.
+    const DWORD until = timeGetTime() + kTurnBudgetMs;
     const int ch = s.format.channels;
     while (!s.decodeDone) {
         long room = s.output->room();
@@ -231,7 +232,7 @@ void pump()
             onOutputFault();
             return;
         }
-        if (std::chrono::steady_clock::now() >= until)
+        if (LONG(timeGetTime() - until) >= 0)
             break;
     }
 }

@@ -1,8 +1,9 @@
 // Outside bytes into the drivers: a preloaded sound of any content goes
 // through the MPEG and the WAV driver's code at several start points and
 // rate levels, and plays a few turns. With VORN_FUZZ it is a libFuzzer
-// program; otherwise fuzz_replay_test.cpp runs it over mutated seeds.
-#include <windows.h>
+// program; otherwise fuzz_replay_test.cpp runs it over mutated seeds and
+// tests/fuzz replays the kept inputs.
+#include "fuzz_drivers.h"
 
 #include <cstring>
 
@@ -10,7 +11,7 @@
 #include "fixtures.h"
 #include "settings.h"
 
-int fuzzDrivers(const uint8_t* data, size_t size)
+int fuzzDrivers(const uint8_t* data, size_t size, DriverOutcome* outcome)
 {
     if (size > (1u << 20))
         return 0;
@@ -26,11 +27,14 @@ int fuzzDrivers(const uint8_t* data, size_t size)
     char name[16];
     snprintf(name, sizeof name, "!%u", unsigned(h));
     const msnd::DriverKind* kinds[] = {&drvtest::kMp2, &drvtest::kWav};
-    for (const msnd::DriverKind* kind : kinds) {
-        for (long step : {0L, 3333L, 9999L}) {
+    for (int k = 0; k < 2; k++) {
+        for (int i = 0; i < 3; i++) {
             DWORD *start = nullptr, *mills = nullptr;
-            short quality = short(step % 3), size = short(1 + step % 2);
-            msnd::loadSyncSound(*kind, name, step, 10000, &start, &mills, quality, size);
+            short quality = short(2 - i), size = short(1 + i % 2);
+            msnd::loadSyncSound(*kinds[k], name, kFuzzSteps[i], 10000, &start, &mills, quality,
+                                size);
+            if (outcome)
+                outcome->mills[k][i] = *mills;
             if (*mills) {
                 msnd::playSyncSound();
                 for (int i = 0; i < 4; i++) {

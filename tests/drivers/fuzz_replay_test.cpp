@@ -1,7 +1,8 @@
 // The fuzz target's body over seeds that reach deep into the decoders: the
 // compliance streams and WAV headers of every kind, each cut short and
-// with bytes changed by a fixed pseudo-random sequence. A crash, a hang or
-// (under the sanitizers) a bad access fails the run. Without the corpus
+// with bytes changed by a fixed pseudo-random sequence. Each seed plays in
+// the drivers it is made for; a crash, a hang or (under the sanitizers) a
+// bad access fails the run. Without the corpus
 // the MPEG seeds are made here, layers II and III only (no tool of the
 // tests encodes layer I).
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@
 
 #include "fixtures.h"
 
-int fuzzDrivers(const uint8_t* data, size_t size);
+#include "fuzz_drivers.h"
 
 using namespace drvtest;
 
@@ -81,22 +82,46 @@ TEST(DriverFuzzReplay, MutatedStreamsAndHeadersNeverCrashTheDrivers)
     }
     ASSERT_FALSE(mp2.empty());
     std::vector<uint8_t> pcm(2000, 0x40);
-    const std::vector<std::vector<uint8_t>> seeds = {
-        mp1, mp2, mp3,
-        wave(1, 16, pcm), wave(1, 8, pcm), wave(3, 32, pcm), wave(2, 4, pcm), wave(0x11, 4, pcm),
-        wave(6, 8, pcm), wave(7, 8, pcm), wave(0xFFFE, 16, pcm), wave(0x50, 0, mp2),
-        wave(0x55, 0, mp3), {}, {0xFF, 0xFD}, {'R', 'I', 'F', 'F'},
+    // Each seed, and which drivers play it as it is (the ADPCM headers lack
+    // their format extension, and are kept for what mutation makes of them).
+    struct Seed {
+        std::vector<uint8_t> bytes;
+        bool mpeg, wav;
+    };
+    const Seed seeds[] = {
+        {mp1, true, true},
+        {mp2, true, true},
+        {mp3, true, true},
+        {wave(1, 16, pcm), false, true},
+        {wave(1, 8, pcm), false, true},
+        {wave(3, 32, pcm), false, true},
+        {wave(2, 4, pcm), false, false},
+        {wave(0x11, 4, pcm), false, false},
+        {wave(6, 8, pcm), false, true},
+        {wave(7, 8, pcm), false, true},
+        {wave(0xFFFE, 16, pcm), false, false},
+        {wave(0x50, 0, mp2), true, true},
+        {wave(0x55, 0, mp3), true, true},
+        {{}, false, false},
+        {{0xFF, 0xFD}, false, false},
+        {{'R', 'I', 'F', 'F'}, false, false},
     };
     std::mt19937 rng(20261218);
-    int runs = 0;
-    for (const auto& s : seeds) {
-        ASSERT_EQ(fuzzDrivers(s.data(), s.size()), 0);
-        for (int m = 0; m < 12 && !s.empty(); m++) {
-            std::vector<uint8_t> v = s;
+    int runs = 0, index = 0;
+    for (const Seed& s : seeds) {
+        SCOPED_TRACE("seed " + std::to_string(index++));
+        if (s.bytes.empty() && s.mpeg)
+            continue;  // no layer I seed without the corpus
+        DriverOutcome o;
+        fuzzDrivers(s.bytes.data(), s.bytes.size(), &o);
+        EXPECT_EQ(o.mills[0][0] != 0, s.mpeg);
+        EXPECT_EQ(o.mills[1][0] != 0, s.wav);
+        for (int m = 0; m < 12 && !s.bytes.empty(); m++) {
+            std::vector<uint8_t> v = s.bytes;
             v.resize(rng() % (v.size() + 1));  // cut short
             for (int k = 0, flips = 1 + int(rng() % 16); k < flips && !v.empty(); k++)
                 v[rng() % v.size()] = uint8_t(rng());
-            ASSERT_EQ(fuzzDrivers(v.data(), v.size()), 0);
+            fuzzDrivers(v.data(), v.size());
             runs++;
         }
     }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <dirent.h>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -263,5 +264,59 @@ TEST(MpegPreload, ABlockNamedByItsHandleDecodesLikeTheFile)
     for (const char* bad : {"!", "!0", "!abc", "!65536", "!4242"}) {
         msnd::loadSyncSound(kMp2, bad, 0, 0, &start, &mills, 2, 2);
         EXPECT_EQ(*mills, 0u) << bad;
+    }
+}
+
+// Quarter rate of a 22050 Hz stream (5512 Hz) is below the library's table:
+// it is averaged from the half rate. Every level keeps the length of the
+// full rate, the sound and a sample-accurate start; an Info tag that claims
+// 1.9 billion frames is not believed, and its file plays its frames.
+TEST(MpegRate, LevelsBelowTheLibrarysRatesKeepLengthSoundAndStart)
+{
+    NEED_TOOLS("sox", "ffmpeg");
+    TempDir dir;
+    const std::string wav = dir.file("LSF.WAV"), mp3 = dir.file("LSF.MP3");
+    const std::string forged = dir.file("FORGED.MP3");
+    ASSERT_TRUE(makeWav(wav, "-r 22050 -c 1", "2.3 sine 300"));
+    ASSERT_TRUE(run("ffmpeg -y -v error -i '" + wav + "' -c:a libmp3lame -b:a 48k '" + mp3 + "'"));
+    std::vector<uint8_t> bytes = readBytes(mp3);
+    auto tag = std::search(bytes.begin(), bytes.end(), std::begin("Info"), std::end("Info") - 1);
+    ASSERT_NE(tag, bytes.end()) << "the encoder wrote no Info tag";
+    ASSERT_TRUE(tag[7] & 1) << "the Info tag has no frame count";
+    tag[8] = 0x72, tag[9] = tag[10] = 0, tag[11] = 8;
+    std::ofstream(forged, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+
+    int64_t fullFrames = 0;
+    ASSERT_FALSE(decodeAll(kMp2, dosName(mp3), 0, &fullFrames).empty());
+    for (int shift : {0, 1, 2}) {
+        SCOPED_TRACE(shift);
+        int64_t frames = 0;
+        long rate = 0;
+        std::vector<int16_t> pcm = decodeAll(kMp2, dosName(mp3), shift, &frames, &rate);
+        EXPECT_EQ(rate, 22050 >> shift);
+        EXPECT_NEAR(double(frames), double(fullFrames >> shift), 1.0);
+        EXPECT_EQ(int64_t(pcm.size()), frames);
+        // The resamplers of the low rates sit up to a sample apart: a wrong
+        // rate or garbage would be far below this.
+        const std::string ref = dir.file("ref" + std::to_string(shift) + ".raw");
+        ASSERT_TRUE(run("ffmpeg -y -v error -i '" + mp3 + "' -ar " + std::to_string(rate) +
+                        " -f s16le '" + ref + "'"));
+        EXPECT_GE(psnr(readPcm16(ref), pcm), 15.0);
+
+        // Untrimmed, the forged file has the encoder's delay and the tag's
+        // own frame in front.
+        int64_t forgedFrames = 0;
+        std::vector<int16_t> forgedPcm = decodeAll(kMp2, dosName(forged), shift, &forgedFrames);
+        EXPECT_EQ(int64_t(forgedPcm.size()), forgedFrames);
+        EXPECT_NEAR(double(forgedFrames), double(frames), double(2304 >> shift));
+
+        auto src = msnd::SoundSource::open(dosName(mp3).c_str());
+        auto dec = kMp2.open(*src, shift, frames);
+        ASSERT_TRUE(dec->seek(frames / 2));
+        std::vector<int16_t> part(size_t(frames) + 4096);
+        part.resize(size_t(dec->read(part.data(), long(frames))));
+        ASSERT_EQ(int64_t(part.size()), frames - frames / 2);
+        EXPECT_GE(psnr(std::vector<int16_t>(pcm.begin() + frames / 2, pcm.end()), part), 96.0);
     }
 }

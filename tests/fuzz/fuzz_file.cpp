@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <win16ext.h>
 
@@ -30,13 +31,29 @@ struct TempFolder {
     }
 };
 
-}  // namespace
-
-const std::string& FuzzFolder()
+// The folder is drive F: of the layer, so that opening the input lists only
+// the folder and none of /tmp, whose names change from run to run (and the
+// fuzzer, steered by coverage, would then not repeat itself from a seed).
+// The map is set before the layer first reads it.
+TempFolder& Folder()
 {
     static TempFolder folder;
-    return folder.path;
+    return folder;
 }
+
+const bool kFolderIsDriveF = [] {
+    const char* before = getenv("WIN16_DRIVES");
+    char cwd[4096];
+    std::string drives = before && *before ? before : "";
+    if (drives.empty())
+        drives = std::string("C=") + (getcwd(cwd, sizeof cwd) ? cwd : "/") + ";Z=/";
+    setenv("WIN16_DRIVES", (drives + ";F=" + Folder().path).c_str(), 1);
+    return true;
+}();
+
+}  // namespace
+
+const std::string& FuzzFolder() { return Folder().path; }
 
 const char* FuzzInputFile(const uint8_t* data, size_t size)
 {
