@@ -1,5 +1,6 @@
 #include "rc/lexer.h"
 
+#include <cstdint>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -431,7 +432,7 @@ int64_t Preprocessor::evalCondition(std::string_view expr, const std::string& fi
         }
         if (t.text == "!") return !unary();
         if (t.text == "~") return ~unary();
-        if (t.text == "-") return -unary();
+        if (t.text == "-") return int64_t(0 - uint64_t(unary()));  // wraps, as the sums below
         if (t.text == "+") return unary();
         return fail();
     };
@@ -450,6 +451,13 @@ int64_t Preprocessor::evalCondition(std::string_view expr, const std::string& fi
             std::string_view o = found->op;
             if ((o == "/" || o == "%") && rhs == 0)
                 throw Error(file, lineNo, "division by zero in #if");
+            if ((o == "/" || o == "%") && rhs == -1 && lhs == INT64_MIN)
+                throw Error(file, lineNo, "division overflows in #if");
+            if ((o == "<<" || o == ">>") && (rhs < 0 || rhs > 63))
+                throw Error(file, lineNo, "shift count out of range in #if");
+            // Sums, differences, products and left shifts wrap around in 64
+            // bits rather than overflow.
+            const uint64_t a = uint64_t(lhs), b = uint64_t(rhs);
             if (o == "||") lhs = lhs || rhs;
             else if (o == "&&") lhs = lhs && rhs;
             else if (o == "|") lhs |= rhs;
@@ -461,11 +469,11 @@ int64_t Preprocessor::evalCondition(std::string_view expr, const std::string& fi
             else if (o == ">") lhs = lhs > rhs;
             else if (o == "<=") lhs = lhs <= rhs;
             else if (o == ">=") lhs = lhs >= rhs;
-            else if (o == "<<") lhs <<= rhs;
+            else if (o == "<<") lhs = int64_t(a << b);
             else if (o == ">>") lhs >>= rhs;
-            else if (o == "+") lhs += rhs;
-            else if (o == "-") lhs -= rhs;
-            else if (o == "*") lhs *= rhs;
+            else if (o == "+") lhs = int64_t(a + b);
+            else if (o == "-") lhs = int64_t(a - b);
+            else if (o == "*") lhs = int64_t(a * b);
             else if (o == "/") lhs /= rhs;
             else lhs %= rhs;
         }
