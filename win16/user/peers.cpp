@@ -20,6 +20,10 @@ public:
         if (!w || w->parent || w->destroying)
             return false;
         result = sendMessage(hwnd, msg, static_cast<WPARAM>(wp), static_cast<LPARAM>(lp));
+        // The handler ran inside the wait for messages, not from the queue:
+        // a WM_NULL in the queue ends that wait, so that the loop sees at once
+        // what the handler changed (a dialog ended by a WM_CLOSE).
+        postMessage(hwnd, WM_NULL, 0, 0);
         return true;
     }
 
