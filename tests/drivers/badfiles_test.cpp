@@ -56,13 +56,7 @@ class BadFiles : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        fs::create_directory(prog());
-        fs::create_directory(sounds());
-        fs::create_directory(dir_.file("run"));
-        fs::permissions(dir_.file("run"), fs::perms::owner_all);
-        for (const auto& e : fs::directory_iterator(VORN_BIN_DIR))
-            if (e.is_regular_file())
-                fs::copy_file(e.path(), prog() + "/" + e.path().filename().string());
+        makeProgramFolders(VORN_BIN_DIR, dir_);
         for (const auto& e : fs::directory_iterator(BADFILES_DIR))
             fs::copy_file(e.path(), sounds() + "/" + e.path().filename().string());
     }

@@ -196,6 +196,18 @@ PlayResult playThrough(const msnd::DriverKind& kind, const std::string& name, lo
     return r;
 }
 
+void makeProgramFolders(const std::string& binDir, const TempDir& dir)
+{
+    namespace fs = std::filesystem;
+    fs::create_directory(dir.file("prog"));
+    fs::create_directory(dir.file("sounds"));
+    fs::create_directory(dir.file("run"));
+    fs::permissions(dir.file("run"), fs::perms::owner_all);
+    for (const auto& e : fs::directory_iterator(binDir))
+        if (e.is_regular_file())
+            fs::copy_file(e.path(), dir.file("prog/" + e.path().filename().string()));
+}
+
 void writeSettings(const TempDir& dir, const std::string& lines)
 {
     std::string path = dir.file("MSND_TST.INI");

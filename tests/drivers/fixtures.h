@@ -86,6 +86,12 @@ extern const msnd::DriverKind kMp2;
 extern const msnd::DriverKind kWav;
 extern const msnd::DriverKind kMpw;
 
+// The folders of a whole-player test in `dir`: prog, a copy of the regular
+// files of `binDir` (the built player and drivers), so that no run touches
+// the build's settings; sounds, empty; and run, a runtime folder of its own,
+// so that a player in a parallel test is not a second copy of this one.
+void makeProgramFolders(const std::string& binDir, const TempDir& dir);
+
 // Points the driver's settings at an INI file in `dir` holding `lines`.
 void writeSettings(const TempDir& dir, const std::string& lines);
 

@@ -52,15 +52,7 @@ protected:
         if (!haveTools({"sox", "twolame", "mpg123"}))
             GTEST_SKIP() << "needs sox, twolame and mpg123 "
                             "(scripts/setup-deps.sh --test installs them)";
-        fs::create_directory(prog());
-        fs::create_directory(sounds());
-        // Its own runtime folder: a player running in a parallel test is
-        // not a second copy of this one.
-        fs::create_directory(dir_.file("run"));
-        fs::permissions(dir_.file("run"), fs::perms::owner_all);
-        for (const auto& e : fs::directory_iterator(VORN_BIN_DIR))
-            if (e.is_regular_file())
-                fs::copy_file(e.path(), prog() + "/" + e.path().filename().string());
+        makeProgramFolders(VORN_BIN_DIR, dir_);
         // A 3-second tune: 44.1 kHz stereo MPEG-1 layer II.
         std::string wav = sounds() + "/tune.wav";
         ASSERT_TRUE(run("sox -n -r 44100 -c 2 '" + wav + "' synth 3 sine 300-900"));

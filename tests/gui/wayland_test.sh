@@ -7,27 +7,20 @@
 #   wayland_test.sh BIN_DIR ARTEFACT_DIR
 set -euo pipefail
 
+. "$(dirname "$0")/xlib.sh"
+
 if [ "${1:-}" != --inner ]; then
   bin=$(cd "$1" && pwd); out=$2
-  for tool in xvfb-run xauth weston import convert; do
-    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (scripts/setup-deps.sh --test)"; exit 77; }
-  done
+  need_tools xvfb-run xauth weston import convert
   plugins=$(find /usr/lib -path '*qt6/plugins/platforms/libqwayland-generic.so' 2>/dev/null | head -1)
   [ -n "$plugins" ] || { echo "skipped: Qt's Wayland platform is not installed (qt6-wayland)"; exit 77; }
   [ -f "$bin/DEMO.MP2" ] && [ -f "$bin/MSND_MP2.DLL" ] || { echo "skipped: the MPEG driver is not built"; exit 77; }
   mkdir -p "$out"
   rm -f "$out"/wayland-*.png
-  exec xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp" "$0" --inner "$bin" "$out"
+  in_xvfb "$bin" "$out"
 fi
 bin=$2; out=$3
-work=$(mktemp -d)
-wpid=; pid=
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null
-  [ -n "$wpid" ] && kill "$wpid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+new_work
 fail() {
   echo "FAILED: $*"
   echo "--- weston:"; tail -20 "$work/weston.log" || true
@@ -35,11 +28,10 @@ fail() {
   import -window root "$out/wayland-failure.png" || true
   exit 1
 }
-mkdir "$work/prog" "$work/xdg"
+mkdir "$work/xdg"
 chmod 700 "$work/xdg"
 cp -a "$bin/." "$work/prog/"
 rm -f "$work/prog"/gui_*
-trace="$work/trace.txt"
 
 export XDG_RUNTIME_DIR=$work/xdg
 weston --backend=x11-backend.so --use-pixman --socket=wl-test --width=640 --height=400 --idle-time=0 \
@@ -83,11 +75,10 @@ bar=$(convert "$out/wayland-dragged.png" -depth 8 txt:- | tail -n +2 |
 read -r bx by <<<"$bar"
 # The client area (the bar stands at 70,10 in it) has no black row...
 convert "$out/wayland-dragged.png" -crop "322x36+$((bx - 70))+$((by - 10))" +repage "$out/wayland-client.png"
-black=$(convert "$out/wayland-client.png" -scale '1x36!' -depth 8 txt:- | grep -c '#000000') || true
+black=$(black_rows "$out/wayland-client.png")
 [ "$black" -eq 0 ] || fail "$black black rows in the client area"
 # ...and the bar's middle row shows one thumb and the two arrows.
-row=$(convert "$out/wayland-dragged.png" -crop "160x1+$bx+$((by + 8))" +repage -depth 8 txt:- | tail -n +2 |
-  awk '{ printf ($3 == "#FFFFFF") ? "W" : ($3 == "#000000") ? "B" : "." }')
+row=$(row_colours "$out/wayland-dragged.png" "160x1+$bx+$((by + 8))")
 boxes=$(grep -o BW <<<"$row" | wc -l) || true
 [ "$boxes" -eq 3 ] || fail "the bar shows $boxes boxes, not a thumb and two arrows: $row"
 # The thumb stands where the last position puts it: its outline 15 pixels

@@ -5,25 +5,20 @@
 #   xvfb_test.sh BIN_DIR ARTEFACT_DIR
 set -euo pipefail
 
+. "$(dirname "$0")/xlib.sh"
+
 if [ "${1:-}" != --inner ]; then
   bin=$(cd "$1" && pwd); out=$2
-  for tool in xvfb-run xauth xdotool xprop import; do
-    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (scripts/setup-deps.sh --test)"; exit 77; }
-  done
+  need_tools xvfb-run xauth xdotool xprop import
   [ -f "$bin/DEMO.MP2" ] && [ -f "$bin/MSND_MP2.DLL" ] || { echo "skipped: the MPEG driver is not built"; exit 77; }
   mkdir -p "$out"
   rm -f "$out"/*.png
-  exec xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp" "$0" --inner "$bin" "$out"
+  in_xvfb "$bin" "$out"
 fi
 bin=$2; out=$3
-work=$(mktemp -d)
-pid=
-cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-mkdir "$work/prog"
+new_work
 cp -a "$bin/." "$work/prog/"
 rm -f "$work/prog"/gui_*
-trace="$work/trace.txt"
 
 fail() {
   echo "FAILED: $*"
@@ -35,37 +30,6 @@ fail() {
   exit 1
 }
 shot() { import -window root "$out/$1.png"; }
-# wait_trace REGEX: the trace gets a matching line within 10 seconds
-wait_trace() {
-  for _ in $(seq 100); do grep -Eq "$1" "$trace" 2>/dev/null && return 0; sleep 0.1; done
-  fail "no trace line matching: $1"
-}
-# find_window REGEX: a visible window of that name within 10 seconds (a
-# search can fail while windows come and go: it is tried again)
-find_window() {
-  local w
-  for _ in $(seq 100); do
-    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) || true
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
-# wait_focus WID WHAT: the X input focus is on WID within 5 seconds
-wait_focus() {
-  for _ in $(seq 50); do [ "$(xdotool getwindowfocus)" = "$1" ] && return 0; sleep 0.1; done
-  fail "the keyboard focus is on $(xdotool getwindowfocus), not on $2"
-}
-# whole_first_frame WID NAME: the window's picture, taken once it is drawn
-# and before anything repaints it, has no row that is black from end to
-# end (a part of the first picture never shown)
-whole_first_frame() {
-  import -window "$1" "$out/$2.png"
-  local h black
-  h=$(identify -format %h "$out/$2.png")
-  black=$(convert "$out/$2.png" -scale "1x$h!" -depth 8 txt:- | grep -c '#000000') || true
-  [ "$black" -eq 0 ] || fail "$2: $black black rows on the first frame"
-}
 
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY WIN16_SCRIPT WIN16_BACKEND
 export WIN16_TRACE=$trace WIN16_RUNTIME_DIR=$work/run
@@ -120,8 +84,7 @@ wait_focus "$wid" "the player window after the Open dialog"
 # middle row (the bar is at 70,10 to 230,26 of the client area).
 boxes_in_bar() {
   import -window "$wid" "$out/$1.png"
-  convert "$out/$1.png" -crop 160x1+70+$((menubar + 18)) +repage -depth 8 txt:- | tail -n +2 |
-    awk '{ printf ($3 == "#FFFFFF") ? "W" : ($3 == "#000000") ? "B" : "." }' | { grep -o BW || true; } | wc -l
+  row_colours "$out/$1.png" 160x1+70+$((menubar + 18)) | { grep -o BW || true; } | wc -l
 }
 xdotool mousemove --window "$wid" 93 $((menubar + 18)) mousedown 1
 for x in 96 104 120 150 180 160 130; do

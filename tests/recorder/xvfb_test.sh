@@ -7,24 +7,19 @@
 #   xvfb_test.sh BIN_DIR ARTEFACT_DIR
 set -euo pipefail
 
+. "$(dirname "$0")/../gui/xlib.sh"
+
 if [ "${1:-}" != --inner ]; then
   bin=$(cd "$1" && pwd); out=$2
-  for tool in xvfb-run xauth xdotool import; do
-    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (scripts/setup-deps.sh --test)"; exit 77; }
-  done
+  need_tools xvfb-run xauth xdotool import
   [ -f "$bin/libwin16qt.so" ] || { echo "skipped: the Qt backend is not built"; exit 77; }
   mkdir -p "$out"
   rm -f "$out"/recorder-*.png
-  exec xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp" "$0" --inner "$bin" "$out"
+  in_xvfb "$bin" "$out"
 fi
 bin=$2; out=$3
-work=$(mktemp -d)
-pid=
-cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-mkdir "$work/prog"
+new_work
 cp "$bin/recorder" "$bin/libwin16.so" "$bin/libwin16qt.so" "$work/prog/"
-trace="$work/trace.txt"
 
 fail() {
   echo "FAILED: $*"
@@ -36,19 +31,6 @@ fail() {
   exit 1
 }
 shot() { import -window root "$out/recorder-$1.png"; }
-wait_trace() {
-  for _ in $(seq 100); do grep -Eq "$1" "$trace" 2>/dev/null && return 0; sleep 0.1; done
-  fail "no trace line matching: $1"
-}
-find_window() {
-  local w
-  for _ in $(seq 100); do
-    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) || true
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
 
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY WIN16_SCRIPT WIN16_BACKEND
 export WIN16_TRACE=$trace WIN16_RUNTIME_DIR=$work/run

@@ -33,11 +33,7 @@ protected:
         std::string why;
         if (!server_->start(&why))
             GTEST_SKIP() << why;
-        fs::create_directory(prog());
-        fs::create_directory(sounds());
-        for (const auto& e : fs::directory_iterator(VORN_BIN_DIR))
-            if (e.is_regular_file())
-                fs::copy_file(e.path(), prog() + "/" + e.path().filename().string());
+        makeProgramFolders(VORN_BIN_DIR, dir_);
         std::string wav = sounds() + "/tune.wav";
         ASSERT_TRUE(run("sox -n -r 44100 -c 2 '" + wav + "' synth 1.2 sine 300-900 gain -3"));
         ASSERT_TRUE(run("twolame --quiet -b 192 '" + wav + "' '" + sounds() + "/SONG.MP2'"));

@@ -3,8 +3,6 @@
 
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,31 +21,11 @@ int64_t nowMs()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-int listenOn(const std::string& path)
-{
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    if (path.size() >= sizeof addr.sun_path)
-        return -1;
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0)
-        return -1;
-    // A socket left by a process of the same id that is gone.
-    ::unlink(path.c_str());
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::chmod(path.c_str(), 0600) != 0 ||
-        ::listen(fd, 16) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 }  // namespace
 
 Node::Node(std::string dir, LocalWindows& local) : dir_(std::move(dir)), local_(local), pid_(::getpid())
 {
-    listen_ = listenOn(socketPath(dir_, pid_));
+    listen_ = listenPeer(socketPath(dir_, pid_));
     if (listen_ < 0)
         std::fprintf(stderr, "win16: cannot listen in %s: %s; other programs will not reach this one\n",
                      dir_.c_str(), std::strerror(errno));

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -125,15 +126,43 @@ long peerUid(int fd)
     return static_cast<long>(cred.uid);
 }
 
-int connectPeer(const std::string& path, bool& gone)
+namespace {
+
+// A packet socket that does not block, and in `addr` the address of `path`;
+// -1 when the path is too long for an address or no socket is left.
+int packetSocket(const std::string& path, sockaddr_un& addr)
 {
-    gone = false;
-    sockaddr_un addr{};
+    addr = sockaddr_un{};
     addr.sun_family = AF_UNIX;
     if (path.size() >= sizeof addr.sun_path)
         return -1;
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    return ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+}
+
+}  // namespace
+
+int listenPeer(const std::string& path)
+{
+    sockaddr_un addr;
+    int fd = packetSocket(path, addr);
+    if (fd < 0)
+        return -1;
+    // A socket left by a process of the same id that is gone.
+    ::unlink(path.c_str());
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::chmod(path.c_str(), 0600) != 0 ||
+        ::listen(fd, 16) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int connectPeer(const std::string& path, bool& gone)
+{
+    gone = false;
+    sockaddr_un addr;
+    int fd = packetSocket(path, addr);
     if (fd < 0)
         return -1;
     if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {

@@ -41,6 +41,10 @@ bool decode(const std::string& bytes, Reply& r);
 // The socket of a process in the runtime folder.
 std::string socketPath(const std::string& dir, int pid);
 
+// Listens on `path` for peers, without blocking; -1 when it cannot. A socket
+// left there by a process that is gone is replaced; the new one is the
+// user's alone.
+int listenPeer(const std::string& path);
 // Connects to a peer's socket, without blocking; -1 when it is gone, full,
 // or runs as another user. `gone` says the peer is not running at all
 // (nothing listens), so its entries may be cleaned away.
