@@ -120,9 +120,9 @@ public:
         if (device && !findSink(device, &sink))
             return false;
 
-        const pa_sample_spec spec = {fmt.bits == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16NE,
-                                     uint32_t(fmt.rate), uint8_t(fmt.channels)};
-        stream_ = pa_->streamNew(ctx_, "Playback", &spec, nullptr);
+        const pa_sample_spec format = {fmt.bits == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16NE,
+                                       uint32_t(fmt.rate), uint8_t(fmt.channels)};
+        stream_ = pa_->streamNew(ctx_, "Playback", &format, nullptr);
         if (!stream_)
             return false;
         frameBytes_ = fmt.frameBytes();
