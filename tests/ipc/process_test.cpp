@@ -368,6 +368,21 @@ TEST_F(Processes, RemoteOpensPlaysAndStopsAFile)
     EXPECT_TRUE(statusShows("state: stopped"));
 }
 
+// A program on Qt waits for its next timer, seconds away, and still answers
+// at once: the wait also ends when another program connects.
+TEST_F(Processes, ProgramOnQtAnswersAtOnceBetweenDistantTimers)
+{
+    Process b = peer("BRAVO", "serve", "", 0,
+                     {"WIN16_BACKEND=qt", "QT_QPA_PLATFORM=offscreen", "IPCPEER_TICK=4000", "IPCPEER_LIFE=6000"});
+    ASSERT_TRUE(listed("BRAVO")) << b.err();
+    Process a = peer("ALPHA", "ask", "BRAVO", epochMs(), {"IPCPEER_LIFE=500"});
+    EXPECT_EQ(a.wait(15000), 0);
+    std::string la = readFile(log("ALPHA"));
+    EXPECT_TRUE(contains(la, "answer C:\\BRAVO.WAV ms ")) << la;
+    // Well inside the 2 s a send waits, and far before BRAVO's next timer.
+    EXPECT_LT(askedFor(la), 1000) << la;
+}
+
 TEST_F(Processes, RemoteRefusesAPathWithoutAFittingDosName)
 {
     Process player = start(prog_ + "/maudio", {});
