@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """What real-time playback costs on a sound server, beside other players.
 
 Starts a private PulseAudio server (its own runtime folder and home, a null
@@ -10,7 +10,9 @@ ROUNDS rounds with the order of the programs rotated each round, measures:
           view on a pseudo-terminal), `mpg123 -o pulse`, `ffplay -nodisp
           -autoexit`
   wakeups voluntary context switches per second of that play (each is a
-          sleep that ended: the program's wake-ups, all its threads)
+          sleep that ended: the program's wake-ups, all its threads), over
+          the whole run and (steady) from 3 s after the start to the end,
+          read from /proc
   peak    peak resident memory of that play, MB
   first   ms from exec to the first loud sample played by the sink (read
           from its monitor), the same file
@@ -173,8 +175,54 @@ class Capture:
         return None
 
 
-def timed(cmd, env, stderr_tty=False):
-    """Wall seconds, CPU seconds, peak MB and voluntary switches of one run."""
+class SteadyWakeups:
+    """Voluntary switches per second of a running program, all its threads,
+    from 3 s after its start to its last second: the play itself, without
+    the start-up's."""
+
+    def __init__(self, parent):
+        self.samples = []
+        self.parent = parent
+        self.thread = threading.Thread(target=self._sample, daemon=True)
+        self.thread.start()
+
+    def _sample(self):
+        start = time.monotonic()
+        pid = None
+        while pid is None and time.monotonic() - start < 2:
+            try:
+                with open("/proc/%d/task/%d/children" % (self.parent, self.parent)) as f:
+                    kids = f.read().split()
+                pid = int(kids[0]) if kids else None
+            except OSError:
+                return
+            time.sleep(0.01)
+        while pid is not None:
+            total = 0
+            try:
+                for tid in os.listdir("/proc/%d/task" % pid):
+                    with open("/proc/%d/task/%s/status" % (pid, tid)) as f:
+                        for line in f:
+                            if line.startswith("voluntary_ctxt_switches"):
+                                total += int(line.split()[1])
+            except OSError:
+                return
+            self.samples.append((time.monotonic() - start, total))
+            time.sleep(0.25)
+
+    def rate(self):
+        self.thread.join()
+        kept = [s for s in self.samples if s[0] >= 3]
+        if len(kept) < 2 or kept[-1][0] - kept[0][0] < 2:
+            return None
+        # The last sample may already see the program's end.
+        a, b = kept[0], kept[-2] if len(kept) > 2 else kept[-1]
+        return (b[1] - a[1]) / (b[0] - a[0])
+
+
+def timed(cmd, env, stderr_tty=False, steady=None):
+    """Wall seconds, CPU seconds, peak MB and voluntary switches of one run;
+    `steady` (a list) gets the switches per second while it plays."""
     with tempfile.NamedTemporaryFile("r", suffix=".time") as out:
         full = ["/usr/bin/time", "-o", out.name, "-f", "%e %U %S %M %w"] + cmd
         t0 = time.monotonic()
@@ -182,6 +230,7 @@ def timed(cmd, env, stderr_tty=False):
             master, slave = pty.openpty()
             proc = subprocess.Popen(full, env=env, stdin=subprocess.DEVNULL,
                                     stdout=subprocess.DEVNULL, stderr=slave)
+            sampler = SteadyWakeups(proc.pid) if steady is not None else None
             os.close(slave)
             while True:
                 try:
@@ -192,8 +241,12 @@ def timed(cmd, env, stderr_tty=False):
             os.close(master)
             proc.wait()
         else:
-            proc = subprocess.run(full, env=env, stdin=subprocess.DEVNULL,
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            proc = subprocess.Popen(full, env=env, stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            sampler = SteadyWakeups(proc.pid) if steady is not None else None
+            proc.wait()
+        if sampler:
+            steady.append(sampler.rate())
         wall = time.monotonic() - t0  # time's own %e counts in 10 ms steps
         if proc.returncode != 0:
             raise RuntimeError("%s exited with %d" % (cmd[0], proc.returncode))
@@ -374,7 +427,10 @@ def main():
                 if "cpu" in only or name == "window":
                     cmd, penv, tty = players[name](song)
                     x0 = xserver.cpu() if name == "window" else 0
-                    wall, cpu, peak, vol = timed(cmd, penv, tty)
+                    steady = []
+                    wall, cpu, peak, vol = timed(cmd, penv, tty, steady)
+                    if steady[0] is not None:
+                        keep("steady", name, steady[0])
                     if name == "window":
                         xcpu = xserver.cpu() - x0
                         keep("xcpu", name, xcpu * 60 / args.duration)
@@ -440,14 +496,15 @@ def main():
                 noserver_as_user(bindir, sounds, args.rounds, keep)
 
         units = {"cpu": "CPU s per minute", "xcpu": "of which the X server", "wakeups":
-                 "wake-ups per s", "peak": "peak MB", "first": "ms to first sample",
+                 "wake-ups per s", "steady": "the same while playing",
+                 "peak": "peak MB", "first": "ms to first sample",
                  "open": "ms to open 3 h MP2", "noserver": "ms added without a server",
                  "noserver-user": "the same, ordinary user", "user-default":
                  "ms of a 1 s play, user, default", "user-silent":
                  "ms of a 1 s play, user, silent"}
         print("%-27s %-7s %-22s %-22s %s" % ("figure", "program", "median [range]",
                                              "× mpg123 median [range]", "× ffplay"))
-        for fig in ("cpu", "xcpu", "wakeups", "peak", "first", "open", "noserver",
+        for fig in ("cpu", "xcpu", "wakeups", "steady", "peak", "first", "open", "noserver",
                     "noserver-user", "user-default", "user-silent"):
             for name in names:
                 vals = figures.get((fig, name))
