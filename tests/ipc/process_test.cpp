@@ -368,19 +368,26 @@ TEST_F(Processes, RemoteOpensPlaysAndStopsAFile)
     EXPECT_TRUE(statusShows("state: stopped"));
 }
 
-// A program on Qt waits for its next timer, seconds away, and still answers
-// at once: the wait also ends when another program connects.
-TEST_F(Processes, ProgramOnQtAnswersAtOnceBetweenDistantTimers)
+// A program waits for its next timer, seconds away, and still answers at
+// once: the wait also ends when another program connects, on either backend.
+TEST_F(Processes, ProgramAnswersAtOnceBetweenDistantTimers)
 {
-    Process b = peer("BRAVO", "serve", "", 0,
-                     {"WIN16_BACKEND=qt", "QT_QPA_PLATFORM=offscreen", "IPCPEER_TICK=4000", "IPCPEER_LIFE=6000"});
-    ASSERT_TRUE(listed("BRAVO")) << b.err();
-    Process a = peer("ALPHA", "ask", "BRAVO", epochMs(), {"IPCPEER_LIFE=500"});
-    EXPECT_EQ(a.wait(15000), 0);
-    std::string la = readFile(log("ALPHA"));
-    EXPECT_TRUE(contains(la, "answer C:\\BRAVO.WAV ms ")) << la;
-    // Well inside the 2 s a send waits, and far before BRAVO's next timer.
-    EXPECT_LT(askedFor(la), 1000) << la;
+    for (const char* backend : {"qt", "headless"}) {
+        SCOPED_TRACE(backend);
+        std::string name = std::string("B") + backend;
+        Process b = peer(name, "serve", "", 0,
+                         {std::string("WIN16_BACKEND=") + backend, "QT_QPA_PLATFORM=offscreen",
+                          "IPCPEER_TICK=4000", "IPCPEER_LIFE=6000"});
+        ASSERT_TRUE(listed(name)) << b.err();
+        std::string asker = std::string("A") + backend;
+        Process a = peer(asker, "ask", name, epochMs(), {"IPCPEER_LIFE=500"});
+        EXPECT_EQ(a.wait(15000), 0);
+        std::string la = readFile(log(asker));
+        EXPECT_TRUE(contains(la, "answer C:\\" + name + ".WAV ms ")) << la;
+        // Far before the next timer, and before the 1 s that bounds each
+        // wait of the headless backend.
+        EXPECT_LT(askedFor(la), 250) << la;
+    }
 }
 
 TEST_F(Processes, RemoteRefusesAPathWithoutAFittingDosName)
