@@ -7,17 +7,21 @@ peak resident memory of:
     (build/bin/maudio -m, headless), when it is built;
   - the MPEG driver alone, driven as the player drives it (msnd_play);
   - mpg123 -t (decode, no output) and ffmpeg -f null (decode, no output);
-and prints each (the best of five runs) with its ratio to mpg123 -t.
+in ROUNDS rounds with the order of the programs rotated each round, and
+prints each figure as the median and range over the rounds, and its ratio
+to mpg123 -t taken within each round (median and range). This is a whole
+file decoded as fast as it goes, not a real-time play (bench/sound.py).
 
-usage: bench/compare.py [BUILD_DIR]   (default: build)
+usage: bench/compare.py [BUILD_DIR] [--rounds N]   (defaults: build, 5)
 """
+import argparse
 import os
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
 
-RUNS = 5
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
@@ -34,11 +38,8 @@ def measure(cmd, env=None):
     return float(user) + float(system), int(peak_kb) / 1024.0
 
 
-def best_of(runs, cmd, env=None):
-    """The least CPU time and least peak of several runs: the machine's
-    other work only ever adds to either."""
-    results = [measure(cmd, env) for _ in range(runs)]
-    return min(r[0] for r in results), min(r[1] for r in results)
+def summary(values, fmt):
+    return (fmt + " [" + fmt + "–" + fmt + "]") % (statistics.median(values), min(values), max(values))
 
 
 def make_sound(path):
@@ -51,7 +52,11 @@ def make_sound(path):
 
 
 def main():
-    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build"))
+    ap = argparse.ArgumentParser()
+    ap.add_argument("build", nargs="?", default=os.path.join(ROOT, "build"))
+    ap.add_argument("--rounds", type=int, default=5)
+    args = ap.parse_args()
+    build = os.path.abspath(args.build)
     bindir = os.path.join(build, "bin")
     for tool in ("sox", "twolame", "mpg123", "ffmpeg", "/usr/bin/time"):
         if not shutil.which(tool):
@@ -60,7 +65,7 @@ def main():
     try:
         sound = os.path.join(tmp, "LONG.MP2")
         make_sound(sound)
-        rows = []
+        programs = []  # (name, command, environment)
         maudio = os.path.join(bindir, "maudio")
         if os.path.exists(maudio):
             script = os.path.join(tmp, "play.txt")
@@ -75,19 +80,30 @@ def main():
                        WIN16_DRIVES=f"C={prog};D={tmp}", WIN16_LIMIT="3600000")
             env.pop("DISPLAY", None)
             env.pop("WAYLAND_DISPLAY", None)
-            rows.append(("player, scripted play (virtual clock)",
-                         best_of(RUNS, [os.path.join(prog, "maudio"), "-m", "D:\\LONG.MP2"], env)))
-        player = os.path.join(os.path.dirname(bindir), "bench", "msnd_play")
+            programs.append(("player, scripted play (virtual clock)",
+                             [os.path.join(prog, "maudio"), "-m", "D:\\LONG.MP2"], env))
+        player = os.path.join(build, "bench", "msnd_play")
         if os.path.exists(player):
-            rows.append(("MPEG driver alone (msnd_play)", best_of(RUNS, [player, sound])))
-        rows.append(("mpg123 -t", best_of(RUNS, ["mpg123", "-q", "-t", sound])))
-        ffmpeg = ["ffmpeg", "-v", "error", "-i", sound, "-f", "null", "-"]
-        rows.append(("ffmpeg -f null", best_of(RUNS, ffmpeg)))
-        base_cpu, base_mem = dict(rows)["mpg123 -t"]
-        print(f"10-minute MP2, 192 kbit/s, 44.1 kHz stereo ({os.path.getsize(sound)} bytes)\n")
-        print(f"{'':40} {'CPU s':>8} {'x mpg123':>9} {'peak MB':>9} {'x mpg123':>9}")
-        for name, (cpu, mem) in rows:
-            print(f"{name:40} {cpu:8.2f} {cpu / base_cpu:9.2f} {mem:9.1f} {mem / base_mem:9.2f}")
+            programs.append(("MPEG driver alone (msnd_play)", [player, sound], None))
+        programs.append(("mpg123 -t", ["mpg123", "-q", "-t", sound], None))
+        programs.append(("ffmpeg -f null", ["ffmpeg", "-v", "error", "-i", sound, "-f", "null", "-"],
+                         None))
+        got = {name: [] for name, _, _ in programs}
+        for r in range(args.rounds):
+            k = r % len(programs)
+            for name, cmd, env in programs[k:] + programs[:k]:
+                got[name].append(measure(cmd, env))
+        base = got["mpg123 -t"]
+        print(f"10-minute MP2, 192 kbit/s, 44.1 kHz stereo ({os.path.getsize(sound)} bytes), "
+              f"{args.rounds} rounds: median [range]\n")
+        print(f"{'':40} {'CPU s':>18} {'x mpg123':>18} {'peak MB':>18} {'x mpg123':>18}")
+        for name, _, _ in programs:
+            cpu = [c for c, _ in got[name]]
+            mem = [m for _, m in got[name]]
+            rc = [c / b[0] for c, b in zip(cpu, base)]
+            rm = [m / b[1] for m, b in zip(mem, base)]
+            print(f"{name:40} {summary(cpu, '%.2f'):>18} {summary(rc, '%.2f'):>18} "
+                  f"{summary(mem, '%.1f'):>18} {summary(rm, '%.2f'):>18}")
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
 

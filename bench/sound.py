@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """What real-time playback costs on a sound server, beside other players.
 
 Starts a private PulseAudio server (its own runtime folder and home, a null
@@ -10,7 +10,9 @@ ROUNDS rounds with the order of the programs rotated each round, measures:
           view on a pseudo-terminal), `mpg123 -o pulse`, `ffplay -nodisp
           -autoexit`
   wakeups voluntary context switches per second of that play (each is a
-          sleep that ended: the program's wake-ups, all its threads)
+          sleep that ended: the program's wake-ups, all its threads), over
+          the whole run and (steady) from 3 s after the start to the end,
+          read from /proc
   peak    peak resident memory of that play, MB
   first   ms from exec to the first loud sample played by the sink (read
           from its monitor), the same file
@@ -19,12 +21,22 @@ ROUNDS rounds with the order of the programs rotated each round, measures:
           `mpg123 -t -n 1` on it (start, read the first frame, exit)
   noserver ms of a 1-second play-one-file run with no server running (a
           PulseAudio binary installed), `Output=default` less
-          `Output=silent`
+          `Output=silent`; once as the user running the bench and once as
+          an ordinary user (uid 65534 through setpriv, a home and runtime
+          folder of its own, where a PulseAudio client may try to start a
+          server: any server so started is ended after each run)
+  window  the cpu, wakeups, peak and first figures of the player with its
+          window on a private X server (Xvfb, the Qt backend): the X
+          server's own CPU over each play is counted in the player's
+
+The programs run at the priority the bench is given: on a shared machine
+run it under `nice` and read the ranges.
 
 Each figure is printed as the median and range over the rounds, and as a
 ratio to mpg123 taken within each round (median and range).
 
 usage: bench/sound.py [BUILD_DIR] [--rounds N] [--duration S] [--only FIG,...]
+                     [--plot PNG]
 """
 import argparse
 import os
@@ -84,6 +96,36 @@ class Server:
         self.procs = []
 
 
+class XServer:
+    """A private X server (Xvfb) on a display no other server holds."""
+
+    def __init__(self):
+        self.display = next(n for n in range(90, 200)
+                            if not os.path.exists("/tmp/.X11-unix/X%d" % n)
+                            and not os.path.exists("/tmp/.X%d-lock" % n))
+        self.proc = subprocess.Popen(
+            ["Xvfb", ":%d" % self.display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        until = time.monotonic() + 10
+        while not os.path.exists("/tmp/.X11-unix/X%d" % self.display):
+            if time.monotonic() > until or self.proc.poll() is not None:
+                sys.exit("sound.py: Xvfb did not start")
+            time.sleep(0.02)
+
+    def cpu(self):
+        """CPU seconds the server has run so far, all its threads (ns exact)."""
+        total = 0
+        task = "/proc/%d/task" % self.proc.pid
+        for tid in os.listdir(task):
+            with open(os.path.join(task, tid, "schedstat")) as f:
+                total += int(f.read().split()[0])
+        return total / 1e9
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait()
+
+
 class Capture:
     """The sink's monitor, each piece stamped with its arrival."""
 
@@ -133,8 +175,54 @@ class Capture:
         return None
 
 
-def timed(cmd, env, stderr_tty=False):
-    """Wall seconds, CPU seconds, peak MB and voluntary switches of one run."""
+class SteadyWakeups:
+    """Voluntary switches per second of a running program, all its threads,
+    from 3 s after its start to its last second: the play itself, without
+    the start-up's."""
+
+    def __init__(self, parent):
+        self.samples = []
+        self.parent = parent
+        self.thread = threading.Thread(target=self._sample, daemon=True)
+        self.thread.start()
+
+    def _sample(self):
+        start = time.monotonic()
+        pid = None
+        while pid is None and time.monotonic() - start < 2:
+            try:
+                with open("/proc/%d/task/%d/children" % (self.parent, self.parent)) as f:
+                    kids = f.read().split()
+                pid = int(kids[0]) if kids else None
+            except OSError:
+                return
+            time.sleep(0.01)
+        while pid is not None:
+            total = 0
+            try:
+                for tid in os.listdir("/proc/%d/task" % pid):
+                    with open("/proc/%d/task/%s/status" % (pid, tid)) as f:
+                        for line in f:
+                            if line.startswith("voluntary_ctxt_switches"):
+                                total += int(line.split()[1])
+            except OSError:
+                return
+            self.samples.append((time.monotonic() - start, total))
+            time.sleep(0.25)
+
+    def rate(self):
+        self.thread.join()
+        kept = [s for s in self.samples if s[0] >= 3]
+        if len(kept) < 2 or kept[-1][0] - kept[0][0] < 2:
+            return None
+        # The last sample may already see the program's end.
+        a, b = kept[0], kept[-2] if len(kept) > 2 else kept[-1]
+        return (b[1] - a[1]) / (b[0] - a[0])
+
+
+def timed(cmd, env, stderr_tty=False, steady=None):
+    """Wall seconds, CPU seconds, peak MB and voluntary switches of one run;
+    `steady` (a list) gets the switches per second while it plays."""
     with tempfile.NamedTemporaryFile("r", suffix=".time") as out:
         full = ["/usr/bin/time", "-o", out.name, "-f", "%e %U %S %M %w"] + cmd
         t0 = time.monotonic()
@@ -142,6 +230,7 @@ def timed(cmd, env, stderr_tty=False):
             master, slave = pty.openpty()
             proc = subprocess.Popen(full, env=env, stdin=subprocess.DEVNULL,
                                     stdout=subprocess.DEVNULL, stderr=slave)
+            sampler = SteadyWakeups(proc.pid) if steady is not None else None
             os.close(slave)
             while True:
                 try:
@@ -152,8 +241,12 @@ def timed(cmd, env, stderr_tty=False):
             os.close(master)
             proc.wait()
         else:
-            proc = subprocess.run(full, env=env, stdin=subprocess.DEVNULL,
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            proc = subprocess.Popen(full, env=env, stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            sampler = SteadyWakeups(proc.pid) if steady is not None else None
+            proc.wait()
+        if sampler:
+            steady.append(sampler.rate())
         wall = time.monotonic() - t0  # time's own %e counts in 10 ms steps
         if proc.returncode != 0:
             raise RuntimeError("%s exited with %d" % (cmd[0], proc.returncode))
@@ -193,12 +286,96 @@ def summary(values):
     return "%.3g [%.3g–%.3g]" % (statistics.median(values), min(values), max(values))
 
 
+def noserver_as_user(bindir, sounds, rounds, keep, uid=65534):
+    """The no-server start-up as an ordinary user: libpulse clients of such
+    a user may start a server of their own (autospawn), which root's never
+    do. Its own home and runtime folder; a server so started is ended."""
+    top = tempfile.mkdtemp(prefix="vorn-sound-user-")
+    try:
+        os.chmod(top, 0o755)
+        home, run = os.path.join(top, "home"), os.path.join(top, "run")
+        os.makedirs(home)
+        os.makedirs(run, mode=0o700)
+        folders = {}
+        for output in ("default", "silent"):
+            folders[output] = program_folder(bindir, top, output)
+        songs = os.path.join(top, "sounds")
+        shutil.copytree(sounds, songs)
+        for dirpath, dirs, files in os.walk(top):
+            for n in dirs + files + [""]:
+                os.chown(os.path.join(dirpath, n), uid, uid)
+        base = {k: v for k, v in os.environ.items()
+                if k in ("PATH", "LANG", "LC_ALL", "TERM")}
+        base.update(HOME=home, XDG_RUNTIME_DIR=run, USER="nobody", LOGNAME="nobody")
+        pidfile = os.path.join(run, "pulse", "pid")
+        spawned = 0
+        for r in range(rounds + 1):  # the first round warms the caches only
+            runs = [("default", folders["default"]), ("silent", folders["silent"])]
+            runs = runs[r % 2:] + runs[:r % 2]
+            got = {}
+            for what, folder in runs:
+                cmd = ["setpriv", "--reuid=%d" % uid, "--regid=%d" % uid, "--clear-groups",
+                       "--", "%s/maudio" % folder, "-m", "D:\\SHORT.MP2"]
+                got[what] = timed(cmd, player_env(base, folder, songs))[0]
+                if os.path.exists(pidfile):
+                    spawned += 1
+                    with open(pidfile) as f:
+                        pid = int(f.read().split()[0])
+                    os.kill(pid, signal.SIGTERM)
+                    for _ in range(100):
+                        if not os.path.exists("/proc/%d" % pid):
+                            break
+                        time.sleep(0.01)
+                    if os.path.exists(pidfile):
+                        os.remove(pidfile)
+            if r:
+                keep("noserver-user", "player", (got["default"] - got["silent"]) * 1000)
+                keep("user-default", "player", got["default"] * 1000)
+                keep("user-silent", "player", got["silent"] * 1000)
+        print("ordinary user: a client started a server in %d of %d runs" %
+              (spawned, 2 * (rounds + 1)), file=sys.stderr)
+    finally:
+        shutil.rmtree(top, ignore_errors=True)
+
+
+def plot(figures, names, path):
+    """Bars of the medians, with the ranges as error bars."""
+    import matplotlib
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+    labels = {"player": "player\nheadless", "window": "player\nwindow on Xvfb",
+              "mpg123": "mpg123\n-o pulse", "ffplay": "ffplay\n-nodisp"}
+    fig, axes = plt.subplots(1, 2, figsize=(9, 3.6))
+    for ax, what, title in ((axes[0], "cpu", "CPU s per minute of playback"),
+                            (axes[1], "peak", "peak resident memory, MB")):
+        shown = [n for n in names if figures.get((what, n))]
+        meds = [statistics.median(figures[(what, n)]) for n in shown]
+        low = [m - min(figures[(what, n)]) for m, n in zip(meds, shown)]
+        high = [max(figures[(what, n)]) - m for m, n in zip(meds, shown)]
+        bars = ax.bar(range(len(shown)), meds, yerr=[low, high], capsize=4,
+                      color=["#3b6ea5" if n in ("player", "window") else "#999999" for n in shown])
+        if what == "cpu" and figures.get(("xcpu", "window")) and "window" in shown:
+            i = shown.index("window")
+            ax.bar([i], [statistics.median(figures[("xcpu", "window")])], color="#9cb7d4",
+                   label="of which the X server")
+            ax.legend(fontsize=8)
+        ax.bar_label(bars, fmt="%.2f" if what == "cpu" else "%.1f", fontsize=8)
+        ax.set_xticks(range(len(shown)))
+        ax.set_xticklabels([labels.get(n, n) for n in shown], fontsize=8)
+        ax.set_title(title, fontsize=10)
+    fig.suptitle("medians and ranges of one run, rounds rotated", fontsize=9)
+    fig.tight_layout()
+    fig.savefig(path, dpi=100)
+    print("plot written to %s" % path, file=sys.stderr)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("build", nargs="?", default=os.path.join(ROOT, "build"))
     ap.add_argument("--rounds", type=int, default=3)
     ap.add_argument("--duration", type=float, default=20)
-    ap.add_argument("--only", default="cpu,first,open,noserver")
+    ap.add_argument("--only", default="cpu,first,window,open,noserver")
+    ap.add_argument("--plot", help="write a PNG of CPU per minute and peak memory here")
     args = ap.parse_args()
     only = set(args.only.split(","))
     bindir = os.path.join(os.path.abspath(args.build), "bin")
@@ -206,9 +383,12 @@ def main():
         if not shutil.which(tool):
             sys.exit("sound.py: needs %s (scripts/setup-deps.sh --test installs it)" % tool)
     have_ffplay = shutil.which("ffplay") is not None
+    if "window" in only and not shutil.which("Xvfb"):
+        sys.exit("sound.py: the window figures need Xvfb (scripts/setup-deps.sh --test)")
 
     tmp = tempfile.mkdtemp(prefix="vorn-sound-bench-")
     server = Server(os.path.join(tmp, "server"))
+    xserver = None
     try:
         sounds = os.path.join(tmp, "sounds")
         os.makedirs(sounds)
@@ -226,6 +406,12 @@ def main():
                                  player_env(env, prog, sounds), True),
             "mpg123": lambda f: (["mpg123", "-q", "-o", "pulse", f], env, False),
         }
+        if "window" in only:
+            xserver = XServer()
+            players["window"] = lambda f: (
+                ["%s/maudio" % prog, "-m", "D:\\" + os.path.basename(f)],
+                dict(player_env(env, prog, sounds), WIN16_BACKEND="qt",
+                     DISPLAY=":%d" % xserver.display, QT_QPA_PLATFORM="xcb"), False)
         if have_ffplay:
             players["ffplay"] = lambda f: (["ffplay", "-nodisp", "-autoexit", "-loglevel",
                                             "quiet", f], env, False)
@@ -238,13 +424,21 @@ def main():
         for r in range(args.rounds):
             order = names[r % len(names):] + names[:r % len(names)]
             for name in order:
-                if "cpu" in only:
+                if "cpu" in only or name == "window":
                     cmd, penv, tty = players[name](song)
-                    wall, cpu, peak, vol = timed(cmd, penv, tty)
+                    x0 = xserver.cpu() if name == "window" else 0
+                    steady = []
+                    wall, cpu, peak, vol = timed(cmd, penv, tty, steady)
+                    if steady[0] is not None:
+                        keep("steady", name, steady[0])
+                    if name == "window":
+                        xcpu = xserver.cpu() - x0
+                        keep("xcpu", name, xcpu * 60 / args.duration)
+                        cpu += xcpu
                     keep("cpu", name, cpu * 60 / args.duration)
                     keep("wakeups", name, vol / wall)
                     keep("peak", name, peak)
-                if "first" in only:
+                if "first" in only or name == "window":
                     cap = Capture(server)
                     cmd, penv, _ = players[name](short)
                     t0 = time.monotonic()
@@ -298,13 +492,20 @@ def main():
                     cmd = ["%s/maudio" % folder, "-m", "D:\\SHORT.MP2"]
                     got[what] = timed(cmd, player_env(nosrv, folder, sounds))[0]
                 keep("noserver", "player", (got["default"] - got["silent"]) * 1000)
+            if os.getuid() == 0 and shutil.which("setpriv"):
+                noserver_as_user(bindir, sounds, args.rounds, keep)
 
-        units = {"cpu": "CPU s per minute", "wakeups": "wake-ups per s", "peak": "peak MB",
-                 "first": "ms to first sample", "open": "ms to open 3 h MP2",
-                 "noserver": "ms added without a server"}
+        units = {"cpu": "CPU s per minute", "xcpu": "of which the X server", "wakeups":
+                 "wake-ups per s", "steady": "the same while playing",
+                 "peak": "peak MB", "first": "ms to first sample",
+                 "open": "ms to open 3 h MP2", "noserver": "ms added without a server",
+                 "noserver-user": "the same, ordinary user", "user-default":
+                 "ms of a 1 s play, user, default", "user-silent":
+                 "ms of a 1 s play, user, silent"}
         print("%-27s %-7s %-22s %-22s %s" % ("figure", "program", "median [range]",
                                              "× mpg123 median [range]", "× ffplay"))
-        for fig in ("cpu", "wakeups", "peak", "first", "open", "noserver"):
+        for fig in ("cpu", "xcpu", "wakeups", "steady", "peak", "first", "open", "noserver",
+                    "noserver-user", "user-default", "user-silent"):
             for name in names:
                 vals = figures.get((fig, name))
                 if not vals:
@@ -320,7 +521,11 @@ def main():
         if first and ref and len(first) == len(ref):
             print("first sample, player less mpg123: %s ms" %
                   summary([a - b for a, b in zip(first, ref)]))
+        if args.plot:
+            plot(figures, names, args.plot)
     finally:
+        if xserver:
+            xserver.stop()
         server.stop()
         shutil.rmtree(tmp, ignore_errors=True)
 

@@ -34,14 +34,13 @@ void listDevices()
     if (W16IsVirtualClock())
         return;
     QuietStderr quiet;
-    const SdlAudio* sdl = sdlAudio();
-    if (!sdl || sdl->initSubSystem(SDL_INIT_AUDIO) < 0)
+    const SdlAudio* sdl = sdlAudioStarted().api;
+    if (!sdl)
         return;
     int n = sdl->numAudioDevices(0);
     for (int i = 0; i < n; i++)
         if (const char* name = sdl->audioDeviceName(i, 0))
             gDevices.emplace_back(name);
-    sdl->quitSubSystem(SDL_INIT_AUDIO);
 }
 
 int missingIndex() { return gMissing.empty() ? -1 : int(gDevices.size()) + 1; }

@@ -24,23 +24,20 @@ public:
             sdl_->clearQueuedAudio(dev_);
             sdl_->closeAudioDevice(dev_);
         }
-        if (initialised_)
-            sdl_->quitSubSystem(SDL_INIT_AUDIO);
     }
 
     bool open(const OutputFormat& fmt, const char* device, int bufferMs, uint32_t start,
               bool acceptTimerDrivers)
     {
         QuietStderr quiet;
-        sdl_ = sdlAudio();
-        if (!sdl_ || sdl_->initSubSystem(SDL_INIT_AUDIO) < 0)
+        const SdlAudioStarted sdl = sdlAudioStarted();
+        if (!sdl.api)
             return false;
-        initialised_ = true;
+        sdl_ = sdl.api;
         // SDL's dummy and disk drivers pace by whole milliseconds and run
         // fast: no clock to play by. Silence paced by timeGetTime is exact.
-        const char* driver = sdl_->currentAudioDriver();
-        const bool timer = driver && (!strcmp(driver, "dummy") || !strcmp(driver, "disk"));
-        if (!driver || (timer && !acceptTimerDrivers))
+        const bool timer = !strcmp(sdl.driver, "dummy") || !strcmp(sdl.driver, "disk");
+        if (timer && !acceptTimerDrivers)
             return false;
         SDL_AudioSpec want{}, have{};
         want.freq = int(fmt.rate);
@@ -139,7 +136,6 @@ private:
     }
 
     const SdlAudio* sdl_ = nullptr;
-    bool initialised_ = false;
     SDL_AudioDeviceID dev_ = 0;
     long rate_ = 1;
     int frameBytes_ = 1;

@@ -44,4 +44,16 @@ const SdlAudio* sdlAudio()
     return loaded ? &api : nullptr;
 }
 
+SdlAudioStarted sdlAudioStarted()
+{
+    static const SdlAudioStarted started = [] {
+        const SdlAudio* api = sdlAudio();
+        if (!api || api->initSubSystem(SDL_INIT_AUDIO) < 0)
+            return SdlAudioStarted{nullptr, nullptr};
+        const char* driver = api->currentAudioDriver();
+        return driver ? SdlAudioStarted{api, driver} : SdlAudioStarted{nullptr, nullptr};
+    }();
+    return started;
+}
+
 }  // namespace msnd

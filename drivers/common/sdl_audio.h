@@ -27,4 +27,15 @@ struct SdlAudio {
 // The library stays loaded once loaded: its threads may outlive a device.
 const SdlAudio* sdlAudio();
 
+// SDL's audio subsystem, started at the first call of the process and kept
+// started: SDL chooses its driver once, and a second start would probe
+// every driver again (with no sound server running, a PulseAudio client's
+// attempt alone costs about 110 ms). `driver` is the driver SDL chose;
+// both are nullptr when SDL is missing or found no driver.
+struct SdlAudioStarted {
+    const SdlAudio* api;
+    const char* driver;
+};
+SdlAudioStarted sdlAudioStarted();
+
 }  // namespace msnd

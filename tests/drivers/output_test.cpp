@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -244,28 +246,68 @@ TEST_F(OutputTest, StopPlayReleasesAllThatLoadPreparedEvenAThousandTimes)
     EXPECT_LT(after1000, after1 + 64 * 1024) << "memory grows with every play";
 }
 
+// Runs `body` in a child process, where SDL starts afresh: a process asks
+// SDL for its driver once. The child's failures are printed there and fail
+// the test here.
+void inChild(const std::function<void()>& body)
+{
+    fflush(stdout);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        body();
+        fflush(stdout);
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's checks failed (above)";
+}
+
 TEST_F(OutputTest, WithoutAUsableDeviceTheDriverPlaysSilentlyInRealTime)
 {
     win16::Clock::instance().setVirtual(false);
     const msnd::OutputFormat fmt = {44100, 2, 16};
     msnd::Settings s = {"default", 200, "C:\\"};
-    const char* old = getenv("SDL_AUDIODRIVER");
-    std::string keep = old ? old : "";
     for (const char* driver : {"nosuchdriver", "dummy", "disk"}) {
         SCOPED_TRACE(driver);
-        setenv("SDL_AUDIODRIVER", driver, 1);
-        setenv("SDL_DISKAUDIOFILE", dir_.file("sdl.raw").c_str(), 1);
-        EXPECT_EQ(msnd::openDeviceOutput(fmt, nullptr, 200, timeGetTime()), nullptr);
-        std::unique_ptr<msnd::Output> out = msnd::openOutput(fmt, s, timeGetTime());
-        ASSERT_NE(out, nullptr);
-        DWORD now = timeGetTime();
-        EXPECT_LE(out->clock() - now, 1u);
-        EXPECT_GT(out->room(), 0);
+        inChild([&] {
+            setenv("SDL_AUDIODRIVER", driver, 1);
+            setenv("SDL_DISKAUDIOFILE", dir_.file("sdl.raw").c_str(), 1);
+            EXPECT_EQ(msnd::openDeviceOutput(fmt, nullptr, 200, timeGetTime()), nullptr);
+            std::unique_ptr<msnd::Output> out = msnd::openOutput(fmt, s, timeGetTime());
+            ASSERT_NE(out, nullptr);
+            DWORD now = timeGetTime();
+            EXPECT_LE(out->clock() - now, 1u);
+            EXPECT_GT(out->room(), 0);
+        });
     }
-    if (old)
-        setenv("SDL_AUDIODRIVER", keep.c_str(), 1);
-    else
-        unsetenv("SDL_AUDIODRIVER");
+    win16::Clock::instance().setVirtual(true);
+}
+
+// SDL is asked once per process: a driver it could not start is not tried
+// again at the next open, and the one it chose stays chosen, whatever the
+// environment says by then.
+TEST(DeviceOutput, SDLChoosesItsDriverOncePerProcess)
+{
+    win16::Clock::instance().setVirtual(false);
+    const msnd::OutputFormat fmt = {44100, 2, 16};
+    inChild([&] {
+        setenv("SDL_AUDIODRIVER", "nosuchdriver", 1);
+        EXPECT_EQ(msnd::openDeviceOutput(fmt, nullptr, 100, timeGetTime(), true), nullptr);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        EXPECT_EQ(msnd::openDeviceOutput(fmt, nullptr, 100, timeGetTime(), true), nullptr)
+            << "SDL was started again";
+    });
+    inChild([&] {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        EXPECT_NE(msnd::openDeviceOutput(fmt, nullptr, 100, timeGetTime(), true), nullptr);
+        setenv("SDL_AUDIODRIVER", "nosuchdriver", 1);
+        // Two more devices in turn, on the driver chosen first: closing a
+        // device leaves SDL started.
+        for (int i = 0; i < 2; i++)
+            EXPECT_NE(msnd::openDeviceOutput(fmt, nullptr, 100, timeGetTime(), true), nullptr) << i;
+    });
     win16::Clock::instance().setVirtual(true);
 }
 

@@ -8,7 +8,7 @@
 // It answers 2024 as busy with "C:\NAME.WAV", after IPCPEER_DELAY ms; with
 // IPCPEER_DIE set it dies instead of answering. It logs to IPCPEER_LOG what
 // it was sent and what it asked, and ends after IPCPEER_LIFE ms (WM_CLOSE
-// ends it sooner).
+// ends it sooner), looked at every IPCPEER_TICK ms (10).
 #include <windows.h>
 
 #include <signal.h>
@@ -81,7 +81,7 @@ BOOL CALLBACK PeerProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
     switch (msg) {
     case WM_INITDIALOG:
         SetWindowText(hDlg, gName.c_str());
-        SetTimer(hDlg, 1, 10, NULL);
+        SetTimer(hDlg, 1, UINT(envMs("IPCPEER_TICK", 10)), NULL);
         logLine("ready");
         return TRUE;
     case WM_TIMER:

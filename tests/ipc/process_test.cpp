@@ -385,6 +385,28 @@ TEST_F(Processes, RemoteOpensPlaysAndStopsAFile)
     EXPECT_TRUE(statusShows("state: stopped"));
 }
 
+// A program waits for its next timer, seconds away, and still answers at
+// once: the wait also ends when another program connects, on either backend.
+TEST_F(Processes, ProgramAnswersAtOnceBetweenDistantTimers)
+{
+    for (const char* backend : {"qt", "headless"}) {
+        SCOPED_TRACE(backend);
+        std::string name = std::string("B") + backend;
+        Process b = peer(name, "serve", "", 0,
+                         {std::string("WIN16_BACKEND=") + backend, "QT_QPA_PLATFORM=offscreen",
+                          "IPCPEER_TICK=4000", "IPCPEER_LIFE=6000"});
+        ASSERT_TRUE(listed(name)) << b.err();
+        std::string asker = std::string("A") + backend;
+        Process a = peer(asker, "ask", name, epochMs(), {"IPCPEER_LIFE=500"});
+        EXPECT_EQ(a.wait(15000), 0);
+        std::string la = readFile(log(asker));
+        EXPECT_TRUE(contains(la, "answer C:\\" + name + ".WAV ms ")) << la;
+        // Far before the next timer, and before the 1 s that bounds each
+        // wait of the headless backend.
+        EXPECT_LT(askedFor(la), 250) << la;
+    }
+}
+
 TEST_F(Processes, RemoteRefusesAPathWithoutAFittingDosName)
 {
     Process player = start(prog_ + "/maudio", {});

@@ -182,6 +182,15 @@ public:
 
     virtual void beep(unsigned type) { (void)type; }
 
+    // Makes every later wait for input also end when `fd` is readable (the
+    // socket other programs reach this process through). False when the
+    // backend cannot: the caller then keeps its waits short and looks itself.
+    virtual bool wakeOnReadable(int fd)
+    {
+        (void)fd;
+        return false;
+    }
+
     // The keyboard focus goes to this top-level window (a modal dialog as it
     // opens, its owner when it closes).
     virtual void activate(uint16_t hwnd) { (void)hwnd; }

@@ -41,6 +41,11 @@ public:
 
     const std::string& dir() const { return dir_; }
     bool listening() const { return listen_ >= 0; }
+    // The listening socket (-1 when not listening): readable when a peer
+    // connects.
+    int listenFd() const { return listen_; }
+    // A connection was taken whose request has not all arrived yet.
+    bool receiving() const { return !pending_.empty(); }
 
     // Handles every request that has arrived, without waiting.
     void serve();

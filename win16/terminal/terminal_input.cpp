@@ -192,10 +192,10 @@ void RawInput::suspend()
         stop();  // continued in the background: no keyboard any more
 }
 
-void RawInput::wait(int timeoutMs, std::vector<TermKeyPress>& out)
+void RawInput::wait(int timeoutMs, std::vector<TermKeyPress>& out, int wakeFd)
 {
-    pollfd fds[2] = {{active_ ? STDIN_FILENO : -1, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
-    int n = poll(fds, 2, timeoutMs < 0 ? -1 : timeoutMs);
+    pollfd fds[3] = {{active_ ? STDIN_FILENO : -1, POLLIN, 0}, {g_wake[0], POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    int n = poll(fds, 3, timeoutMs < 0 ? -1 : timeoutMs);
     if (n <= 0)
         return;
     char buf[64];

@@ -46,7 +46,7 @@ public:
     // them. A SIGINT sent to the process arrives as the Interrupt key; Ctrl-Z
     // stops the process as the shell's job control expects, with the
     // terminal as it was, and takes raw mode again when it goes on.
-    void wait(int timeoutMs, std::vector<TermKeyPress>& out);
+    void wait(int timeoutMs, std::vector<TermKeyPress>& out, int wakeFd = -1);
     // Puts the terminal back as it was.
     void stop();
 

@@ -121,7 +121,7 @@ void TerminalSession::boxOpened(const MessageBoxInfo& info, std::vector<InputEve
     answers.push_back(e);
 }
 
-void TerminalSession::wait(int timeoutMs)
+void TerminalSession::wait(int timeoutMs, int wakeFd)
 {
     // Keys are taken only when the program is idle (its queue empty), one a
     // turn, so that what a key did (a box that ends) has been handled before
@@ -138,7 +138,7 @@ void TerminalSession::wait(int timeoutMs)
     // Bounded, so that the loop looks at its timers again.
     int ms = timeoutMs < 0 || timeoutMs > 1000 ? 1000 : timeoutMs;
     std::vector<TermKeyPress> keys;
-    input_.wait(keys_.empty() ? ms : 0, keys);
+    input_.wait(keys_.empty() ? ms : 0, keys, wakeFd);
     keys_.insert(keys_.end(), keys.begin(), keys.end());
     if (!keys_.empty()) {
         TermKeyPress k = keys_.front();

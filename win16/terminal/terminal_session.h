@@ -44,7 +44,7 @@ public:
     void boxOpened(const MessageBoxInfo& info, std::vector<InputEvent>& answers) override;
     // Waits up to timeoutMs for keys and hands them to the layer; an idle
     // wait (timeoutMs not 0) after a box answered for nobody may end the run.
-    void wait(int timeoutMs) override;
+    void wait(int timeoutMs, int wakeFd) override;
     // The status with which the run ends when the program returns `code`.
     int exitStatus(int code) const override;
 

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "backend/backend.h"
 #include "core/clock.h"
 #include "kernel/context.h"
 #include "user/message.h"
@@ -50,6 +51,8 @@ public:
 struct State {
     TopLevelWindows local;
     std::unique_ptr<ipc::Peers> peers;
+    backend::Backend* asked = nullptr;  // the backend asked to wake on the socket
+    bool woken = false;                 // and its answer
 };
 
 State& state()
@@ -89,7 +92,17 @@ void servePeers()
 int peerPollMs()
 {
     State& s = state();
-    return s.peers && s.peers->node().listening() ? 20 : -1;
+    if (!s.peers || !s.peers->node().listening())
+        return -1;
+    ipc::Node& node = s.peers->node();
+    if (s.asked != &backend::current()) {
+        s.asked = &backend::current();
+        s.woken = s.asked->wakeOnReadable(node.listenFd());
+    }
+    // A backend that wakes on the socket needs no short waits: a timer that
+    // ticks every 30 ms would otherwise wake twice a tick. A request still
+    // coming in over an accepted connection is looked at every 20 ms.
+    return s.woken && !node.receiving() ? -1 : 20;
 }
 
 }  // namespace win16::user

@@ -1,9 +1,9 @@
 #include "backend/headless/headless.h"
 #include "backend/headless/terminal.h"
 
+#include <poll.h>
+
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 namespace win16::backend {
 
@@ -98,15 +98,26 @@ bool HeadlessBackend::waitForInput(int timeoutMs, std::vector<InputEvent>& out)
     if (terminal_) {
         if (timeoutMs != 0)
             waitingOnTerminal();
-        terminal_->wait(timeoutMs);
+        terminal_->wait(timeoutMs, wakeFd_);
         return true;
     }
     if (timeoutMs != 0) {
         waitingOnTerminal();
-        // Nothing will ever arrive; let real time pass in bounded steps.
+        // No input will ever arrive; let real time pass in bounded steps,
+        // or until another program connects.
         int ms = timeoutMs < 0 || timeoutMs > 1000 ? 1000 : timeoutMs;
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        pollfd fd{wakeFd_, POLLIN, 0};
+        ::poll(&fd, 1, ms);
     }
+    return true;
+}
+
+bool HeadlessBackend::wakeOnReadable(int fd)
+{
+    // One descriptor is all the layer watches: the socket of its node.
+    if (wakeFd_ >= 0 && wakeFd_ != fd)
+        return false;
+    wakeFd_ = fd;
     return true;
 }
 

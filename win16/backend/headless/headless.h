@@ -24,7 +24,8 @@ public:
         virtual ~Terminal() = default;
         // A box opened; an answer given at once goes into `answers`.
         virtual void boxOpened(const MessageBoxInfo& info, std::vector<InputEvent>& answers) = 0;
-        virtual void wait(int timeoutMs) = 0;
+        // Also ends when `wakeFd` (when not -1) is readable.
+        virtual void wait(int timeoutMs, int wakeFd) = 0;
         virtual int exitStatus(int code) const = 0;
     };
 
@@ -68,6 +69,7 @@ public:
     void beginFileDialog(const FileDialogInfo& info) override { fileDialogs[info.dialog] = info; }
     void endFileDialog(uint16_t dialog) override { fileDialogs.erase(dialog); }
     bool waitForInput(int timeoutMs, std::vector<InputEvent>& out) override;
+    bool wakeOnReadable(int fd) override;
     int exitStatus(int code) override { return terminal_ ? terminal_->exitStatus(code) : code; }
     bool hasUser() const override { return terminal_ != nullptr; }
 
@@ -87,6 +89,7 @@ private:
     void waitingOnTerminal();
     std::vector<uint16_t> order_;  // the windows, the one on top last
     std::unique_ptr<Terminal> terminal_;
+    int wakeFd_ = -1;  // a wait also ends when this is readable
 };
 
 }  // namespace win16::backend

@@ -65,6 +65,11 @@ extern "C" __attribute__((visibility("default"))) win16::backend::Backend* Win16
         // window that only ticks; the user can still ask for GLib.
         if (qEnvironmentVariableIsEmpty("QT_NO_GLIB"))
             qputenv("QT_NO_GLIB", "1");
+        // Each picture sent through X shared memory makes the next paint wait
+        // for the server's completion event: two more wake-ups a tick, in two
+        // threads. The windows are small; the socket carries them as cheaply.
+        if (qEnvironmentVariableIsEmpty("QT_XCB_NO_MITSHM"))
+            qputenv("QT_XCB_NO_MITSHM", "1");
         g_previous = qInstallMessageHandler(quietQt);
         new QApplication(g_argc, g_argv);  // lives as long as the process
     }

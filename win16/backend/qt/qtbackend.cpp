@@ -220,9 +220,10 @@ bool QtBackend::waitForInput(int timeoutMs, std::vector<InputEvent>& out)
         if (timeoutMs > 0)
             wake_.arm(timeoutMs);
         wake_.clearFired();
+        readable_ = false;
         do
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        while (queue_.empty() && !wake_.fired() && !quit_);
+        while (queue_.empty() && !wake_.fired() && !readable_ && !quit_);
         wake_.disarm();
         // Outside a running event loop Qt deletes objects handed to
         // deleteLater (a closed pop-up menu, say) only when asked.
@@ -248,6 +249,14 @@ bool QtBackend::openMenu(uint16_t hwnd, int position)
 {
     HostWindow* w = window(hwnd);
     return w && w->isVisible() && w->openMenu(position);
+}
+
+bool QtBackend::wakeOnReadable(int fd)
+{
+    auto notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, &wake_, [this] { readable_ = true; });
+    watched_.push_back(std::move(notifier));
+    return true;
 }
 
 void QtBackend::beep(unsigned)

@@ -3,6 +3,7 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <deque>
 #include <map>
 #include <memory>
@@ -38,6 +39,7 @@ public:
     void endFileDialog(uint16_t dialog) override;
     bool waitForInput(int timeoutMs, std::vector<InputEvent>& out) override;
     void beep(unsigned type) override;
+    bool wakeOnReadable(int fd) override;
     void activate(uint16_t hwnd) override;
     bool openMenu(uint16_t hwnd, int position) override;
     bool watchesMedia() const override;
@@ -60,6 +62,8 @@ private:
     QString grabDir_;
     std::deque<InputEvent> queue_;
     WakeTimer wake_;
+    std::vector<std::unique_ptr<QSocketNotifier>> watched_;
+    bool readable_ = false;  // a watched descriptor became readable
     QElapsedTimer sinceHostPass_;  // since Qt's loop last ran
     bool waitCursor_ = false;
     bool quit_ = false;
