@@ -18,7 +18,8 @@ bool load(SdlAudio& api)
     void* lib = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
     if (!lib)
         return false;
-    bool ok = take(lib, "SDL_InitSubSystem", api.initSubSystem) &&
+    bool ok = take(lib, "SDL_SetHint", api.setHint) &&
+              take(lib, "SDL_InitSubSystem", api.initSubSystem) &&
               take(lib, "SDL_QuitSubSystem", api.quitSubSystem) &&
               take(lib, "SDL_GetCurrentAudioDriver", api.currentAudioDriver) &&
               take(lib, "SDL_GetNumAudioDevices", api.numAudioDevices) &&
@@ -48,6 +49,11 @@ SdlAudioStarted sdlAudioStarted()
 {
     static const SdlAudioStarted started = [] {
         const SdlAudio* api = sdlAudio();
+        // SDL's audio brings its event loop, which would catch SIGINT and
+        // SIGTERM for an SDL_QUIT nobody reads: the player would no longer
+        // end on them. The layer and the program decide what a signal does.
+        if (api)
+            api->setHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (!api || api->initSubSystem(SDL_INIT_AUDIO) < 0)
             return SdlAudioStarted{nullptr, nullptr};
         const char* driver = api->currentAudioDriver();

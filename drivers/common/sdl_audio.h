@@ -9,6 +9,7 @@
 namespace msnd {
 
 struct SdlAudio {
+    decltype(&SDL_SetHint) setHint;
     decltype(&SDL_InitSubSystem) initSubSystem;
     decltype(&SDL_QuitSubSystem) quitSubSystem;
     decltype(&SDL_GetCurrentAudioDriver) currentAudioDriver;

@@ -1,6 +1,7 @@
 // The outputs and the play clock: silence paced by timeGetTime, the WAV
 // file at every quality level and sample size, the converter, STOPPLAY's
 // release, the driver's settings and a machine without an audio device.
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <mmsystem.h>
@@ -307,6 +308,26 @@ TEST(DeviceOutput, SDLChoosesItsDriverOncePerProcess)
         // device leaves SDL started.
         for (int i = 0; i < 2; i++)
             EXPECT_NE(msnd::openDeviceOutput(fmt, nullptr, 100, timeGetTime(), true), nullptr) << i;
+    });
+    win16::Clock::instance().setVirtual(true);
+}
+
+// SDL stays started for the rest of the process: it must leave SIGINT and
+// SIGTERM as they were, or the player would no longer end on them.
+TEST(DeviceOutput, StartedSDLLeavesTheEndingSignalsAlone)
+{
+    win16::Clock::instance().setVirtual(false);
+    const msnd::OutputFormat fmt = {44100, 2, 16};
+    inChild([&] {
+        signal(SIGINT, SIG_DFL);
+        signal(SIGTERM, SIG_DFL);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        ASSERT_NE(msnd::openDeviceOutput(fmt, nullptr, 100, timeGetTime(), true), nullptr);
+        for (int sig : {SIGINT, SIGTERM}) {
+            struct sigaction now{};
+            sigaction(sig, nullptr, &now);
+            EXPECT_EQ(now.sa_handler, SIG_DFL) << "signal " << sig;
+        }
     });
     win16::Clock::instance().setVirtual(true);
 }
