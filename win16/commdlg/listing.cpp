@@ -9,7 +9,7 @@
 
 #include "kernel/context.h"
 #include "kernel/dospath.h"
-#include "kernel/process.h"
+#include "kernel/instance.h"
 
 namespace win16::commdlg {
 
@@ -23,8 +23,11 @@ std::unique_ptr<ListingFolder> ListingFolder::make(const std::string& dosDir)
     std::vector<std::string> entries = overlay->listing(dir->parts);
     if (entries.empty())
         return nullptr;
-    std::string folder = runtimeDir() + "/filedlg-XXXXXX";
-    if (!::mkdtemp(folder.data()))
+    // The private runtime folder, without ending the program when it is
+    // not usable: the dialog then lists the installed folder alone.
+    std::string why, runtime = kernel().runtimeDir.empty() ? chooseRuntimeDir(why) : kernel().runtimeDir;
+    std::string folder = runtime + "/filedlg-XXXXXX";
+    if (runtime.empty() || !::mkdtemp(folder.data()))
         return nullptr;
     std::unique_ptr<ListingFolder> out(new ListingFolder(folder, dosDir));
     for (const std::string& host : entries) {
