@@ -82,6 +82,8 @@ struct FileDialogInfo {
     std::string initialDir;      // DOS view
     std::string initialDirHost;  // the same directory on the host; under an
                                  // overlay a private folder listing it whole
+    bool listingOnly = false;    // initialDirHost is for listing: nothing is
+                                 // made, renamed or deleted through the dialog
     std::string fileText;        // initial text of the name field
     std::vector<FileFilter> filters;
     int filterIndex = 1;  // from 1

@@ -191,8 +191,10 @@ BOOL runDialog(OPENFILENAME* ofn, bool save)
     layerFileSystem().hostPath(info.initialDir, info.initialDirHost);
     // Under an overlay the host dialog lists the user's files with the
     // installed ones.
-    if ((s->listing = ListingFolder::make(info.initialDir)) != nullptr)
+    if ((s->listing = ListingFolder::make(info.initialDir)) != nullptr) {
         info.initialDirHost = s->listing->host();
+        info.listingOnly = true;
+    }
     info.fileText = rq.fileText;
     for (auto& f : rq.filters)
         info.filters.push_back(backend::FileFilter{f.description, f.pattern});

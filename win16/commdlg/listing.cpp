@@ -1,11 +1,11 @@
 #include "commdlg/listing.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 
 #include "kernel/context.h"
 #include "kernel/dospath.h"
@@ -38,15 +38,11 @@ std::unique_ptr<ListingFolder> ListingFolder::make(const std::string& dosDir)
     return out;
 }
 
+// The links go, never what they lead to.
 ListingFolder::~ListingFolder()
 {
-    if (DIR* d = ::opendir(host_.c_str())) {
-        while (const dirent* e = ::readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                ::unlink((host_ + "/" + e->d_name).c_str());
-        ::closedir(d);
-    }
-    ::rmdir(host_.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(host_, ignored);
 }
 
 std::string ListingFolder::takeBack(const std::string& chosen) const
