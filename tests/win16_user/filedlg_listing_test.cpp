@@ -12,6 +12,9 @@
 #include <fstream>
 #include <map>
 
+#include <commdlg.h>
+
+#include "commdlg/filedlg.h"
 #include "commdlg/listing.h"
 #include "kernel/context.h"
 #include "kernel/overlay.h"
@@ -94,6 +97,37 @@ TEST_F(ListingFolderTest, ListsTheUnionAndTakesChoicesBack)
     }
     EXPECT_FALSE(fs::exists(host)) << "the folder goes with the dialog";
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_ + "/run"), fs::directory_iterator()), 0);
+}
+
+// Save As in the listing folder: the program gets a DOS path, an existing
+// name (the user's or the installed one) asks first, and nothing is made.
+TEST_F(ListingFolderTest, SaveAsGivesDosPathsAndAsksBeforeReplacing)
+{
+    using namespace win16::commdlg;
+    auto listing = ListingFolder::make("C:\\");
+    ASSERT_TRUE(listing);
+    Request rq;
+    rq.save = true;
+    rq.initialDir = "C:\\";
+    rq.flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST;
+    rq.defExt = "WAV";
+    rq.maxFile = 260;
+    struct Case {
+        std::string name;
+        Outcome::Kind kind;
+        std::string path;
+    } cases[] = {
+        {"DEMO.MP2", Outcome::Ask, "C:\\DEMO.MP2"},
+        {"rec.wav", Outcome::Ask, "C:\\REC.WAV"},
+        {"NEW", Outcome::Accept, "C:\\NEW.WAV"},
+    };
+    for (const auto& c : cases) {
+        Outcome o = check(rq, listing->takeBack(listing->host() + "/" + c.name), layerFileSystem());
+        EXPECT_EQ(o.kind, c.kind) << c.name << ": " << o.message;
+        EXPECT_EQ(o.path, c.path) << c.name;
+    }
+    EXPECT_FALSE(fs::exists(dir_ + "/user/C/NEW.WAV"));
+    EXPECT_FALSE(fs::exists(dir_ + "/shared/NEW.WAV"));
 }
 
 TEST_F(ListingFolderTest, NoneWithoutAnOverlayOrOffC)
