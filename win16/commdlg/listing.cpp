@@ -1,6 +1,5 @@
 #include "commdlg/listing.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
