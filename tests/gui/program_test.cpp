@@ -153,6 +153,17 @@ TEST_F(ProgramTest, OpenPlayAndStopWithMenuDialogAndButtons)
     EXPECT_EQ(find(t, R"(filedlg-end .*\*.*)"), -1);
 }
 
+// A build's own folder has no overlay: the dialog lists the folder as it is,
+// and a file picked in the list comes back as its DOS path.
+TEST_F(ProgramTest, TheBuildFolderIsListedItself)
+{
+    auto t = run("wait 300\nmenu File/Open...\n wait 300\n"
+                 "key Shift+Tab\n wait 100\nkey d\n wait 200\nkey Return\n wait 300\n"
+                 "file cancel\n wait 200\nmenu File/Exit\n");
+    EXPECT_EQ(exitCode_, 0);
+    EXPECT_TRUE(inOrder(t, {R"(filedlg-end "C:\\\\DEMO.MP2")", R"(title \d+ "VornSound Player: DEMO.MP2")"}));
+}
+
 TEST_F(ProgramTest, ScrollBarArrowTroughAndThumbDragSeekWhileStopped)
 {
     auto t = run("wait 300\nmenu File/Open...\n wait 300\nfile DEMO.MP2\n wait 300\n"

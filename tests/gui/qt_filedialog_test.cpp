@@ -42,9 +42,11 @@ protected:
         std::filesystem::remove_all(dir_);
     }
 
-    qt::FileDialog* open(const std::string& fileText, int filterIndex = 1, bool save = false)
+    qt::FileDialog* open(const std::string& fileText, int filterIndex = 1, bool save = false,
+                         bool listingOnly = false)
     {
         backend::FileDialogInfo info;
+        info.listingOnly = listingOnly;
         info.dialog = 7;
         info.save = save;
         info.title = "Select Audio File to Load";
@@ -109,6 +111,24 @@ TEST_F(QtFileDialogTest, OpensWithTitleFolderFiltersAndSelectedIndex)
     EXPECT_EQ(d->nameFilters().size(), 2);
     // The WAV filter lists the .wav file whatever the case of its name.
     EXPECT_EQ(listed(d), QStringList({"SUB", "voice.wav"}));
+}
+
+// A folder made for listing only offers no new folder, rename or delete;
+// another folder does, as before.
+TEST_F(QtFileDialogTest, AListingOnlyFolderCannotBeChangedThroughTheDialog)
+{
+    for (bool listingOnly : {false, true}) {
+        qt::FileDialog* d = open("", 1, true, listingOnly);
+        ASSERT_NE(d, nullptr);
+        auto* newFolder = d->findChild<QWidget*>("newFolderButton");
+        ASSERT_NE(newFolder, nullptr);
+        EXPECT_EQ(newFolder->isEnabled() && newFolder->isVisible(), !listingOnly) << listingOnly;
+        auto* fs = static_cast<QFileSystemModel*>(d->wildcard()->sourceModel());
+        EXPECT_EQ(fs->isReadOnly(), listingOnly);
+        d->reject();
+        be_->endFileDialog(7);
+        drain();
+    }
 }
 
 TEST_F(QtFileDialogTest, WildcardInTheNameFieldFiltersTheListRegardlessOfCase)

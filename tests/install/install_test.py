@@ -8,6 +8,8 @@ Installs the build into a scratch prefix and checks one group:
             a first run of the installed player without a user folder
   settings  two users' settings apart, the installed folder never written,
             the box when the settings cannot be written (read-only, full)
+  dialog    the Open dialog on the Qt backend lists the user's files with
+            the installed ones, and a file picked there opens
   desktop   desktop-file-validate, the MIME types, xdg-mime's default
   openwith  the entry's Exec line run as a desktop runs it for a file: a
             player starts, and the next file goes to that same player
@@ -104,8 +106,10 @@ class User:
     def file(self, name):
         return os.path.join(self.folder(), name)
 
-    def run(self, prefix, script, args=(), limit_file_size=False):
-        """Runs the installed player through its launcher; (status, trace)."""
+    def run(self, prefix, script, args=(), limit_file_size=False, qt_input=None, cwd=None):
+        """Runs the installed player through its launcher; (status, trace).
+        With `qt_input` the run is on the Qt backend (offscreen), driven by
+        those actions through Qt's own input."""
         script_path = os.path.join(self.home, "script.txt")
         with open(script_path, "w") as f:
             f.write("\n".join(script) + "\n")
@@ -113,6 +117,12 @@ class User:
                if k in ("PATH", "LANG", "LC_ALL") or k.split("_")[0] in ("ASAN", "UBSAN", "LSAN")}
         env.update(HOME=self.home, WIN16_BACKEND="headless", WIN16_SCRIPT=script_path,
                    WIN16_TRACE="-", WIN16_RUNTIME_DIR=self.runtime, WIN16_LIMIT="600000")
+        if qt_input is not None:
+            input_path = os.path.join(self.home, "input.txt")
+            with open(input_path, "w") as f:
+                f.write("\n".join(qt_input) + "\n")
+            del env["WIN16_SCRIPT"], env["WIN16_LIMIT"]
+            env.update(WIN16_BACKEND="qt", QT_QPA_PLATFORM="offscreen", WIN16_QT_INPUT=input_path)
         if self.xdg:
             env["XDG_DATA_HOME"] = self.xdg
 
@@ -122,7 +132,7 @@ class User:
             resource.setrlimit(resource.RLIMIT_FSIZE, (0, 0))
             signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
 
-        r = subprocess.run([os.path.join(prefix, "bin", "maudio"), *args], env=env, cwd=self.home,
+        r = subprocess.run([os.path.join(prefix, "bin", "maudio"), *args], env=env, cwd=cwd or self.home,
                            capture_output=True, text=True, timeout=90,
                            preexec_fn=no_room if limit_file_size else None)
         trace = [line for line in r.stderr.splitlines() if re.match(r"^\d+ ", line)]
@@ -236,6 +246,40 @@ def settings_cannot_be_written(top, prefix):
     check(has(trace, box % r"The disk is full\."), "a full disk is told")
     left = os.listdir(d.folder()) if os.path.isdir(d.folder()) else None
     check(left == [], f"nothing is left behind in the user's folder: {left}")
+
+
+def group_dialog(top):
+    prefix = os.path.join(top, "prefix")
+    prog = install(prefix)
+    if not os.path.isfile(os.path.join(prog, "libwin16qt.so")):
+        skip("the Qt backend is not built")
+    make_read_only(prog)
+    before = snapshot(prog)
+    try:
+        # A file only the user has (a name in its own case) beside DEMO.MP2,
+        # which only the installed folder has; the list is of *.MP2.
+        a = User(top, "a")
+        os.makedirs(a.folder())
+        shutil.copy(os.path.join(prog, "DEMO.MP2"), a.file("Mine.mp2"))
+        for letter, name in (("m", "MINE.MP2"), ("d", "DEMO.MP2")):
+            # The first letter picks the listed file in the list (the names
+            # that start with it); Return opens it.
+            status, trace = a.run(prefix, [], cwd=prog, qt_input=[
+                "wait 300", "menu File/Open...", "wait 500", "key Shift+Tab", "wait 100",
+                f"key {letter}", "wait 200", "key Return", "wait 500",
+                "file cancel", "wait 300", "menu File/Exit"])  # a dialog left open ends too
+            check(status == 0, f"the run that picks {name} ends with 0, not {status}")
+            check(has(trace, r'filedlg Open "Select Audio File to Load" "C:\\\\"'),
+                  f"the Open dialog begins in C:\\ {trace[:12]}")
+            check(has(trace, r'filedlg-end "C:\\\\%s"$' % re.escape(name)),
+                  f"{name} is listed, and picked there it comes back as C:\\{name}")
+            check(has(trace, r'title \d+ "VornSound Player: %s"' % re.escape(name)), f"{name} opens")
+        left = [n for n in os.listdir(a.runtime) if n.startswith("filedlg-")]
+        check(left == [], f"the dialog's listing folder is removed: {left}")
+        check(sorted(os.listdir(a.folder())) == ["Mine.mp2"], "the user's folder holds only its own file")
+    finally:
+        check(snapshot(prog) == before, "the installed folder is never written")
+        make_read_only(prog, writable=True)
 
 
 def mpeg_and_wav_types():
@@ -503,7 +547,8 @@ def group_man(top):
 
 
 def main():
-    groups = {"program": group_program, "settings": group_settings, "desktop": group_desktop,
+    groups = {"program": group_program, "settings": group_settings, "dialog": group_dialog,
+              "desktop": group_desktop,
               "openwith": group_openwith,
               "icons": group_icons, "man": group_man}
     top = tempfile.mkdtemp(prefix="vorn-install-")

@@ -57,6 +57,20 @@ TEST_F(OverlayTest, EachUseLandsInItsPlace)
     EXPECT_FALSE(std::filesystem::exists(t.at("user/C/DEMO.MP2"))) << "resolving creates no file";
 }
 
+TEST_F(OverlayTest, AListingIsTheUnionWithTheUsersCopiesFirst)
+{
+    t.write("user/C/REC.WAV", "mine");
+    t.write("user/C/SUB/x", "in the user's folder of an installed folder's name");
+    t.write("user/C/Mine/a.wav", "a folder of the user's own");
+    const Overlay& o = *ns.overlay();
+    EXPECT_EQ(o.listing({}), (std::vector<std::string>{t.at("shared/DEMO.MP2"), t.at("user/C/Mine"),
+                                                       t.at("user/C/REC.WAV"), t.at("shared/Sub"),
+                                                       t.at("user/C/vsnd.INI")}));
+    EXPECT_EQ(o.listing({"SUB"}), (std::vector<std::string>{t.at("shared/Sub/DRV.INI"), t.at("user/C/SUB/x")}));
+    EXPECT_TRUE(o.listing({"MINE"}).empty()) << "only a folder that is installed has a listing of its own";
+    EXPECT_TRUE(o.listing({"DEMO.MP2"}).empty());
+}
+
 TEST_F(OverlayTest, ModifyingAnInstalledFileWritesTheUsersCopy)
 {
     EXPECT_EQ(ns.toHost("C:\\SUB\\drv.ini", Use::kModify), t.at("user/C/Sub/DRV.INI"));

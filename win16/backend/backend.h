@@ -80,7 +80,10 @@ struct FileDialogInfo {
     bool save = false;
     std::string title;
     std::string initialDir;      // DOS view
-    std::string initialDirHost;  // the same directory on the host
+    std::string initialDirHost;  // the same directory on the host; under an
+                                 // overlay a private folder listing it whole
+    bool listingOnly = false;    // initialDirHost is for listing: nothing is
+                                 // made, renamed or deleted through the dialog
     std::string fileText;        // initial text of the name field
     std::vector<FileFilter> filters;
     int filterIndex = 1;  // from 1

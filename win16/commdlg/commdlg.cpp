@@ -8,6 +8,7 @@
 
 #include "backend/backend.h"
 #include "commdlg/filedlg.h"
+#include "commdlg/listing.h"
 #include "commdlg/session.h"
 #include "core/trace.h"
 #include "gdi/widgets.h"
@@ -33,6 +34,7 @@ struct Session {
     bool done = false;
     bool accepted = false;
     std::string result;
+    std::unique_ptr<ListingFolder> listing;  // what the host dialog lists, under an overlay
 };
 
 Session* sessionOf(HWND h)
@@ -187,6 +189,12 @@ BOOL runDialog(OPENFILENAME* ofn, bool save)
     info.title = rq.title;
     info.initialDir = rq.initialDir.empty() ? layerFileSystem().currentDirectory() : rq.initialDir;
     layerFileSystem().hostPath(info.initialDir, info.initialDirHost);
+    // Under an overlay the host dialog lists the user's files with the
+    // installed ones.
+    if ((s->listing = ListingFolder::make(info.initialDir)) != nullptr) {
+        info.initialDirHost = s->listing->host();
+        info.listingOnly = true;
+    }
     info.fileText = rq.fileText;
     for (auto& f : rq.filters)
         info.filters.push_back(backend::FileFilter{f.description, f.pattern});
@@ -279,10 +287,11 @@ void hostResult(uint16_t dialog, bool cancelled, const std::string& path, int fi
 {
     if (filterIndex > 0)
         selectFilter(dialog, filterIndex);
+    Session* s = sessionOf(dialog);
     if (cancelled)
         cancel(dialog);
     else
-        submit(dialog, path);
+        submit(dialog, s && s->listing ? s->listing->takeBack(path) : path);
 }
 
 

@@ -1,11 +1,15 @@
 #include "kernel/overlay.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <map>
 #include <cstdlib>
 
 #include "kernel/dospath.h"
@@ -95,6 +99,26 @@ bool copyFile(const std::string& from, const std::string& to)
     return ok;
 }
 
+// The entries of a host folder by their upper-cased names.
+std::map<std::string, std::string> entriesByName(const std::string& folder)
+{
+    std::map<std::string, std::string> out;
+    DIR* d = ::opendir(folder.c_str());
+    if (!d)
+        return out;
+    while (const dirent* e = ::readdir(d)) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..")
+            continue;
+        std::string key = name;
+        for (char& c : key)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        out.emplace(key, folder + "/" + name);
+    }
+    ::closedir(d);
+    return out;
+}
+
 }  // namespace
 
 Overlay::Overlay(std::string shared, std::string user) : shared_(std::move(shared)), user_(std::move(user)) {}
@@ -168,6 +192,32 @@ std::string Overlay::resolve(const std::vector<std::string>& parts, Use use) con
     if (use == Use::kModify && !inUser && inShared && isRegular(shared))
         copyFile(shared, user);
     return user;
+}
+
+std::vector<std::string> Overlay::listing(const std::vector<std::string>& parts) const
+{
+    bool inShared = false, inUser = false;
+    std::string shared = DosNamespace::walk(shared_, parts, &inShared);
+    if (!inShared || !isDirectory(shared))
+        return {};
+    std::map<std::string, std::string> entries = entriesByName(shared);
+    std::string user = DosNamespace::walk(user_, parts, &inUser);
+    if (inUser && isDirectory(user))
+        for (auto& [key, host] : entriesByName(user)) {
+            // A folder of the drive is the shared one, as resolve() gives it.
+            auto it = entries.find(key);
+            if (it == entries.end())
+                entries.emplace(key, host);
+            else if (!isDirectory(it->second))
+                it->second = host;
+        }
+    std::vector<std::string> out;
+    for (auto& [key, host] : entries)
+        out.push_back(host);
+    std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
+        return baseName(a) < baseName(b);
+    });
+    return out;
 }
 
 }  // namespace win16

@@ -39,6 +39,11 @@ public:
     // Makes the user's folder, so that a file made through a host path
     // (as a driver makes its WAV file) can be made there from the start.
     bool makeUserRoot() const;
+    // What a listing of the folder `parts` shows, as host paths sorted by
+    // name: the user's files, each standing for a shared one of the same
+    // name (without regard to case), and the shared folder's other entries.
+    // Empty when the shared folder has no such folder.
+    std::vector<std::string> listing(const std::vector<std::string>& parts) const;
 
 private:
     bool makeUserFolders(const std::vector<std::string>& parts) const;

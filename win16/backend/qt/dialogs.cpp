@@ -126,7 +126,8 @@ FileDialog::FileDialog(const backend::FileDialogInfo& info, QWidget* owner, Sink
     setOption(QFileDialog::DontUseNativeDialog);
     setOption(QFileDialog::DontConfirmOverwrite);
     setOption(QFileDialog::HideNameFilterDetails);
-    setOption(QFileDialog::ReadOnly, false);
+    // A folder of links made for listing has nothing to rename or delete.
+    setOption(QFileDialog::ReadOnly, info.listingOnly);
     setFileMode(QFileDialog::AnyFile);
     setAcceptMode(info.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     setWindowTitle(QString::fromLatin1(info.title.empty() ? (info.save ? "Save As" : "Open") : info.title));

@@ -1,0 +1,68 @@
+#include "commdlg/listing.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+
+#include "kernel/context.h"
+#include "kernel/dospath.h"
+#include "kernel/instance.h"
+
+namespace win16::commdlg {
+
+std::unique_ptr<ListingFolder> ListingFolder::make(const std::string& dosDir)
+{
+    const Overlay* overlay = kernel().dos.overlay();
+    auto none = [](char) { return std::vector<std::string>(); };
+    std::optional<DosPathParts> dir = resolveDosPath(dosDir, 0, none);
+    if (!overlay || !dir || dir->drive != 'C')
+        return nullptr;
+    std::vector<std::string> entries = overlay->listing(dir->parts);
+    if (entries.empty())
+        return nullptr;
+    // The private runtime folder, without ending the program when it is
+    // not usable: the dialog then lists the installed folder alone.
+    std::string why, runtime = kernel().runtimeDir.empty() ? chooseRuntimeDir(why) : kernel().runtimeDir;
+    std::string folder = runtime + "/filedlg-XXXXXX";
+    if (runtime.empty() || !::mkdtemp(folder.data()))
+        return nullptr;
+    std::unique_ptr<ListingFolder> out(new ListingFolder(folder, dosDir));
+    for (const std::string& host : entries) {
+        std::string link = folder + host.substr(host.rfind('/'));
+        if (::symlink(host.c_str(), link.c_str()) != 0)
+            return nullptr;
+    }
+    return out;
+}
+
+// The links go, never what they lead to.
+ListingFolder::~ListingFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(host_, ignored);
+}
+
+std::string ListingFolder::takeBack(const std::string& chosen) const
+{
+    if (chosen.compare(0, host_.size() + 1, host_ + "/") != 0)
+        return chosen;
+    std::string rest = chosen.substr(host_.size() + 1);
+    size_t slash = rest.find('/');
+    std::string name = rest.substr(0, slash);
+    std::string below = slash == std::string::npos ? "" : rest.substr(slash);
+    char target[PATH_MAX];
+    ssize_t n = ::readlink((host_ + "/" + name).c_str(), target, sizeof target - 1);
+    if (n > 0)
+        return std::string(target, size_t(n)) + below;
+    // A name the folder does not list: the same name in the directory shown.
+    std::string dos = dosDir_;
+    if (dos.empty() || dos.back() != '\\')
+        dos += '\\';
+    for (char c : rest)
+        dos += c == '/' ? '\\' : c;
+    return dos;
+}
+
+}  // namespace win16::commdlg
