@@ -3,6 +3,7 @@
 // the contract glue (player.cpp) and the outputs never see the codec.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -23,6 +24,20 @@ public:
     // (a stream that cannot be decoded further also ends).
     virtual long read(int16_t* pcm, long frames) = 0;
 };
+
+// Makes `frames` frames of `pcm` from `frames` x `n` frames of `wide`, each
+// the average of `n` neighbours: the reduced rates that a decoder library
+// does not make itself.
+inline void averageFrames(const int16_t* wide, int16_t* pcm, long frames, int channels, int n)
+{
+    for (long f = 0; f < frames; f++)
+        for (int c = 0; c < channels; c++) {
+            int sum = 0;
+            for (int k = 0; k < n; k++)
+                sum += wide[(size_t(f) * n + k) * channels + c];
+            pcm[size_t(f) * channels + c] = int16_t(sum / n);
+        }
+}
 
 // `rateShift` 0, 1 or 2: full, half or quarter rate. `knownFrames` is a
 // length measured before (-1: unknown), which spares the full scan.

@@ -76,14 +76,7 @@ public:
         const int n = 1 << shift_;
         wide_.resize(size_t(frames) * size_t(n) * size_t(channels_));
         long got = readShort(wide_.data(), frames * n) / n;
-        for (long f = 0; f < got; f++) {
-            for (int c = 0; c < channels_; c++) {
-                int sum = 0;
-                for (int k = 0; k < n; k++)
-                    sum += wide_[(size_t(f) * n + k) * channels_ + c];
-                pcm[size_t(f) * channels_ + c] = int16_t(sum / n);
-            }
-        }
+        averageFrames(wide_.data(), pcm, got, channels_, n);
         return got;
     }
 
