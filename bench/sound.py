@@ -18,7 +18,9 @@ ROUNDS rounds with the order of the programs rotated each round, measures:
           from its monitor), the same file
   open    ms the player takes to open a 3-hour MP2 (a scripted Open and
           Exit on the virtual clock, less a scripted Exit alone), against
-          `mpg123 -t -n 1` on it (start, read the first frame, exit)
+          `mpg123 -t -n 1` on it (start, read the first frame, exit): once
+          with no length kept for the file (its first open), once with the
+          length its first open kept in the driver's settings (reopen)
   noserver ms of a 1-second play-one-file run with no server running (a
           PulseAudio binary installed), `Output=default` less
           `Output=silent`; once as the user running the bench and once as
@@ -468,18 +470,32 @@ def main():
                 f.write("menu 1000\nfile D:\\LONG.MP2\nmenu 1010\n")
             with open(exit_script, "w") as f:
                 f.write("menu 1010\n")
+            ini = os.path.join(silent, "MSND_MP2.INI")
+            with open(ini) as f:
+                settings = f.read()
             for r in range(args.rounds):
-                runs = [("with", open_script), ("without", exit_script), ("mpg123", None)]
-                runs = runs[r % 3:] + runs[:r % 3]
+                # "first": the driver has no length kept for the file, as at
+                # its first open; "again": the length a first open kept.
+                runs = [("first", open_script), ("again", open_script),
+                        ("without", exit_script), ("mpg123", None)]
+                runs = runs[r % 4:] + runs[:r % 4]
                 got = {}
                 for what, script in runs:
+                    if what == "first" or (what == "again" and "first" not in got):
+                        with open(ini, "w") as f:
+                            f.write(settings)
+                        if what == "again":
+                            timed(["%s/maudio" % silent],
+                                  player_env(env, silent, sounds, open_script))
                     if script:
                         cmd = ["%s/maudio" % silent]
                         got[what] = timed(cmd, player_env(env, silent, sounds, script))[0]
                     else:
                         got[what] = timed(["mpg123", "-q", "-t", "-n", "1", long_mp2], env)[0]
-                keep("open", "player", (got["with"] - got["without"]) * 1000)
+                keep("open", "player", (got["first"] - got["without"]) * 1000)
+                keep("reopen", "player", (got["again"] - got["without"]) * 1000)
                 keep("open", "mpg123", got["mpg123"] * 1000)
+                keep("reopen", "mpg123", got["mpg123"] * 1000)
 
         if "noserver" in only:
             server.stop()
@@ -498,13 +514,15 @@ def main():
         units = {"cpu": "CPU s per minute", "xcpu": "of which the X server", "wakeups":
                  "wake-ups per s", "steady": "the same while playing",
                  "peak": "peak MB", "first": "ms to first sample",
-                 "open": "ms to open 3 h MP2", "noserver": "ms added without a server",
+                 "open": "ms to open 3 h MP2", "reopen": "the same, length kept",
+                 "noserver": "ms added without a server",
                  "noserver-user": "the same, ordinary user", "user-default":
                  "ms of a 1 s play, user, default", "user-silent":
                  "ms of a 1 s play, user, silent"}
         print("%-27s %-7s %-22s %-22s %s" % ("figure", "program", "median [range]",
                                              "× mpg123 median [range]", "× ffplay"))
-        for fig in ("cpu", "xcpu", "wakeups", "steady", "peak", "first", "open", "noserver",
+        for fig in ("cpu", "xcpu", "wakeups", "steady", "peak", "first", "open", "reopen",
+                    "noserver",
                     "noserver-user", "user-default", "user-silent"):
             for name in names:
                 vals = figures.get((fig, name))

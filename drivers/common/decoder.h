@@ -39,12 +39,22 @@ inline void averageFrames(const int16_t* wide, int16_t* pcm, long frames, int ch
         }
 }
 
-// `rateShift` 0, 1 or 2: full, half or quarter rate. `knownFrames` is a
-// length measured before (-1: unknown), which spares the full scan.
-std::unique_ptr<Decoder> openMpegDecoder(SoundSource& src, int rateShift, int64_t knownFrames);
+// What an earlier open of the same sound measured, so that it is not
+// scanned again: its length at the player's rate and, for MPEG audio, the
+// stretch of its frames (relative to the source's window).
+struct Measured {
+    int64_t frames = -1;  // -1: not known
+    int64_t first = -1;   // the first frame; -1: not known
+    int64_t end = 0;      // the end of the last frame
+    int64_t count = 0;    // frames in the stream
+};
+
+// `rateShift` 0, 1 or 2: full, half or quarter rate. `measured` (may be
+// nullptr) gives what is known and takes what the open measured.
+std::unique_ptr<Decoder> openMpegDecoder(SoundSource& src, int rateShift, Measured* measured);
 std::unique_ptr<Decoder> openSndfileDecoder(SoundSource& src, int rateShift);
 // A RIFF WAVE file: libsndfile for every PCM-like format, libmpg123 for
 // the MPEG audio that format tags 0x0050 and 0x0055 carry.
-std::unique_ptr<Decoder> openWaveDecoder(SoundSource& src, int rateShift, int64_t knownFrames);
+std::unique_ptr<Decoder> openWaveDecoder(SoundSource& src, int rateShift, Measured* measured);
 
 }  // namespace msnd

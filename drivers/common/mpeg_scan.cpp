@@ -8,7 +8,9 @@ namespace msnd {
 
 namespace {
 
-constexpr long kBlock = 65536;
+// Large reads: a 3-hour file is some 260 MB, and the hop costs little more
+// than reading it.
+constexpr long kBlock = 1 << 18;
 // A refill keeps this much before the byte asked for, so that a search that
 // looked ahead for the next header goes on inside the new block.
 constexpr long kKeepBefore = 8192;
@@ -32,6 +34,7 @@ struct Header {
     uint32_t word = 0;
     long length = 0;  // bytes, padding included; 0 for free format
     int pad = 0;      // bytes the padding bit adds
+    long samples = 0; // a channel's samples it decodes to
 };
 
 bool parseHeader(const uint8_t* p, Header* h)
@@ -47,6 +50,7 @@ bool parseHeader(const uint8_t* p, Header* h)
     const long bps = long(kBitrates[version == 3 ? 0 : 1][layer - 1][bitrate]) * 1000;
     h->word = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
     h->pad = (p[2] & 2) ? (layer == 1 ? 4 : 1) : 0;
+    h->samples = layer == 1 ? 384 : layer == 3 && version != 3 ? 576 : 1152;
     if (bps == 0)
         h->length = 0;
     else if (layer == 1)
@@ -72,19 +76,26 @@ public:
             return false;
         out->first = pos;
         out->frames = 0;
+        Header first;
+        parseHeader(at(pos, 4), &first);
+        out->frameSamples = first.samples;
+        out->tagFrame = hasTag(pos, lengthOf(pos, first));
+        out->plain = !out->tagFrame;
+        Header h = first;
         for (;;) {
-            Header h;
-            parseHeader(at(pos, 4), &h);  // found or hopped to: a header is there
             const long len = lengthOf(pos, h);
             out->frames++;
+            if (!sameStream(h.word, first.word))
+                out->plain = false;
             const int64_t next = pos + len;
             if (len == 0 || next >= size_) {
                 out->end = size_;
+                if (len == 0 || next > size_)
+                    out->plain = false;  // a cut last frame: the library decides
                 break;
             }
-            Header n;
             const uint8_t* p = at(next, 4);
-            if (p && parseHeader(p, &n)) {
+            if (p && parse(p, &h)) {
                 pos = next;
                 continue;
             }
@@ -92,11 +103,30 @@ public:
             pos = find(next, maxGap);
             if (pos < 0)
                 break;
+            out->plain = false;  // damage or junk between frames
+            parse(at(pos, 4), &h);
         }
         return true;
     }
 
 private:
+    // parseHeader, remembering the last two headers: a stream's frames
+    // mostly alternate between two words (with and without padding).
+    bool parse(const uint8_t* p, Header* h)
+    {
+        const uint32_t word = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+        for (const Header& seen : seen_)
+            if (seen.word == word && seen.samples) {
+                *h = seen;
+                return true;
+            }
+        if (!parseHeader(p, h))
+            return false;
+        seen_[seenNext_] = *h;
+        seenNext_ ^= 1;
+        return true;
+    }
+
     // `n` bytes at `pos`, or nullptr where the stream has fewer.
     const uint8_t* at(int64_t pos, long n)
     {
@@ -129,6 +159,20 @@ private:
                 pos += 10;
         }
         return pos;
+    }
+
+    // A VBR tag frame holds no sound: the library reads its counts and
+    // the encoder's delay from it.
+    bool hasTag(int64_t pos, long len)
+    {
+        const uint8_t* p = at(pos, len);
+        if (!p)
+            return true;  // cut: leave it to the library
+        for (long i = 4; i + 4 <= len; i++)
+            if (!memcmp(p + i, "Xing", 4) || !memcmp(p + i, "Info", 4) ||
+                !memcmp(p + i, "VBRI", 4))
+                return true;
+        return false;
     }
 
     // A free-format frame runs to the next header of its stream; once that
@@ -202,6 +246,8 @@ private:
     long bufLen_ = 0;
     long freeLength_ = 0;
     uint32_t freeWord_ = 0;
+    Header seen_[2];
+    int seenNext_ = 0;
 };
 
 }  // namespace

@@ -14,6 +14,14 @@ struct MpegExtent {
     int64_t first = -1;  // offset of the first frame
     int64_t end = 0;     // end of the last frame (the stream's end when it is cut)
     int64_t frames = 0;  // frames found
+    // One unbroken run of whole frames of one stream (version, layer, rate),
+    // the first of them not a VBR tag frame: every frame decodes to its
+    // samples, so the length is known without the library's scan.
+    bool plain = false;
+    bool tagFrame = false;  // the first frame carries a Xing, Info or VBRI tag
+    long frameSamples = 0;  // samples a frame of the first header decodes to
+    // The stream's samples a channel when `plain`, else -1.
+    int64_t plainSamples() const { return plain ? frames * frameSamples : -1; }
 };
 
 // A frame counts where the next header follows at its length, or where it

@@ -55,7 +55,7 @@ public:
         }
     }
 
-    bool open(SoundSource& src, int rateShift, int64_t knownFrames)
+    bool open(SoundSource& src, int rateShift, Measured* known)
     {
         if (!libraryReady())
             return false;
@@ -63,8 +63,16 @@ public:
         // the end of the last: a stream without frames is refused here, and
         // the library never searches padding or junk after the sound.
         MpegExtent extent;
-        if (!scanMpegFrames(src, &extent))
+        const bool stretchKnown = known && known->frames >= 0 && known->first >= 0 &&
+                                  known->end > known->first && known->end <= src.size() &&
+                                  known->count > 0;
+        if (stretchKnown) {
+            extent.first = known->first;
+            extent.end = known->end;
+            extent.frames = known->count;
+        } else if (!scanMpegFrames(src, &extent)) {
             return false;
+        }
         src.window(extent.first, extent.end - extent.first);
         // The library takes a frame as valid only once it has seen the next
         // header; a stream of one frame has none and is read without that.
@@ -89,13 +97,9 @@ public:
         // its channels later is mixed or doubled by the library.
         mpg123_format_none(mh_);
         mpg123_format(mh_, libRate_, channels_, MPG123_ENC_SIGNED_16);
-        if (knownFrames >= 0) {
-            frames_ = knownFrames;
-        } else {
-            mpg123_scan(mh_);
-            off_t n = mpg123_length(mh_);
-            frames_ = n > 0 ? int64_t(n) >> average_ : 0;
-        }
+        frames_ = known && known->frames >= 0 ? known->frames : measure(extent, libShift);
+        if (known)
+            *known = {frames_, extent.first, extent.end, extent.frames};
         return true;
     }
 
@@ -124,6 +128,22 @@ public:
     }
 
 private:
+    // The exact length at the player's rate. Plain frames each decode to
+    // their samples, and a VBR tag whose frame count is the one the hop
+    // found gives the library its exact length: only other streams need
+    // the library's scan, which reads every frame's body.
+    int64_t measure(const MpegExtent& extent, int libShift)
+    {
+        int64_t n = extent.plainSamples() >= 0 ? extent.plainSamples() >> libShift : -1;
+        if (n < 0 && extent.tagFrame && mpg123_framelength(mh_) == off_t(extent.frames - 1))
+            n = int64_t(mpg123_length(mh_));
+        if (n < 0) {
+            mpg123_scan(mh_);
+            n = int64_t(mpg123_length(mh_));
+        }
+        return n > 0 ? n >> average_ : 0;
+    }
+
     // Up to `frames` frames at the library's rate.
     long readLib(int16_t* pcm, long frames)
     {
@@ -191,10 +211,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Decoder> openMpegDecoder(SoundSource& src, int rateShift, int64_t knownFrames)
+std::unique_ptr<Decoder> openMpegDecoder(SoundSource& src, int rateShift, Measured* measured)
 {
     auto dec = std::make_unique<MpegDecoder>();
-    if (!dec->open(src, rateShift, knownFrames))
+    if (!dec->open(src, rateShift, measured))
         return nullptr;
     return dec;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "lengths.h"
 #include "output.h"
 #include "settings.h"
 #include "wav_writer.h"
@@ -50,31 +51,6 @@ bool (*gAsk)(const char* text) = nullptr;
 FileId gConverted;
 void (*gBusy)(bool on) = nullptr;
 
-// Measured lengths, so that Play after Open does not scan the file again.
-struct LengthEntry {
-    uint64_t fingerprint;
-    int rateShift;
-    int64_t frames;
-};
-LengthEntry gLengths[8];
-int gLengthNext = 0;
-
-int64_t cachedFrames(uint64_t fp, int shift)
-{
-    for (const LengthEntry& e : gLengths)
-        if (e.frames > 0 && e.fingerprint == fp && e.rateShift == shift)
-            return e.frames;
-    return -1;
-}
-
-void rememberFrames(uint64_t fp, int shift, int64_t frames)
-{
-    if (frames <= 0 || cachedFrames(fp, shift) >= 0)
-        return;
-    gLengths[gLengthNext] = {fp, shift, frames};
-    gLengthNext = (gLengthNext + 1) % int(sizeof gLengths / sizeof gLengths[0]);
-}
-
 void release()
 {
     delete gSound;
@@ -88,17 +64,18 @@ bool prepare(const DriverKind& kind, LPCSTR name, LONG step, LONG count, short q
     sound->source = SoundSource::open(name);
     if (!sound->source)
         return false;
-    const int shift = rateShiftOf(quality);
-    const uint64_t fp = sound->source->fingerprint();
+    const KnownLength known(*sound->source, name, rateShiftOf(quality));
     if (gBusy)
         gBusy(true);
-    sound->decoder = kind.open(*sound->source, shift, cachedFrames(fp, shift));
+    Measured measured = known.measured();
+    sound->decoder = kind.open(*sound->source, rateShiftOf(quality), &measured);
     if (gBusy)
         gBusy(false);
     if (!sound->decoder)
         return false;
     const int64_t total = sound->decoder->frames();
-    rememberFrames(fp, shift, total);
+    measured.frames = total;
+    known.remember(measured);
     int64_t first = 0;
     // A damaged header can claim some 2^61 frames: the products below are
     // taken in 128 bits so that they cannot overflow.

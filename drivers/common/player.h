@@ -23,7 +23,7 @@ namespace msnd {
 
 struct DriverKind {
     const char* tag;
-    std::unique_ptr<Decoder> (*open)(SoundSource& src, int rateShift, int64_t knownFrames);
+    std::unique_ptr<Decoder> (*open)(SoundSource& src, int rateShift, Measured* measured);
     bool converts;  // writes a WAV file into its Folder instead of playing
 };
 

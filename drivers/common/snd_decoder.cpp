@@ -148,12 +148,12 @@ std::unique_ptr<Decoder> openSndfileDecoder(SoundSource& src, int rateShift)
     return dec;
 }
 
-std::unique_ptr<Decoder> openWaveDecoder(SoundSource& src, int rateShift, int64_t knownFrames)
+std::unique_ptr<Decoder> openWaveDecoder(SoundSource& src, int rateShift, Measured* measured)
 {
     int64_t at = 0, len = 0;
     if (findMpegData(src, &at, &len)) {
         src.window(at, len);
-        return openMpegDecoder(src, rateShift, knownFrames);
+        return openMpegDecoder(src, rateShift, measured);
     }
     return openSndfileDecoder(src, rateShift);
 }

@@ -148,7 +148,7 @@ std::vector<int16_t> decodeAll(const msnd::DriverKind& kind, const std::string& 
     auto src = msnd::SoundSource::open(name.c_str());
     if (!src)
         return pcm;
-    auto dec = kind.open(*src, rateShift, -1);
+    auto dec = kind.open(*src, rateShift, nullptr);
     if (!dec)
         return pcm;
     if (frames)

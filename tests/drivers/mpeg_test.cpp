@@ -206,7 +206,9 @@ TEST(MpegStart, AStepStartsWhereAFullDecodeIsAtThatSample)
             SCOPED_TRACE(step);
             int64_t first = int64_t(step) * frames / 10000;
             auto src = msnd::SoundSource::open(dosName(file).c_str());
-            auto dec = kMp2.open(*src, 0, frames);
+            msnd::Measured known;
+            known.frames = frames;
+            auto dec = kMp2.open(*src, 0, &known);
             ASSERT_TRUE(dec->seek(first));
             std::vector<int16_t> part(size_t(frames - first) * 2 + 4096);
             long got = dec->read(part.data(), long(frames - first) + 2048);
@@ -312,7 +314,9 @@ TEST(MpegRate, LevelsBelowTheLibrarysRatesKeepLengthSoundAndStart)
         EXPECT_NEAR(double(forgedFrames), double(frames), double(2304 >> shift));
 
         auto src = msnd::SoundSource::open(dosName(mp3).c_str());
-        auto dec = kMp2.open(*src, shift, frames);
+        msnd::Measured known;
+        known.frames = frames;
+        auto dec = kMp2.open(*src, shift, &known);
         ASSERT_TRUE(dec->seek(frames / 2));
         std::vector<int16_t> part(size_t(frames) + 4096);
         part.resize(size_t(dec->read(part.data(), long(frames))));

@@ -399,3 +399,75 @@ TEST_F(PlayerRun, AWavTargetThatWouldLoseDataIsToldInTheDriversBox)
     EXPECT_TRUE(S_ISCHR(after.st_mode));
     EXPECT_EQ(after.st_rdev, full.st_rdev);
 }
+
+// The length of a long file, measured by a first run, is kept in the
+// driver's settings file for the next run, and only for the file as it was.
+TEST_F(PlayerRun, ALongFilesLengthIsRememberedUntilTheFileChanges)
+{
+    // Some 17 MB: ten-second pieces of one stream, one after another.
+    const std::string piece = sounds() + "/piece.wav", mp2 = sounds() + "/piece.mp2";
+    ASSERT_TRUE(run("sox -n -r 44100 -c 2 '" + piece + "' synth 10 sine 300-900"));
+    ASSERT_TRUE(run("twolame --quiet -b 192 '" + piece + "' '" + mp2 + "'"));
+    std::vector<uint8_t> bytes = readBytes(mp2);
+    const std::string file = sounds() + "/LONG.MP2";
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (int i = 0; i < 72; i++)
+            out.write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+    }
+    ASSERT_GT(fs::file_size(file), uint64_t(16) << 20);
+    int64_t frames = 0;
+    decodeAll(kMp2, file, 0, &frames);
+    const double lengthMs = double(frames) * 1000 / 44100;
+
+    // The length the position bar shows after a minute of play.
+    auto shownLength = [&] {
+        int status = -1;
+        std::vector<Line> trace =
+            player("", "menu 1000\nfile D:\\LONG.MP2\nclick 501\nwait 60000\nmenu 1010\n", &status);
+        double shown = 0;
+        for (const Line& l : trace)
+            if (l.event == "pos" && l.fields.rfind("520 ", 0) == 0 && l.ms > 30000)
+                shown = double(l.ms - 30) * 10000 / atol(l.fields.c_str() + 4);
+        return shown;
+    };
+    const std::string ini = prog() + "/MSND_MP2.INI";
+    auto lengths = [&] {
+        std::vector<std::pair<std::string, std::string>> kept;
+        std::ifstream in(ini);
+        bool inSection = false;
+        for (std::string s; std::getline(in, s);) {
+            if (!s.empty() && s[0] == '[')
+                inSection = s == "[Lengths]";
+            else if (inSection && s.find('=') != std::string::npos)
+                kept.emplace_back(s.substr(0, s.find('=')), s.substr(s.find('=') + 1));
+        }
+        return kept;
+    };
+
+    EXPECT_NEAR(shownLength(), lengthMs, lengthMs / 100);
+    auto kept = lengths();
+    ASSERT_EQ(kept.size(), 1u);
+    ASSERT_EQ(kept[0].second.substr(0, kept[0].second.find(' ')), std::to_string(frames));
+
+    // What is kept is what the next run uses: here a forged half length.
+    const std::string rest = kept[0].second.substr(kept[0].second.find(' '));
+    std::ofstream(ini) << "[Lengths]\n" << kept[0].first << "=" << frames / 2 << rest << "\n";
+    EXPECT_NEAR(shownLength(), lengthMs / 2, lengthMs / 100);
+
+    // A file changed since is measured again; the oldest of a full list
+    // makes room for it.
+    {
+        std::ofstream out(ini);
+        out << "[Lengths]\n";
+        for (int i = 0; i < 32; i++)
+            out << "OLD" << i << ".0=1 0 1 1\n";
+    }
+    fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(10));
+    EXPECT_NEAR(shownLength(), lengthMs, lengthMs / 100);
+    kept = lengths();
+    ASSERT_EQ(kept.size(), 32u);
+    EXPECT_EQ(kept[0].first, "OLD1.0");
+    EXPECT_NE(kept.back().first, kept[0].first);
+    EXPECT_EQ(kept.back().second.substr(0, kept.back().second.find(' ')), std::to_string(frames));
+}

@@ -97,7 +97,7 @@ std::vector<int16_t> decodeFrom(const msnd::DriverKind& kind, const std::string&
 {
     std::vector<int16_t> pcm;
     auto src = msnd::SoundSource::open(file.c_str());
-    auto dec = src ? kind.open(*src, 0, -1) : nullptr;
+    auto dec = src ? kind.open(*src, 0, nullptr) : nullptr;
     if (!dec || !dec->seek(first))
         return pcm;
     std::vector<int16_t> buf(4096 * 2);
