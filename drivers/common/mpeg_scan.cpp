@@ -10,7 +10,7 @@ namespace {
 
 // Large reads: a 3-hour file is some 260 MB, and the hop costs little more
 // than reading it.
-constexpr long kBlock = 1 << 18;
+constexpr long kBlock = 1 << 20;
 // A refill keeps this much before the byte asked for, so that a search that
 // looked ahead for the next header goes on inside the new block.
 constexpr long kKeepBefore = 8192;

@@ -10,8 +10,6 @@ namespace msnd {
 
 namespace {
 
-// The layer's _lread counts in 16 bits.
-constexpr long kReadChunk = 0x8000;
 // Size of the read buffer of a file: small reads are served from it.
 constexpr long kCacheSize = 16384;
 
@@ -115,12 +113,13 @@ long SoundSource::readFile(int64_t at, void* buf, long n)
             return 0;
         filePos_ = at;
     }
+    // _hread takes a large read in one call, which the host copies faster
+    // than many small ones.
     long done = 0;
     auto* out = static_cast<uint8_t*>(buf);
     while (done < n) {
-        long want = n - done < kReadChunk ? n - done : kReadChunk;
-        UINT got = _lread(file_, out + done, UINT(want));
-        if (got == UINT(-1) || got == 0)
+        LONG got = _hread(file_, out + done, LONG(n - done));
+        if (got == HFILE_ERROR || got == 0)
             break;
         done += got;
         filePos_ += got;
