@@ -16,8 +16,9 @@ ROUNDS rounds with the order of the programs rotated each round, measures:
   peak    peak resident memory of that play, MB
   first   ms from exec to the first loud sample played by the sink (read
           from its monitor), the same file
-  open    ms the player takes to open a 3-hour MP2 (a scripted Open and
-          Exit on the virtual clock, less a scripted Exit alone), against
+  open    ms the player takes to open and play a 3-hour MP2 (a scripted
+          Open, Play and Exit on the virtual clock, less a scripted Exit
+          alone), against
           `mpg123 -t -n 1` on it (start, read the first frame, exit): once
           with no length kept for the file (its first open), once with the
           length its first open kept in the driver's settings (reopen)
@@ -467,7 +468,7 @@ def main():
             open_script = os.path.join(tmp, "open.txt")
             exit_script = os.path.join(tmp, "exit.txt")
             with open(open_script, "w") as f:
-                f.write("menu 1000\nfile D:\\LONG.MP2\nmenu 1010\n")
+                f.write("menu 1000\nfile D:\\LONG.MP2\nclick 501\nmenu 1010\n")
             with open(exit_script, "w") as f:
                 f.write("menu 1010\n")
             ini = os.path.join(silent, "MSND_MP2.INI")
