@@ -53,13 +53,15 @@ KnownLength::KnownLength(SoundSource& src, const char* path, int rateShift)
     if (!path || path[0] == '!' || !W16HostPath(path, host, sizeof host) ||
         stat(host, &st) != 0 || !S_ISREG(st.st_mode))
         return;
-    // The file's identity and its last change, beside the bytes sampled
+    // The file's identity and its last changes, beside the bytes sampled
     // by the fingerprint: a file rewritten in place gets a new key.
     uint64_t h = mix(fingerprint_, uint64_t(st.st_dev));
     h = mix(h, uint64_t(st.st_ino));
     h = mix(h, uint64_t(st.st_size));
     h = mix(h, uint64_t(st.st_mtim.tv_sec));
     h = mix(h, uint64_t(st.st_mtim.tv_nsec));
+    h = mix(h, uint64_t(st.st_ctim.tv_sec));
+    h = mix(h, uint64_t(st.st_ctim.tv_nsec));
     snprintf(key_, sizeof key_, "%016llX.%d", static_cast<unsigned long long>(h), rateShift);
     keptOnDisk_ = settingsFile()[0] && src.size() >= kKeepFrom;
 }
