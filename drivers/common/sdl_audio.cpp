@@ -45,9 +45,11 @@ const SdlAudio* sdlAudio()
     return loaded ? &api : nullptr;
 }
 
-SdlAudioStarted sdlAudioStarted()
+namespace {
+
+SdlAudioStarted& started()
 {
-    static const SdlAudioStarted started = [] {
+    static SdlAudioStarted state = [] {
         const SdlAudio* api = sdlAudio();
         // SDL's audio brings its event loop, which would catch SIGINT and
         // SIGTERM for an SDL_QUIT nobody reads: the player would no longer
@@ -59,7 +61,19 @@ SdlAudioStarted sdlAudioStarted()
         const char* driver = api->currentAudioDriver();
         return driver ? SdlAudioStarted{api, driver} : SdlAudioStarted{nullptr, nullptr};
     }();
-    return started;
+    return state;
+}
+
+}  // namespace
+
+SdlAudioStarted sdlAudioStarted() { return started(); }
+
+void sdlAudioGiveUp()
+{
+    SdlAudioStarted& state = started();
+    if (state.api)
+        state.api->quitSubSystem(SDL_INIT_AUDIO);
+    state = {nullptr, nullptr};
 }
 
 }  // namespace msnd

@@ -312,6 +312,36 @@ TEST(DeviceOutput, SDLChoosesItsDriverOncePerProcess)
     win16::Clock::instance().setVirtual(true);
 }
 
+// Where SDL cannot open even its default device, its audio is stopped, so
+// that none of its threads go on waking (ALSA's looks for new cards ten
+// times a second); it is not started again at the next open.
+TEST(DeviceOutput, SDLWithoutADeviceLeavesNoThreadBehind)
+{
+    win16::Clock::instance().setVirtual(false);
+    const msnd::OutputFormat fmt = {44100, 2, 16};
+    drvtest::TempDir dir;
+    const std::string conf = dir.file("asound.conf");  // no PCM at all
+    FILE* f = fopen(conf.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    auto threads = [] {
+        size_t n = 0;
+        for (const auto& e : std::filesystem::directory_iterator("/proc/self/task"))
+            n += e.is_directory() ? 1 : 0;
+        return n;
+    };
+    inChild([&] {
+        setenv("SDL_AUDIODRIVER", "alsa", 1);
+        setenv("ALSA_CONFIG_PATH", conf.c_str(), 1);
+        const size_t before = threads();
+        EXPECT_EQ(msnd::openDeviceOutput(fmt, nullptr, 100, timeGetTime(), true), nullptr);
+        EXPECT_EQ(threads(), before);
+        EXPECT_EQ(msnd::openDeviceOutput(fmt, nullptr, 100, timeGetTime(), true), nullptr);
+        EXPECT_EQ(threads(), before);
+    });
+    win16::Clock::instance().setVirtual(true);
+}
+
 // SDL stays started for the rest of the process: it must leave SIGINT and
 // SIGTERM as they were, or the player would no longer end on them.
 TEST(DeviceOutput, StartedSDLLeavesTheEndingSignalsAlone)
