@@ -20,9 +20,12 @@ constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
 // The window commands the methods post.
 constexpr uint16_t kPlay = 501, kStop = 506, kOpenPath = 1005;
 
-// A session bus is named, or listens at its usual place: without one no
-// connection is tried (which could start a bus of its own through X11, and
-// leaves a thread of Qt's running for nothing).
+const MprisBridge::Player kPlayers[] = {
+    {"maudio", "vornsound", "VornSound Player"},
+};
+
+}  // namespace
+
 bool sessionBusThere()
 {
     if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
@@ -31,12 +34,6 @@ bool sessionBusThere()
     struct stat st;
     return !runtime.isEmpty() && ::stat((runtime + "/bus").constData(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
-
-const MprisBridge::Player kPlayers[] = {
-    {"maudio", "vornsound", "VornSound Player"},
-};
-
-}  // namespace
 
 std::unique_ptr<MprisBridge> MprisBridge::start(const QString& program, Sink sink)
 {
