@@ -103,6 +103,7 @@ bool nextMessage(MSG& msg, HWND filter, UINT first, UINT last, bool remove, bool
         if (!wait)
             return false;
         presentAll();
+        publishTopLevels();
         if (runIdle())
             continue;
         int64_t due = nextTimerDue();
