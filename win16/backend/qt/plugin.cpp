@@ -94,12 +94,6 @@ extern "C" __attribute__((visibility("default"))) win16::backend::Backend* Win16
         // threads. The windows are small; the socket carries them as cheaply.
         if (qEnvironmentVariableIsEmpty("QT_XCB_NO_MITSHM"))
             qputenv("QT_XCB_NO_MITSHM", "1");
-        // The X input extension costs round trips to the server as Qt starts
-        // and as each window is made (its version, its devices, the events
-        // asked for), each a wake-up of both of Qt's threads. The core events
-        // carry all the layer reads: the left button, the pointer, the keys.
-        if (qEnvironmentVariableIsEmpty("QT_XCB_NO_XI2"))
-            qputenv("QT_XCB_NO_XI2", "1");
         g_previous = qInstallMessageHandler(quietQt);
         new QApplication(g_argc, g_argv);  // lives as long as the process
 #ifdef WIN16_QT_MPRIS
