@@ -1,11 +1,12 @@
 #include "backend/qt/mpris.h"
 
+#include "backend/qt/sessionbus.h"
+
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QStringList>
 #include <QUrl>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace win16::qt {
@@ -25,15 +26,6 @@ const MprisBridge::Player kPlayers[] = {
 };
 
 }  // namespace
-
-bool sessionBusThere()
-{
-    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        return true;
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    struct stat st;
-    return !runtime.isEmpty() && ::stat((runtime + "/bus").constData(), &st) == 0 && S_ISSOCK(st.st_mode);
-}
 
 std::unique_ptr<MprisBridge> MprisBridge::start(const QString& program, Sink sink)
 {

@@ -18,12 +18,6 @@
 
 namespace win16::qt {
 
-// A session bus is named, or listens at its usual place. Without one no
-// connection is tried: libdbus would start a bus of its own through X11 (a
-// dbus-launch child, and where that is installed a bus daemon that outlives
-// the program with nobody on it), and Qt's D-Bus thread would run for nothing.
-bool sessionBusThere();
-
 class MprisBridge : public QDBusVirtualObject {
 public:
     using Sink = std::function<void(backend::InputEvent)>;

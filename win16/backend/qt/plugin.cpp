@@ -6,12 +6,7 @@
 #include <sys/stat.h>
 
 #include "backend/qt/qtbackend.h"
-
-#ifdef WIN16_QT_MPRIS
-#include <QAccessible>
-
-#include "backend/qt/mpris.h"
-#endif
+#include "backend/qt/sessionbus.h"
 
 namespace {
 
@@ -50,24 +45,6 @@ void quietQt(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
 // Qt names the program to the desktop (X11's WM_CLASS, Wayland's app id)
 // after its first argument and its application name: both are the
 // program's module name.
-#ifdef WIN16_QT_MPRIS
-// Qt's accessibility bridge asks for the session bus when the first window
-// is shown, and finds it as libdbus does, through X11 when it is not named:
-// see sessionBusThere. Without a bus the bridge is made now, with the bus
-// named at its usual place, where nothing listens, so that it gives up at
-// once; the environment the program's children inherit is then restored.
-void startAccessibilityWithoutBus()
-{
-    if (win16::qt::sessionBusThere())
-        return;
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("DBUS_SESSION_BUS_ADDRESS",
-            "unix:path=" + (runtime.isEmpty() ? QByteArray("/nonexistent") : runtime) + "/bus");
-    QAccessible::isActive();
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-}
-#endif
-
 int g_argc = 1;
 char g_name[64] = "win16";
 char* g_argv[] = {g_name, nullptr};
@@ -96,9 +73,7 @@ extern "C" __attribute__((visibility("default"))) win16::backend::Backend* Win16
             qputenv("QT_XCB_NO_MITSHM", "1");
         g_previous = qInstallMessageHandler(quietQt);
         new QApplication(g_argc, g_argv);  // lives as long as the process
-#ifdef WIN16_QT_MPRIS
-        startAccessibilityWithoutBus();
-#endif
+        win16::qt::startAccessibilityWithoutBus();
     }
     if (named)
         QCoreApplication::setApplicationName(QString::fromLocal8Bit(programName));
