@@ -12,7 +12,8 @@ namespace win16::user {
 // the virtual clock: a scripted run talks to no other process.
 ipc::Peers* peers();
 // A top-level window came, went or changed its title: the list other
-// programs read is written again when the message loop next waits.
+// programs read is written again when the message loop next finds nothing
+// to do.
 void topLevelsChanged();
 // Writes that list if it changed. As on the original platform, other
 // programs see the windows of a program that has let them run: every
