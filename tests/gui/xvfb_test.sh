@@ -33,6 +33,13 @@ shot() { import -window root "$out/$1.png"; }
 
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY WIN16_SCRIPT WIN16_BACKEND
 export WIN16_TRACE=$trace WIN16_RUNTIME_DIR=$work/run
+# No session bus: neither the player nor its help viewer may start one
+# through X11, which libdbus does with the dbus-launch it finds on the PATH.
+mkdir -m 700 "$work/xdg" "$work/bin"
+printf '#!/bin/sh\necho "$*" >>"%s/dbus-launch.log"\nexit 1\n' "$work" >"$work/bin/dbus-launch"
+chmod +x "$work/bin/dbus-launch"
+unset DBUS_SESSION_BUS_ADDRESS
+export XDG_RUNTIME_DIR=$work/xdg PATH=$work/bin:$PATH
 # In a sanitizer build LeakSanitizer's tracer crashes on the thread that
 # reads the X connection at exit; the offscreen tests check for leaks.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
@@ -154,5 +161,6 @@ pid=
 grep -q 'help "C:\\\\VORNSND.HLP" 2 0' "$trace" || fail "Exit did not close the help"
 for _ in $(seq 50); do xdotool search --name 'VORNSND.HLP' >/dev/null 2>&1 || break; sleep 0.1; done
 xdotool search --name 'VORNSND.HLP' >/dev/null 2>&1 && fail "the help viewer is still open"
+[ -e "$work/dbus-launch.log" ] && fail "a session bus was started through X11: dbus-launch $(cat "$work/dbus-launch.log")"
 [ -s "$work/stderr" ] && { echo "--- the player's standard error:"; cat "$work/stderr"; }
 echo "passed; screenshots in $out"

@@ -1,11 +1,12 @@
 // A library for the LoadLibrary tests: records the handle LibMain gets,
 // marks WEP's call in the file W16K_WEP_MARK names, exports one function
 // and carries two resources. Built twice more to crash as it is loaded or
-// unloaded.
+// unloaded, and once to hang as it is loaded on trial.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 #include "core/resources.h"
 
@@ -15,6 +16,13 @@ static HINSTANCE gInstance;
 __attribute__((constructor)) static void CrashOnLoad() { __builtin_trap(); }
 #elif defined(FIXTURE_CRASHES_IN_FINI)
 __attribute__((destructor)) static void CrashOnUnload() { __builtin_trap(); }
+#elif defined(FIXTURE_HANGS_IN_TRIAL)
+__attribute__((constructor)) static void HangOnTrial()
+{
+    if (std::getenv("WIN16_TRIAL_LOAD"))
+        for (;;)
+            ::pause();
+}
 #endif
 
 W16API int PASCAL LibMain(HINSTANCE inst, WORD, WORD, LPSTR)

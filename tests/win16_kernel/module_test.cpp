@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -161,6 +162,22 @@ TEST_F(ModuleTest, LibrariesThatCrashInTheirInitialiserOrFinaliserGiveEleven)
         std::string err = stderrOf([&] { EXPECT_EQ(LoadLibrary(("C:\\" + std::string(name)).c_str()), 11); });
         EXPECT_NE(err.find("LoadLibrary C:\\" + std::string(name) + ": "), std::string::npos) << err;
     }
+}
+
+// A library whose initialiser never returns: its trial load is given up
+// after its few seconds, the child is ended, and the program goes on.
+TEST_F(ModuleTest, ALibraryThatHangsAsItLoadsIsGivenUpWithEleven)
+{
+    std::filesystem::copy_file(FIXTURE_HANG_INIT, t.at("HANGINI.DLL"));
+    auto start = std::chrono::steady_clock::now();
+    std::string err = stderrOf([&] { EXPECT_EQ(LoadLibrary("C:\\HANGINI.DLL"), 11); });
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_NE(err.find("LoadLibrary C:\\HANGINI.DLL: loading it did not finish"), std::string::npos) << err;
+    EXPECT_GE(took, std::chrono::milliseconds(4900)) << "given up before its time";
+    EXPECT_LT(took, std::chrono::seconds(9)) << "waited more than its one limit";
+    HINSTANCE h = LoadLibrary("C:\\W16KFIX.DLL");
+    EXPECT_GE(h, 32) << "a good library still loads after it";
+    FreeLibrary(h);
 }
 
 // A FIFO nobody writes would block open(); a device never ends.

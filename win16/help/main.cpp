@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "backend/qt/sessionbus.h"
 #include "help/viewer.h"
 
 namespace {
@@ -57,6 +58,7 @@ int main(int argc, char** argv)
 {
     previous = qInstallMessageHandler(quietQt);
     QApplication app(argc, argv);
+    win16::qt::startAccessibilityWithoutBus();
     QStringList args = app.arguments().mid(1);
     bool commands = args.removeAll("--commands") > 0;
     if (args.isEmpty() || args.size() > 2) {

@@ -1,17 +1,21 @@
 #include "kernel/elfcheck.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -61,6 +65,48 @@ private:
     uint64_t size_ = 0;
     const char* why_ = nullptr;
 };
+
+// Waits up to `ms` for the child to end and reaps it. Asleep on the child's
+// pidfd, which becomes readable when it ends: one wake-up, however long the
+// load takes. Without pidfds (an old kernel) it looks every millisecond.
+bool waitForChild(pid_t pid, int ms, int& status, int& error)
+{
+    auto reaped = [&] {
+        pid_t r;
+        do
+            r = ::waitpid(pid, &status, WNOHANG);
+        while (r < 0 && errno == EINTR);
+        if (r < 0)
+            error = errno;
+        return r == pid;
+    };
+    if (int fd = int(::syscall(SYS_pidfd_open, pid, 0)); fd >= 0) {
+        using namespace std::chrono;
+        const auto until = steady_clock::now() + milliseconds(ms);
+        bool done = false, pollFailed = false;
+        for (;;) {
+            long long left = duration_cast<milliseconds>(until - steady_clock::now()).count();
+            pollfd p{fd, POLLIN, 0};
+            int n = ::poll(&p, 1, int(std::max(left, 0LL)));
+            pollFailed = n < 0 && errno != EINTR;
+            done = reaped();
+            if (done || error || pollFailed || (n == 0 && left <= 0))
+                break;
+        }
+        ::close(fd);
+        if (!pollFailed)
+            return done;
+    }
+    for (int waited = 0; waited < ms; ++waited) {
+        if (reaped())
+            return true;
+        if (error)
+            return false;
+        timespec one{0, 1000000};
+        ::nanosleep(&one, nullptr);
+    }
+    return reaped();
+}
 
 }  // namespace
 
@@ -121,19 +167,9 @@ bool trialLoad(const std::string& host, int dlopenFlags, std::string& why)
     ::close(report[1]);
 
     // A few seconds at most: a damaged library must not hang the program.
-    int status = 0;
-    bool finished = false, lost = false;
-    int waitError = 0;
-    for (int waited = 0; waited < 5000 && !finished && !lost; ++waited) {
-        pid_t r = ::waitpid(pid, &status, WNOHANG);
-        finished = r == pid;
-        lost = r < 0 && errno != EINTR;
-        waitError = lost ? errno : 0;
-        if (r == 0) {
-            timespec ms{0, 1000000};
-            ::nanosleep(&ms, nullptr);
-        }
-    }
+    int status = 0, waitError = 0;
+    bool finished = waitForChild(pid, 5000, status, waitError);
+    bool lost = waitError != 0;
     if (!finished && !lost) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &status, 0);

@@ -100,6 +100,8 @@ bool nextMessage(MSG& msg, HWND filter, UINT first, UINT last, bool remove, bool
         uint64_t now = Clock::instance().now64();
         if (dueTimer(filter, now, first, last, msg, remove))
             return true;
+        // Nothing to do: the moment another program could run.
+        publishTopLevels();
         if (!wait)
             return false;
         presentAll();

@@ -53,6 +53,7 @@ struct State {
     std::unique_ptr<ipc::Peers> peers;
     backend::Backend* asked = nullptr;  // the backend asked to wake on the socket
     bool woken = false;                 // and its answer
+    bool changed = false;               // the top-level windows since the last write
 };
 
 State& state()
@@ -78,6 +79,15 @@ ipc::Peers* peers()
 
 void topLevelsChanged()
 {
+    state().changed = true;
+}
+
+void publishTopLevels()
+{
+    State& s = state();
+    if (!s.changed)
+        return;
+    s.changed = false;
     if (ipc::Peers* p = peers())
         p->node().publish();
 }

@@ -1,11 +1,12 @@
 #include "backend/qt/mpris.h"
 
+#include "backend/qt/sessionbus.h"
+
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QStringList>
 #include <QUrl>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace win16::qt {
@@ -19,18 +20,6 @@ constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
 
 // The window commands the methods post.
 constexpr uint16_t kPlay = 501, kStop = 506, kOpenPath = 1005;
-
-// A session bus is named, or listens at its usual place: without one no
-// connection is tried (which could start a bus of its own through X11, and
-// leaves a thread of Qt's running for nothing).
-bool sessionBusThere()
-{
-    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        return true;
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    struct stat st;
-    return !runtime.isEmpty() && ::stat((runtime + "/bus").constData(), &st) == 0 && S_ISSOCK(st.st_mode);
-}
 
 const MprisBridge::Player kPlayers[] = {
     {"maudio", "vornsound", "VornSound Player"},

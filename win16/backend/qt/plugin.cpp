@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "backend/qt/qtbackend.h"
+#include "backend/qt/sessionbus.h"
 
 namespace {
 
@@ -72,6 +73,7 @@ extern "C" __attribute__((visibility("default"))) win16::backend::Backend* Win16
             qputenv("QT_XCB_NO_MITSHM", "1");
         g_previous = qInstallMessageHandler(quietQt);
         new QApplication(g_argc, g_argv);  // lives as long as the process
+        win16::qt::startAccessibilityWithoutBus();
     }
     if (named)
         QCoreApplication::setApplicationName(QString::fromLocal8Bit(programName));
