@@ -1,7 +1,7 @@
 // libpulse-simple: pa_simple_write blocks until the server takes the sound,
 // so a writer thread of its own does it, fed from a ring that the tick
-// fills (and woken by it). The server keeps half the ring's length queued
-// (tlength), so the whole queue is at most 1.5 times BufferMs. The clock is
+// fills (and woken by it). The server keeps BufferMs queued (tlength), as
+// for the drivers' stream, and the ring holds as much again. The clock is
 // what the writer has handed over less the server's latency.
 #include <mmsystem.h>
 #include <pulse/simple.h>
@@ -43,7 +43,7 @@ public:
         const pa_sample_spec spec = {PA_SAMPLE_S16NE, uint32_t(fmt.rate), uint8_t(fmt.channels)};
         pa_buffer_attr attr;
         attr.maxlength = uint32_t(-1);
-        attr.tlength = uint32_t(int64_t(bufferMs) * fmt.rate / 2000 * fmt.frameBytes());
+        attr.tlength = uint32_t(int64_t(bufferMs) * fmt.rate / 1000 * fmt.frameBytes());
         attr.prebuf = uint32_t(-1);
         attr.minreq = uint32_t(-1);
         attr.fragsize = uint32_t(-1);
