@@ -13,7 +13,7 @@ needs no recording). ROUNDS rounds, the order rotated each round:
           a DURATION-second 192 kbit/s MP2
   wakeups voluntary context switches per second of that play (wait4: all
           threads), and (steady) from /proc, 3 s after the start to the end
-  peak    peak resident memory, MB
+  peak    peak resident memory, MB (VmHWM)
   server  the server's own CPU s per minute over that play (all processes
           of the server: pulseaudio; pipewire, pipewire-pulse, wireplumber),
           and (total) the program's and the server's together
@@ -27,6 +27,9 @@ pulse-async and to mpg123 taken within each round (median [range]).
 
 usage: bench/outputs.py [BUILD_DIR] [--rounds N] [--duration S]
                         [--servers pulseaudio,pipewire] [--variants a,b,...]
+
+Variants: pulse-async sdl sdl-big pa-simple pipewire (the default), and
+sdl-pw: the drivers' SDL queue on SDL's own PipeWire driver.
 """
 import argparse
 import os
@@ -42,23 +45,91 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import sound  # noqa: E402  (its server, capture, timing and MP2 maker)
 
 VARIANTS = ["pulse-async", "sdl", "sdl-big", "pa-simple", "pipewire"]
+# Not run unless named: the drivers' SDL queue on SDL's own PipeWire driver
+# (SDL 2.26 picks its PulseAudio driver on a PipeWire server by itself).
+SDL_DRIVER = {"sdl-pw": ("sdl", "pipewire")}
+
+
+def command(bench, name, *args):
+    """bench_output's command line and the environment it adds for `name`."""
+    output, driver = SDL_DRIVER.get(name, (name, None))
+    return [bench, "--output", output] + list(args), (
+        {"SDL_AUDIODRIVER": driver} if driver else {})
 TICKS = os.sysconf("SC_CLK_TCK")
 
 
 def cpu_of(match):
-    """CPU seconds so far of the processes for which match(pid, sid) holds."""
+    """CPU seconds so far of the processes for which match(pid, sid) holds,
+    all their threads (the scheduler's count, exact to the ns)."""
     total = 0
     for name in os.listdir("/proc"):
         if not name.isdigit():
             continue
         try:
             with open("/proc/%s/stat" % name) as f:
-                fields = f.read().rsplit(")", 1)[1].split()
+                sid = int(f.read().rsplit(")", 1)[1].split()[3])
+            if not match(int(name), sid):
+                continue
+            for tid in os.listdir("/proc/%s/task" % name):
+                with open("/proc/%s/task/%s/schedstat" % (name, tid)) as f:
+                    total += int(f.read().split()[0])
         except OSError:
             continue
-        if match(int(name), int(fields[3])):
-            total += int(fields[11]) + int(fields[12])
-    return total / TICKS
+    return total / 1e9
+
+
+def peak_mb(pid):
+    """The largest resident set of `pid` so far (VmHWM, which an exec
+    starts afresh: wait4's ru_maxrss would count the forking bench's)."""
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024.0
+    return None
+
+
+def switches(pid):
+    """Voluntary context switches so far of all the threads of `pid`."""
+    total = 0
+    for tid in os.listdir("/proc/%d/task" % pid):
+        with open("/proc/%d/task/%s/status" % (pid, tid)) as f:
+            for line in f:
+                if line.startswith("voluntary_ctxt_switches"):
+                    total += int(line.split()[1])
+    return total
+
+
+def timed(cmd, env):
+    """Wall s, CPU s (user + system, wait4), peak MB (/proc, its last
+    reading before the end), voluntary switches per second (wait4, all
+    threads) of one run, and its switches per second while it plays: from
+    /proc, 3 s after the start to its last sample."""
+    t0 = time.monotonic()
+    proc = subprocess.Popen(cmd, env=env, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    samples, next_sample, peak = [], 0.0, None
+    while True:
+        # wait4 without waiting: the child's own rusage once it has ended.
+        pid, status, use = os.wait4(proc.pid, os.WNOHANG)
+        now = time.monotonic() - t0
+        if pid:
+            break
+        if now >= next_sample:
+            try:
+                samples.append((now, switches(proc.pid)))
+                peak = peak_mb(proc.pid)
+            except (OSError, ValueError):
+                pass
+            next_sample = now + 0.25
+        time.sleep(0.01)
+    wall = now
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    if proc.returncode != 0:
+        raise RuntimeError("%s exited with %d" % (cmd[0], proc.returncode))
+    kept = [x for x in samples if x[0] >= 3][:-1]
+    steady = ((kept[-1][1] - kept[0][1]) / (kept[-1][0] - kept[0][0])
+              if len(kept) >= 2 and kept[-1][0] - kept[0][0] >= 2 else None)
+    return wall, use.ru_utime + use.ru_stime, peak, use.ru_nvcsw / wall, steady
 
 
 class PulseServer(sound.Server):
@@ -116,12 +187,12 @@ class PipeWireServer(sound.Server):
         self.procs = []
 
 
-def first_and_stop(server, cmd, stops):
+def first_and_stop(server, cmd, env, stops):
     """ms from exec to the first loud sample; with `stops`, ms from the Stop
     the program prints to the last loud sample (nothing else plays)."""
     cap = sound.Capture(server)
     t0 = time.monotonic()
-    out = subprocess.run(cmd, env=server.env, stdin=subprocess.DEVNULL,
+    out = subprocess.run(cmd, env=env, stdin=subprocess.DEVNULL,
                          capture_output=True, text=True).stdout
     time.sleep(0.5)
     cap.stop()
@@ -153,8 +224,8 @@ def run_server(server, bench, variants, song, args, figures):
     try:
         for v in variants:
             if v.startswith("sdl"):
-                r = subprocess.run([bench, "--output", v, "--stop-at", "0", song],
-                                   env=dict(server.env, BENCH_SAY_DRIVER="1"),
+                cmd, extra = command(bench, v, "--stop-at", "0", song)
+                r = subprocess.run(cmd, env=dict(server.env, BENCH_SAY_DRIVER="1", **extra),
                                    capture_output=True, text=True)
                 print("%s on %s: %s" % (v, server.kind, r.stderr.strip()), file=sys.stderr)
         names = variants + ["mpg123"]
@@ -166,23 +237,24 @@ def run_server(server, bench, variants, song, args, figures):
         for r in range(args.rounds):
             order = names[r % len(names):] + names[:r % len(names)]
             for name in order:
+                env = server.env
                 if name == "mpg123":
                     cmd = ["mpg123", "-q", "-o", "pulse", song]
                     short = ["mpg123", "-q", "-o", "pulse", "-n", "40", song]
                 else:
-                    cmd = [bench, "--output", name, song]
-                    short = [bench, "--output", name, "--stop-at", "1500", song]
+                    cmd, extra = command(bench, name, song)
+                    short = command(bench, name, "--stop-at", "1500", song)[0]
+                    env = dict(env, **extra)
                 s0 = server.cpu()
-                steady = []
-                wall, cpu, peak, vol = sound.timed(cmd, server.env, steady=steady)
+                wall, cpu, peak, wakeups, steady = timed(cmd, env)
                 scpu = server.cpu() - s0
                 keep("server", name, scpu * 60 / args.duration)
                 keep("total", name, (cpu + scpu) * 60 / args.duration)
                 keep("cpu", name, cpu * 60 / args.duration)
-                keep("wakeups", name, vol / wall)
-                keep("steady", name, steady[0])
+                keep("wakeups", name, wakeups)
+                keep("steady", name, steady)
                 keep("peak", name, peak)
-                first, stop = first_and_stop(server, short, name != "mpg123")
+                first, stop = first_and_stop(server, short, env, name != "mpg123")
                 keep("first", name, first)
                 keep("stop", name, stop)
             print("%s: round %d of %d done" % (server.kind, r + 1, args.rounds), file=sys.stderr)
@@ -248,7 +320,7 @@ def main():
             if which == "pulseaudio":
                 # The native PipeWire stream has no PulseAudio server to reach.
                 server = PulseServer(os.path.join(tmp, which))
-                used = [v for v in variants if v != "pipewire"]
+                used = [v for v in variants if v not in ("pipewire", "sdl-pw")]
             else:
                 server = PipeWireServer(os.path.join(tmp, which))
                 used = variants

@@ -3,6 +3,9 @@
 // device buffer in flight; once the queue is empty it runs on by timeGetTime.
 #include <mmsystem.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "outputs.h"
 #include "sdl_audio.h"
 
@@ -32,6 +35,9 @@ public:
         dev_ = sdl_->openAudioDevice(nullptr, 0, &want, &have, 0);
         if (!dev_)
             return false;
+        if (getenv("BENCH_SAY_DRIVER"))
+            fprintf(stderr, "bench_output: SDL's device buffer: %u samples at %d Hz\n",
+                    unsigned(have.samples), have.freq);
         frameBytes_ = fmt.frameBytes();
         rate_ = fmt.rate;
         latency_ = have.samples;
