@@ -141,7 +141,7 @@ int main(int argc, char** argv)
         return usage();
 
     auto src = msnd::SoundSource::open(file);
-    auto decoder = src ? msnd::openMpegDecoder(*src, 0, -1) : nullptr;
+    auto decoder = src ? msnd::openMpegDecoder(*src, 0, nullptr) : nullptr;
     if (!decoder) {
         fprintf(stderr, "bench_output: cannot decode %s\n", file);
         return 1;
