@@ -46,11 +46,8 @@ public:
         want.samples = 1024;
         // No changes allowed: SDL converts to whatever the device takes.
         dev_ = sdl_->openAudioDevice(device, 0, &want, &have, 0);
-        if (!dev_) {
-            if (!device)
-                sdlAudioGiveUp();
+        if (!dev_)
             return false;
-        }
         rate_ = fmt.rate;
         frameBytes_ = fmt.frameBytes();
         latency_ = int64_t(have.samples) * fmt.rate / (have.freq > 0 ? have.freq : fmt.rate);

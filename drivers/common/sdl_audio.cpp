@@ -1,4 +1,5 @@
 #include "sdl_audio.h"
+#include "sound_presence.h"
 
 #include <dlfcn.h>
 
@@ -56,6 +57,13 @@ SdlAudioStarted& started()
         // end on them. The layer and the program decide what a signal does.
         if (api)
             api->setHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        // Without a card or an ALSA set-up, SDL's ALSA driver reaches only
+        // the sound servers the drivers' own stream has already tried; it
+        // would start anyway, with a thread that looks for new cards ten
+        // times a second for the rest of the process. SDL_AUDIODRIVER, if
+        // set, still decides.
+        if (api && !alsaMayReachACard())
+            api->setHint(SDL_HINT_AUDIODRIVER, "pulseaudio,pipewire,jack,sndio,dsp");
         if (!api || api->initSubSystem(SDL_INIT_AUDIO) < 0)
             return SdlAudioStarted{nullptr, nullptr};
         const char* driver = api->currentAudioDriver();
@@ -67,13 +75,5 @@ SdlAudioStarted& started()
 }  // namespace
 
 SdlAudioStarted sdlAudioStarted() { return started(); }
-
-void sdlAudioGiveUp()
-{
-    SdlAudioStarted& state = started();
-    if (state.api)
-        state.api->quitSubSystem(SDL_INIT_AUDIO);
-    state = {nullptr, nullptr};
-}
 
 }  // namespace msnd

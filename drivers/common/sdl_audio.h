@@ -39,10 +39,4 @@ struct SdlAudioStarted {
 };
 SdlAudioStarted sdlAudioStarted();
 
-// Stops SDL's audio for the rest of the process, once it cannot open even
-// its default device (a machine without sound hardware): its driver's
-// threads would go on waking (ALSA looks for new cards ten times a second)
-// for a device that is not there.
-void sdlAudioGiveUp();
-
 }  // namespace msnd

@@ -52,4 +52,18 @@ bool soundMayBeHere(const std::string& root)
     return false;
 }
 
+bool alsaMayReachACard(const std::string& root)
+{
+    if (!env("ALSA_CONFIG_PATH").empty() || !env("AUDIODEV").empty())
+        return true;
+    std::vector<std::string> paths = {"/dev/snd", "/etc/asound.conf"};
+    const std::string home = env("HOME");
+    if (!home.empty())
+        paths.push_back(home + "/.asoundrc");
+    for (const std::string& path : paths)
+        if (exists(root + path))
+            return true;
+    return false;
+}
+
 }  // namespace msnd

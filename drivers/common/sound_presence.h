@@ -12,4 +12,8 @@ namespace msnd {
 // `root` is put before every file looked at (tests give a folder of their own).
 bool soundMayBeHere(const std::string& root = "");
 
+// Whether ALSA may have a device of its own: a card, or a set-up of the
+// system's or the user's that may name one.
+bool alsaMayReachACard(const std::string& root = "");
+
 }  // namespace msnd

@@ -312,18 +312,15 @@ TEST(DeviceOutput, SDLChoosesItsDriverOncePerProcess)
     win16::Clock::instance().setVirtual(true);
 }
 
-// Where SDL cannot open even its default device, its audio is stopped, so
-// that none of its threads go on waking (ALSA's looks for new cards ten
-// times a second); it is not started again at the next open.
-TEST(DeviceOutput, SDLWithoutADeviceLeavesNoThreadBehind)
+// On a machine without a card or an ALSA set-up, and no server, SDL is
+// asked and finds nothing, leaving no thread behind: its ALSA driver, not
+// tried there, would look for new cards ten times a second from then on.
+TEST(DeviceOutput, SDLWithoutACardLeavesNoThreadBehind)
 {
+    if (msnd::alsaMayReachACard())
+        GTEST_SKIP() << "this machine has a sound card or an ALSA set-up";
     win16::Clock::instance().setVirtual(false);
     const msnd::OutputFormat fmt = {44100, 2, 16};
-    drvtest::TempDir dir;
-    const std::string conf = dir.file("asound.conf");  // no PCM at all
-    FILE* f = fopen(conf.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    fclose(f);
     auto threads = [] {
         size_t n = 0;
         for (const auto& e : std::filesystem::directory_iterator("/proc/self/task"))
@@ -331,11 +328,10 @@ TEST(DeviceOutput, SDLWithoutADeviceLeavesNoThreadBehind)
         return n;
     };
     inChild([&] {
-        setenv("SDL_AUDIODRIVER", "alsa", 1);
-        setenv("ALSA_CONFIG_PATH", conf.c_str(), 1);
+        unsetenv("SDL_AUDIODRIVER");
+        setenv("PULSE_SERVER", "unix:/nonexistent/native", 1);
+        setenv("PIPEWIRE_REMOTE", "/nonexistent/pipewire-0", 1);
         const size_t before = threads();
-        EXPECT_EQ(msnd::openDeviceOutput(fmt, nullptr, 100, timeGetTime(), true), nullptr);
-        EXPECT_EQ(threads(), before);
         EXPECT_EQ(msnd::openDeviceOutput(fmt, nullptr, 100, timeGetTime(), true), nullptr);
         EXPECT_EQ(threads(), before);
     });
@@ -406,6 +402,8 @@ TEST(DeviceOutput, ClockFollowsWhatTheDeviceHasPlayedAndRunsOnAfterTheEnd)
 // A machine with no card, no sound server and no set-up of its own has
 // nowhere to play: the drivers then never load SDL. Any one sign of sound
 // means SDL is asked.
+// SDL is asked where any sign of a card, a server or a set-up is; its ALSA
+// driver only where a card or an ALSA set-up is.
 TEST(SoundPresence, AnySignOfACardOrServerOrSetUpMeansSDLIsAsked)
 {
     const char* const vars[] = {"SDL_AUDIODRIVER", "AUDIODEV",         "PULSE_SERVER", "PULSE_RUNTIME_PATH",
@@ -420,24 +418,28 @@ TEST(SoundPresence, AnySignOfACardOrServerOrSetUpMeansSDLIsAsked)
     struct Case {
         const char* var;   // set to "x", or null
         const char* path;  // made under the root, or null; a trailing "/" makes a folder
+        bool alsa;         // ALSA may have a device of its own
     };
     const Case cases[] = {
-        {"PULSE_SERVER", nullptr},
-        {"SDL_AUDIODRIVER", nullptr},
-        {"PIPEWIRE_REMOTE", nullptr},
-        {nullptr, "/run/user/1000/pulse/native"},
-        {nullptr, "/run/user/1000/pipewire-0"},
-        {nullptr, "/var/run/pulse/native"},
-        {nullptr, "/dev/snd/"},
-        {nullptr, "/dev/dsp"},
-        {nullptr, "/etc/asound.conf"},
-        {nullptr, "/home/u/.asoundrc"},
+        {"PULSE_SERVER", nullptr, false},
+        {"SDL_AUDIODRIVER", nullptr, false},
+        {"PIPEWIRE_REMOTE", nullptr, false},
+        {"ALSA_CONFIG_PATH", nullptr, true},
+        {"AUDIODEV", nullptr, true},
+        {nullptr, "/run/user/1000/pulse/native", false},
+        {nullptr, "/run/user/1000/pipewire-0", false},
+        {nullptr, "/var/run/pulse/native", false},
+        {nullptr, "/dev/snd/", true},
+        {nullptr, "/dev/dsp", false},
+        {nullptr, "/etc/asound.conf", true},
+        {nullptr, "/home/u/.asoundrc", true},
     };
     for (const Case& c : cases) {
         TempDir root;
         setenv("XDG_RUNTIME_DIR", "/run/user/1000", 1);
         setenv("HOME", "/home/u", 1);
         EXPECT_FALSE(msnd::soundMayBeHere(root.path())) << "with nothing there";
+        EXPECT_FALSE(msnd::alsaMayReachACard(root.path())) << "with nothing there";
         SCOPED_TRACE(c.var ? c.var : c.path);
         if (c.var)
             setenv(c.var, "x", 1);
@@ -453,6 +455,7 @@ TEST(SoundPresence, AnySignOfACardOrServerOrSetUpMeansSDLIsAsked)
             }
         }
         EXPECT_TRUE(msnd::soundMayBeHere(root.path()));
+        EXPECT_EQ(msnd::alsaMayReachACard(root.path()), c.alsa);
         if (c.var)
             unsetenv(c.var);
     }
