@@ -46,11 +46,9 @@ const SdlAudio* sdlAudio()
     return loaded ? &api : nullptr;
 }
 
-namespace {
-
-SdlAudioStarted& started()
+SdlAudioStarted sdlAudioStarted()
 {
-    static SdlAudioStarted state = [] {
+    static const SdlAudioStarted started = [] {
         const SdlAudio* api = sdlAudio();
         // SDL's audio brings its event loop, which would catch SIGINT and
         // SIGTERM for an SDL_QUIT nobody reads: the player would no longer
@@ -69,11 +67,7 @@ SdlAudioStarted& started()
         const char* driver = api->currentAudioDriver();
         return driver ? SdlAudioStarted{api, driver} : SdlAudioStarted{nullptr, nullptr};
     }();
-    return state;
+    return started;
 }
-
-}  // namespace
-
-SdlAudioStarted sdlAudioStarted() { return started(); }
 
 }  // namespace msnd
