@@ -14,9 +14,7 @@ namespace msnd {
 
 namespace {
 
-// Only files this large are kept on disk: their scan is what costs (a
-// 3-hour MP2 is some 260 MB), and songs would only churn the file.
-constexpr int64_t kKeepFrom = int64_t(16) << 20;
+// Songs are not kept on disk: they would only churn the file.
 constexpr int kKeptOnDisk = 32;
 const char kSection[] = "Lengths";
 
@@ -63,7 +61,7 @@ KnownLength::KnownLength(SoundSource& src, const char* path, int rateShift)
     h = mix(h, uint64_t(st.st_ctim.tv_sec));
     h = mix(h, uint64_t(st.st_ctim.tv_nsec));
     snprintf(key_, sizeof key_, "%016llX.%d", static_cast<unsigned long long>(h), rateShift);
-    keptOnDisk_ = settingsFile()[0] && src.size() >= kKeepFrom;
+    keptOnDisk_ = settingsFile()[0] && src.size() >= kLongSoundBytes;
 }
 
 bool KnownLength::same(const Entry& e) const

@@ -10,6 +10,11 @@
 
 namespace msnd {
 
+// A sound this large takes a visible time to scan (a 3-hour MP2 is some
+// 260 MB): its length is kept on disk, and its open shows the wait cursor.
+// Smaller ones open in a few ms, less than loading the cursor takes.
+constexpr int64_t kLongSoundBytes = int64_t(16) << 20;
+
 class KnownLength {
 public:
     // `path` names the file the source was opened from (nullptr or a

@@ -65,11 +65,12 @@ bool prepare(const DriverKind& kind, LPCSTR name, LONG step, LONG count, short q
     if (!sound->source)
         return false;
     const KnownLength known(*sound->source, name, rateShiftOf(quality));
-    if (gBusy)
-        gBusy(true);
     Measured measured = known.measured();
+    const bool busy = gBusy && measured.frames < 0 && sound->source->size() >= kLongSoundBytes;
+    if (busy)
+        gBusy(true);
     sound->decoder = kind.open(*sound->source, rateShiftOf(quality), &measured);
-    if (gBusy)
+    if (busy)
         gBusy(false);
     if (!sound->decoder)
         return false;

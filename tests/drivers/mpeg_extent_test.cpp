@@ -220,8 +220,13 @@ TEST(MpegExtent, PaddingAfterTheSoundIsPassedQuicklyAndPlaysToTheSoundsEnd)
     busy.clear();
     msnd::setBusyIndicator([](bool on) { busy.push_back(on); });
     EXPECT_EQ(lengthOf(dosName(padded)), soundMs);
-    msnd::setBusyIndicator(nullptr);
     EXPECT_EQ(busy, (std::vector<bool>{true, false})) << "the wait cursor around the scan";
+    // Opened again, or a song: no scan to wait for, and no wait cursor.
+    busy.clear();
+    EXPECT_EQ(lengthOf(dosName(padded)), soundMs);
+    EXPECT_EQ(lengthOf(dosName(mp2)), soundMs);
+    msnd::setBusyIndicator(nullptr);
+    EXPECT_TRUE(busy.empty());
 
     // From the last step, play reaches the end of the sound, not of the file.
     PlayResult r = playThrough(kMp2, dosName(padded), 9990, 10000, 2, 2, 60000);
