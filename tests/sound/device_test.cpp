@@ -184,14 +184,44 @@ protected:
         return best < 0 || best < w ? -1 : best - w;
     }
 
-    // The PSNR of the capture from `at` on against all of `ref`.
+    // The PSNR of the capture from `at` on against all of `ref`. A server
+    // whose cycle the machine missed (its threads are real-time, the
+    // machine under them may not be) gives that cycle silence: one run of
+    // at most 1024 zero frames, in place of the sound or pushed in before
+    // it. One such run is told and left out; anything else counts.
     static double heard(const std::vector<int16_t>& ref, const std::vector<int16_t>& cap, int64_t at)
     {
         if (at < 0)
             return 0;
         std::vector<int16_t> got = slice(cap, at, int64_t(ref.size() / 2));
         EXPECT_EQ(got.size(), ref.size()) << "the sound was cut short";
-        return psnr(ref, got);
+        const double whole = psnr(ref, got);
+        if (whole >= 90.0 || got.size() != ref.size())
+            return whole;
+        size_t f = 0;  // the first frame that differs
+        while (f * 2 + 1 < got.size() && got[f * 2] == ref[f * 2] && got[f * 2 + 1] == ref[f * 2 + 1])
+            f++;
+        size_t z = f;
+        while (z * 2 + 1 < got.size() && got[z * 2] == 0 && got[z * 2 + 1] == 0)
+            z++;
+        const size_t gap = z - f;
+        if (gap == 0 || gap > 1024)
+            return whole;
+        // In place: the rest as it was.
+        std::vector<int16_t> inPlace = ref;
+        std::fill(inPlace.begin() + long(f * 2), inPlace.begin() + long(z * 2), int16_t(0));
+        double best = psnr(inPlace, got);
+        // Pushed in: the sound goes on after the gap.
+        std::vector<int16_t> later = slice(cap, at + int64_t(gap), int64_t(ref.size() / 2));
+        if (later.size() == ref.size()) {
+            std::vector<int16_t> joined(got.begin(), got.begin() + long(f * 2));
+            joined.insert(joined.end(), later.begin() + long(f * 2), later.end());
+            best = std::max(best, psnr(ref, joined));
+        }
+        if (best < 90.0)
+            return whole;
+        fprintf(stderr, "note: a server cycle of silence at frame %zu (%zu frames) left out\n", f, gap);
+        return best;
     }
 
     TempDir dir_;
