@@ -67,7 +67,11 @@ bool sameStream(uint32_t a, uint32_t b) { return (a & 0xFFFE0C00) == (b & 0xFFFE
 
 class Scanner {
 public:
-    explicit Scanner(SoundSource& src) : src_(src), size_(src.size()), buf_(size_t(kBlock)) {}
+    // A small stream needs no more buffer than its size.
+    explicit Scanner(SoundSource& src)
+        : src_(src), size_(src.size()), buf_(size_t(size_ < kBlock ? size_ + 1 : kBlock))
+    {
+    }
 
     bool run(MpegExtent* out, int64_t maxGap)
     {
@@ -137,7 +141,7 @@ private:
             if (src_.seek(from, SEEK_SET) < 0)
                 return nullptr;
             bufAt_ = from;
-            bufLen_ = src_.read(buf_.data(), kBlock);
+            bufLen_ = src_.read(buf_.data(), long(buf_.size()));
             if (pos + n > bufAt_ + bufLen_)
                 return nullptr;
         }

@@ -166,20 +166,22 @@ private:
         if (accept("~"))
             return ~primary();
         if (accept("-"))
-            return -primary();
+            return int64_t(0 - uint64_t(primary()));
         if (accept("+"))
             return primary();
         fail("expected a number, found " + describe());
     }
+    // Arithmetic wraps, as a compiler's fixed-width integers do; the
+    // values' own range is checked where they are used.
     int64_t additive()
     {
-        int64_t v = primary();
+        uint64_t v = uint64_t(primary());
         for (;;) {
-            if (accept("+")) v += primary();
-            else if (accept("-")) v -= primary();
-            else if (accept("&")) v &= primary();
-            else if (accept("*")) v *= primary();
-            else return v;
+            if (accept("+")) v += uint64_t(primary());
+            else if (accept("-")) v -= uint64_t(primary());
+            else if (accept("&")) v &= uint64_t(primary());
+            else if (accept("*")) v *= uint64_t(primary());
+            else return int64_t(v);
         }
     }
     int64_t expr()
