@@ -40,14 +40,14 @@ public:
 
     bool open(const msnd::OutputFormat& fmt, int bufferMs, uint32_t start)
     {
-        const pa_sample_spec spec = {PA_SAMPLE_S16NE, uint32_t(fmt.rate), uint8_t(fmt.channels)};
+        const pa_sample_spec sampleFormat = {PA_SAMPLE_S16NE, uint32_t(fmt.rate), uint8_t(fmt.channels)};
         pa_buffer_attr attr;
         attr.maxlength = uint32_t(-1);
         attr.tlength = uint32_t(int64_t(bufferMs) * fmt.rate / 1000 * fmt.frameBytes());
         attr.prebuf = uint32_t(-1);
         attr.minreq = uint32_t(-1);
         attr.fragsize = uint32_t(-1);
-        pa_ = pa_simple_new(nullptr, "bench_output", PA_STREAM_PLAYBACK, nullptr, "Playback", &spec,
+        pa_ = pa_simple_new(nullptr, "bench_output", PA_STREAM_PLAYBACK, nullptr, "Playback", &sampleFormat,
                             nullptr, &attr, nullptr);
         if (!pa_)
             return false;
