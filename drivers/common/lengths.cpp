@@ -14,7 +14,7 @@ namespace msnd {
 
 namespace {
 
-// Songs are not kept on disk: they would only churn the file.
+// The long sounds kept on disk at most; the oldest makes room for a new one.
 constexpr int kKeptOnDisk = 32;
 const char kSection[] = "Lengths";
 

@@ -24,34 +24,6 @@ std::string env(const char* name)
 
 }  // namespace
 
-bool soundMayBeHere(const std::string& root)
-{
-    // Settings that point SDL, a sound server or ALSA somewhere.
-    for (const char* name : {"SDL_AUDIODRIVER", "AUDIODEV", "PULSE_SERVER", "PULSE_RUNTIME_PATH",
-                             "PIPEWIRE_REMOTE", "ALSA_CONFIG_PATH", "AUDIODEVICE"})
-        if (!env(name).empty())
-            return true;
-
-    // Sound servers' sockets (or a PulseAudio that starts on demand), sound
-    // cards, and ALSA or sndio set-ups of the user's own making.
-    std::string runtime = env("XDG_RUNTIME_DIR");
-    if (runtime.empty())
-        runtime = "/run/user/" + std::to_string(getuid());
-    const std::string home = env("HOME");
-    std::vector<std::string> paths = {runtime + "/pulse/native", runtime + "/pipewire-0", "/run/pulse/native",
-                                      "/var/run/pulse/native",   "/usr/bin/pulseaudio",   "/tmp/sndio",
-                                      "/dev/snd",                "/dev/dsp",              "/dev/audio",
-                                      "/etc/asound.conf"};
-    if (!home.empty()) {
-        paths.push_back(home + "/.asoundrc");
-        paths.push_back(home + "/.sndio");
-    }
-    for (const std::string& path : paths)
-        if (exists(root + path))
-            return true;
-    return false;
-}
-
 bool alsaMayReachACard(const std::string& root)
 {
     if (!env("ALSA_CONFIG_PATH").empty() || !env("AUDIODEV").empty())
@@ -60,6 +32,35 @@ bool alsaMayReachACard(const std::string& root)
     const std::string home = env("HOME");
     if (!home.empty())
         paths.push_back(home + "/.asoundrc");
+    for (const std::string& path : paths)
+        if (exists(root + path))
+            return true;
+    return false;
+}
+
+bool soundMayBeHere(const std::string& root)
+{
+    // A card, or an ALSA set-up that may name one.
+    if (alsaMayReachACard(root))
+        return true;
+
+    // Settings that point SDL or a sound server somewhere.
+    for (const char* name : {"SDL_AUDIODRIVER", "PULSE_SERVER", "PULSE_RUNTIME_PATH", "PIPEWIRE_REMOTE",
+                             "AUDIODEVICE"})
+        if (!env(name).empty())
+            return true;
+
+    // Sound servers' sockets (or a PulseAudio that starts on demand), OSS
+    // devices, and sndio set-ups of the user's own making.
+    std::string runtime = env("XDG_RUNTIME_DIR");
+    if (runtime.empty())
+        runtime = "/run/user/" + std::to_string(getuid());
+    const std::string home = env("HOME");
+    std::vector<std::string> paths = {runtime + "/pulse/native", runtime + "/pipewire-0", "/run/pulse/native",
+                                      "/var/run/pulse/native",   "/usr/bin/pulseaudio",   "/tmp/sndio",
+                                      "/dev/dsp",                "/dev/audio"};
+    if (!home.empty())
+        paths.push_back(home + "/.sndio");
     for (const std::string& path : paths)
         if (exists(root + path))
             return true;
