@@ -26,6 +26,7 @@ const Entry kEntries[] = {{win16::res::kDialog, "PLAIN", 0, &kPlain, 0}};
 const Table kTable = {"W16START", "start-up tests", kEntries, 1};
 
 bool gTimer = true;
+bool gEndAtTick = false;  // the first tick ends the dialog
 
 BOOL CALLBACK plainProc(HWND h, UINT m, WPARAM wp, LPARAM)
 {
@@ -35,6 +36,10 @@ BOOL CALLBACK plainProc(HWND h, UINT m, WPARAM wp, LPARAM)
         if (gTimer)
             SetTimer(h, 1, 30, nullptr);
         return TRUE;
+    case WM_TIMER:
+        if (gEndAtTick)
+            EndDialog(h, 0);
+        return FALSE;
     case WM_COMMAND:
         if (wp == IDOK) {
             KillTimer(h, 1);
@@ -111,9 +116,9 @@ using Vars = std::vector<std::pair<const char*, std::string>>;
 {
     for (const char* v : {"WIN16_CLOCK", "WIN16_LIMIT", "WIN16_SCRIPT", "WIN16_DRIVES"})
         unsetenv(v);
+    setenv("WIN16_BACKEND", "headless", 1);
     for (const auto& [name, value] : vars)
         setenv(name, value.c_str(), 1);
-    setenv("WIN16_BACKEND", "headless", 1);
     setenv("WIN16_TRACE", (dir + "/trace.txt").c_str(), 1);
     setenv("WIN16_RUNTIME_DIR", (dir + "/run").c_str(), 1);
     if (script) {
@@ -175,6 +180,24 @@ TEST_F(Startup, FatalAppExitShowsItsTextAndEndsTheRun)
 {
     EXPECT_EXIT(start(dir, fatalEntry, ""), ::testing::ExitedWithCode(1), "Nothing to Play!");
     EXPECT_EQ(lines(dir + "/trace.txt"), (std::vector<std::string>{"0 fatal \"Nothing to Play!\"", "0 exit 1"}));
+}
+
+TEST_F(Startup, AWindowingThatCannotStartAtTheFirstWaitLeavesTheRunHeadless)
+{
+    // A person's run starts the windows at its first wait; here the plugin
+    // is not beside the test, so the run goes on headless and says why.
+    EXPECT_EXIT(
+        {
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            gEndAtTick = true;
+            start(dir, dialogEntry, nullptr, {{"WIN16_BACKEND", "qt"}});
+        },
+        ::testing::ExitedWithCode(7), "WIN16_BACKEND=qt: .*; running headless");
+    auto t = lines(dir + "/trace.txt");
+    ASSERT_GE(t.size(), 3u);
+    EXPECT_NE(t[0].find("window 8192 \"Plain\""), std::string::npos);
+    EXPECT_NE(t.back().find("exit 7"), std::string::npos);
 }
 
 TEST_F(Startup, ABadEnvironmentIsRefusedWithItsReason)

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "backend/backend.h"
+#include "backend/deferred.h"
 
 namespace win16::backend {
 
@@ -74,16 +75,22 @@ void install(std::unique_ptr<Backend> backend)
         slot() = std::move(backend);
 }
 
-std::unique_ptr<Backend> select(const std::string& choice, const std::string& program)
+std::unique_ptr<Backend> select(const std::string& choice, const std::string& program,
+                                const HeadlessMaker& headless, bool late)
 {
-    if (choice == "qt" || (choice == "auto" && haveDisplay())) {
+    if (choice != "qt" && !(choice == "auto" && haveDisplay()))
+        return headless();
+    auto start = [choice, program, headless]() -> std::unique_ptr<Backend> {
         std::string why;
         if (auto b = loadPlugin(program, why))
             return b;
         if (choice == "qt")
             std::fprintf(stderr, "win16: WIN16_BACKEND=qt: %s; running headless\n", why.c_str());
-    }
-    return createHeadless();
+        return headless();
+    };
+    if (late)
+        return std::make_unique<DeferredBackend>(start);
+    return start();
 }
 
 }  // namespace win16::backend

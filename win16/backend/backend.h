@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -228,9 +229,13 @@ std::unique_ptr<Backend> createHeadless();
 // Start-up's choice by WIN16_BACKEND ("qt", "headless", "auto"): qt loads
 // the plugin; auto takes it only with DISPLAY or WAYLAND_DISPLAY set and
 // the plugin present. Writes the reason to stderr when "qt" was asked for
-// and cannot be had, and falls back to headless. `program` is the program's
-// module name, which names it to the desktop.
-std::unique_ptr<Backend> select(const std::string& choice, const std::string& program);
+// and cannot be had, and then runs on `headless()`, as it does when the
+// plugin is not wanted. `program` is the program's module name, which
+// names it to the desktop. With `late` the plugin is loaded at the
+// program's first wait for input (deferred.h) instead of now.
+using HeadlessMaker = std::function<std::unique_ptr<Backend>()>;
+std::unique_ptr<Backend> select(const std::string& choice, const std::string& program,
+                                const HeadlessMaker& headless, bool late);
 
 }  // namespace win16::backend
 

@@ -57,11 +57,17 @@ extern "C" WINAPI_EXPORT int Win16Start(int argc, char** argv, WIN16ENTRY entry,
     std::string desktopName = module;
     for (char& c : desktopName)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    backend::install(backend::select(rs.backend, desktopName));
-    // Without a script and on the real clock, a headless run is the terminal's.
-    if (!rs.virtualClock && rs.script.empty())
-        if (auto* h = dynamic_cast<backend::HeadlessBackend*>(&backend::current()))
+    // Without a script and on the real clock a person runs the program: a
+    // headless run is the terminal's, and the windows start at the first
+    // wait for input, so that a sound started before it is heard at once.
+    const bool person = !rs.virtualClock && rs.script.empty();
+    auto headless = [person]() -> std::unique_ptr<backend::Backend> {
+        auto h = std::make_unique<backend::HeadlessBackend>();
+        if (person)
             h->useTerminal(std::make_unique<backend::TerminalSession>());
+        return h;
+    };
+    backend::install(backend::select(rs.backend, desktopName, headless, person));
     user::startAutomation(std::move(script.actions), rs.limit);
 
     initProcess(argc > 0 ? argv[0] : "", resources);
