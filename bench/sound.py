@@ -31,6 +31,10 @@ ROUNDS rounds with the order of the programs rotated each round, measures:
   window  the cpu, wakeups, peak and first figures of the player with its
           window on a private X server (Xvfb, the Qt backend): the X
           server's own CPU over each play is counted in the player's
+  qt      beside the window: the cpu, wakeups and peak of a minimal Qt
+          Widgets window on the same X server for DURATION seconds, whose
+          30 ms timer ticks and changes nothing (bench_minimal_qt --idle):
+          what Qt itself costs to start and tick, with no sound at all
 
 The programs run at the priority the bench is given: on a shared machine
 run it under `nice` and read the ranges.
@@ -347,7 +351,8 @@ def plot(figures, names, path):
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
     labels = {"player": "player\nheadless", "window": "player\nwindow on Xvfb",
-              "mpg123": "mpg123\n-o pulse", "ffplay": "ffplay\n-nodisp"}
+              "mpg123": "mpg123\n-o pulse", "ffplay": "ffplay\n-nodisp",
+              "qt": "minimal Qt\nwindow, ticking"}
     fig, axes = plt.subplots(1, 2, figsize=(9, 3.6))
     for ax, what, title in ((axes[0], "cpu", "CPU s per minute of playback"),
                             (axes[1], "peak", "peak resident memory, MB")):
@@ -357,10 +362,11 @@ def plot(figures, names, path):
         high = [max(figures[(what, n)]) - m for m, n in zip(meds, shown)]
         bars = ax.bar(range(len(shown)), meds, yerr=[low, high], capsize=4,
                       color=["#3b6ea5" if n in ("player", "window") else "#999999" for n in shown])
-        if what == "cpu" and figures.get(("xcpu", "window")) and "window" in shown:
-            i = shown.index("window")
-            ax.bar([i], [statistics.median(figures[("xcpu", "window")])], color="#9cb7d4",
-                   label="of which the X server")
+        on_x = [n for n in ("window", "qt") if what == "cpu" and figures.get(("xcpu", n)) and n in shown]
+        for n in on_x:
+            ax.bar([shown.index(n)], [statistics.median(figures[("xcpu", n)])], color="#9cb7d4",
+                   label="of which the X server" if n == on_x[0] else None)
+        if on_x:
             ax.legend(fontsize=8)
         ax.bar_label(bars, fmt="%.2f" if what == "cpu" else "%.1f", fontsize=8)
         ax.set_xticks(range(len(shown)))
@@ -415,6 +421,11 @@ def main():
                 ["%s/maudio" % prog, "-m", "D:\\" + os.path.basename(f)],
                 dict(player_env(env, prog, sounds), WIN16_BACKEND="qt",
                      DISPLAY=":%d" % xserver.display, QT_QPA_PLATFORM="xcb"), False)
+            yardstick = os.path.join(os.path.abspath(args.build), "bench", "bench_minimal_qt")
+            if os.access(yardstick, os.X_OK):
+                players["qt"] = lambda f: (
+                    [yardstick, "--idle", "%g" % args.duration],
+                    dict(env, DISPLAY=":%d" % xserver.display, QT_QPA_PLATFORM="xcb"), False)
         if have_ffplay:
             players["ffplay"] = lambda f: (["ffplay", "-nodisp", "-autoexit", "-loglevel",
                                             "quiet", f], env, False)
@@ -427,21 +438,22 @@ def main():
         for r in range(args.rounds):
             order = names[r % len(names):] + names[:r % len(names)]
             for name in order:
-                if "cpu" in only or name == "window":
+                on_x = name in ("window", "qt")
+                if "cpu" in only or on_x:
                     cmd, penv, tty = players[name](song)
-                    x0 = xserver.cpu() if name == "window" else 0
+                    x0 = xserver.cpu() if on_x else 0
                     steady = []
                     wall, cpu, peak, vol = timed(cmd, penv, tty, steady)
                     if steady[0] is not None:
                         keep("steady", name, steady[0])
-                    if name == "window":
+                    if on_x:
                         xcpu = xserver.cpu() - x0
                         keep("xcpu", name, xcpu * 60 / args.duration)
                         cpu += xcpu
                     keep("cpu", name, cpu * 60 / args.duration)
                     keep("wakeups", name, vol / wall)
                     keep("peak", name, peak)
-                if "first" in only or name == "window":
+                if ("first" in only or name == "window") and name != "qt":
                     cap = Capture(server)
                     cmd, penv, _ = players[name](short)
                     t0 = time.monotonic()

@@ -32,6 +32,7 @@ struct PulseApi {
     decltype(&pa_context_get_state) contextState;
     decltype(&pa_context_disconnect) contextDisconnect;
     decltype(&pa_context_unref) contextUnref;
+    decltype(&pa_context_is_pending) isPending;
     decltype(&pa_context_get_sink_info_list) sinkInfoList;
     decltype(&pa_operation_get_state) operationState;
     decltype(&pa_operation_unref) operationUnref;
@@ -72,6 +73,7 @@ bool load(PulseApi& a)
               take(lib, "pa_context_get_state", a.contextState) &&
               take(lib, "pa_context_disconnect", a.contextDisconnect) &&
               take(lib, "pa_context_unref", a.contextUnref) &&
+              take(lib, "pa_context_is_pending", a.isPending) &&
               take(lib, "pa_context_get_sink_info_list", a.sinkInfoList) &&
               take(lib, "pa_operation_get_state", a.operationState) &&
               take(lib, "pa_operation_unref", a.operationUnref) &&
@@ -100,6 +102,8 @@ const PulseApi* pulseApi()
 
 // How long opening may wait for the server to answer.
 constexpr uint32_t kConnectMs = 2000;
+// How long the first buffer of a play may wait to be sent.
+constexpr uint32_t kSendMs = 20;
 
 class PulseOutput : public Output {
 public:
@@ -163,6 +167,8 @@ public:
         pa_->write(stream_, data, size_t(frames) * size_t(frameBytes_), nullptr, 0,
                    PA_SEEK_RELATIVE);
         run();
+        if (written_ <= buffer_)
+            sendAll();
     }
 
     void finish() override
@@ -224,6 +230,20 @@ private:
         bool ok = waitFor([&] { return pa_->operationState(op) != PA_OPERATION_RUNNING; });
         pa_->operationUnref(op);
         return ok && !sink->empty();
+    }
+
+    // The first buffer of a play goes to the server before the call returns.
+    // libpulse's shared ring to the server holds less than a buffer, and the
+    // server starts the stream only once it has all of it: what libpulse
+    // still held would wait for the next turn, and the sound would start
+    // only after whatever keeps the thread from its next tick (the
+    // windowing's start, say).
+    void sendAll()
+    {
+        const uint32_t until = timeGetTime() + kSendMs;
+        while (pa_->isPending(ctx_) && int32_t(timeGetTime() - until) < 0)
+            if (pa_->iterate(loop_, 1, nullptr) < 0)
+                return;
     }
 
     // Runs what the server has sent and sends what waits, without waiting.

@@ -392,6 +392,33 @@ TEST_P(OnServer, StopIsHeardAtOnceAndPlayResumesCleanly)
     EXPECT_GE(heard(part, after, at), 90.0);
 }
 
+// Play hands the server its first buffer before it returns, all of it,
+// though libpulse's ring to the server holds less (some 32 KB): a program
+// kept from its next turns (its windowing starting, say) is heard at once,
+// and for the whole buffer.
+TEST_P(OnServer, TheFirstBufferIsHeardWhileTheProgramIsBusy)
+{
+    writeSettings(dir_, "Output=default\nBufferMs=500\n");
+    std::string file = soundFile(dir_, "SWEEP.MP2");
+    ASSERT_NE(file, "");
+    Capture cap(*server_, SoundServer::kSink);
+    ASSERT_TRUE(cap.waitUntilFlowing());
+    Play p;
+    for (int round = 0; round < 3; round++) {
+        ASSERT_TRUE(p.load(kMp2, file, 0, 10000));
+        const int64_t from = cap.frames();
+        p.play();
+        usleep(800000);  // no turn at all
+        msnd::stopPlay();
+        usleep(100000);
+        std::vector<int16_t> got = slice(cap.samples(), from);
+        int64_t first = firstLoud(got, 2, kLoud), last = lastLoud(got, 2, kLoud);
+        ASSERT_GE(first, 0) << "round " << round << ": nothing heard";
+        EXPECT_LE(msBetween(p.playedAt, cap.playedAt(from + first)), 100.0) << "round " << round;
+        EXPECT_GE((last - first) * 1000 / 44100, 450) << "round " << round << ": the buffer was not all heard";
+    }
+}
+
 // The server dies in the middle of a play: the play goes on in silence,
 // its clock moving with real time to the end; after the server is back,
 // the next Play reaches it.
