@@ -350,10 +350,10 @@ def plot(figures, names, path):
     import matplotlib
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
-    labels = {"player": "player\nheadless", "window": "player\nwindow on Xvfb",
+    labels = {"player": "player\nheadless", "window": "player\nwindow\non Xvfb",
               "mpg123": "mpg123\n-o pulse", "ffplay": "ffplay\n-nodisp",
-              "qt": "minimal Qt\nwindow, ticking"}
-    fig, axes = plt.subplots(1, 2, figsize=(9, 3.6))
+              "qt": "minimal Qt\nwindow,\nticking"}
+    fig, axes = plt.subplots(1, 2, figsize=(10, 3.8))
     for ax, what, title in ((axes[0], "cpu", "CPU s per minute of playback"),
                             (axes[1], "peak", "peak resident memory, MB")):
         shown = [n for n in names if figures.get((what, n))]
