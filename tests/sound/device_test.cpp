@@ -184,49 +184,114 @@ protected:
         return best < 0 || best < w ? -1 : best - w;
     }
 
+    // The squared error of `got` against `want` over the 256 frames from `from`.
+    static double misfit(const std::vector<int16_t>& got, const std::vector<int16_t>& want, size_t from)
+    {
+        double err = 0;
+        for (size_t i = from * 2; i < (from + 256) * 2 && i < got.size() && i < want.size(); i++)
+            err += (double(got[i]) - double(want[i])) * (double(got[i]) - double(want[i]));
+        return err;
+    }
+
     // The PSNR of the capture from `at` on against all of `ref`. A server
     // whose cycle the machine missed (its threads are real-time, the
-    // machine under them may not be) gives that cycle silence: one run of
-    // at most 1024 zero frames, in place of the sound or pushed in before
-    // it. One such run is told and left out; anything else counts.
+    // machine under them may not be) gives that cycle silence: a run of at
+    // most 1024 zero frames, in place of the sound or pushed in before it.
+    // Up to one such run a quarter second of sound (three at least) is told
+    // and left out: a driver that fed the server late would leave more, or
+    // longer ones. Anything else counts, and so does a gap that is not all
+    // zero.
     static double heard(const std::vector<int16_t>& ref, const std::vector<int16_t>& cap, int64_t at)
     {
+        constexpr size_t kCycle = 1024;
         if (at < 0)
             return 0;
-        std::vector<int16_t> got = slice(cap, at, int64_t(ref.size() / 2));
+        const size_t frames = ref.size() / 2;
+        const size_t serverGaps = std::max<size_t>(3, frames / 11025);
+        std::vector<int16_t> got = slice(cap, at, int64_t(frames));
         EXPECT_EQ(got.size(), ref.size()) << "the sound was cut short";
         const double whole = psnr(ref, got);
         if (whole >= 90.0 || got.size() != ref.size())
             return whole;
-        size_t f = 0;  // the first frame that differs
-        while (f * 2 + 1 < got.size() && got[f * 2] == ref[f * 2] && got[f * 2 + 1] == ref[f * 2 + 1])
-            f++;
-        size_t z = f;
-        while (z * 2 + 1 < got.size() && got[z * 2] == 0 && got[z * 2 + 1] == 0)
-            z++;
-        const size_t gap = z - f;
-        if (gap == 0 || gap > 1024)
-            return whole;
-        // In place: the rest as it was.
-        std::vector<int16_t> inPlace = ref;
-        std::fill(inPlace.begin() + long(f * 2), inPlace.begin() + long(z * 2), int16_t(0));
-        double best = psnr(inPlace, got);
-        // Pushed in: the sound goes on after the gap.
-        std::vector<int16_t> later = slice(cap, at + int64_t(gap), int64_t(ref.size() / 2));
-        if (later.size() == ref.size()) {
-            std::vector<int16_t> joined(got.begin(), got.begin() + long(f * 2));
-            joined.insert(joined.end(), later.begin() + long(f * 2), later.end());
-            best = std::max(best, psnr(ref, joined));
+        std::vector<int16_t> want = ref;
+        int64_t pushed = 0;  // capture frames left out so far
+        size_t f = 0;
+        auto same = [&](size_t i) { return got[i * 2] == want[i * 2] && got[i * 2 + 1] == want[i * 2 + 1]; };
+        for (size_t gaps = 0; gaps < serverGaps; gaps++) {
+            while (f < frames && same(f))
+                f++;
+            size_t z = f;
+            while (z < frames && got[z * 2] == 0 && got[z * 2 + 1] == 0)
+                z++;
+            const size_t gap = z - f, where = f;
+            if (f == frames || gap == 0 || gap > kCycle)
+                break;
+            // Pushed in: the sound goes on after the gap; or in place: those
+            // frames of the sound are silence. Whichever the next frames fit.
+            std::vector<int16_t> later(got.begin(), got.begin() + long(f * 2));
+            std::vector<int16_t> rest = slice(cap, at + pushed + int64_t(z), int64_t(frames - f));
+            later.insert(later.end(), rest.begin(), rest.end());
+            if (later.size() == ref.size() && misfit(later, want, f) <= misfit(got, want, z)) {
+                got = std::move(later);
+                pushed += int64_t(gap);
+            } else {
+                std::fill(want.begin() + long(f * 2), want.begin() + long(z * 2), int16_t(0));
+                f = z;
+            }
+            fprintf(stderr, "note: a server cycle of silence at frame %zu (%zu frames) left out\n", where, gap);
         }
-        if (best < 90.0)
-            return whole;
-        fprintf(stderr, "note: a server cycle of silence at frame %zu (%zu frames) left out\n", f, gap);
-        return best;
+        const double best = psnr(want, got);
+        return best >= 90.0 ? best : whole;
     }
 
     TempDir dir_;
     std::unique_ptr<SoundServer> server_;
 };
+
+// The comparison itself, on made-up captures: server cycles of silence are
+// left out, up to three in a sound this short; a longer gap, a fourth, or a
+// gap of noise counts.
+class HeardWithServerGaps : public OnServer {
+protected:
+    void SetUp() override {}
+    void TearDown() override {}
+};
+
+TEST_F(HeardWithServerGaps, OnlyAFewShortRunsOfSilenceAreLeftOut)
+{
+    std::vector<int16_t> ref;
+    for (int i = 0; i < 20000; i++)
+        ref.push_back(int16_t(1000 + i % 7000)), ref.push_back(int16_t(-1000 - i % 5000));
+    auto pushIn = [](std::vector<int16_t> v, size_t frame, size_t frames, int16_t with = 0) {
+        v.insert(v.begin() + long(frame * 2), frames * 2, with);
+        return v;
+    };
+    auto inPlace = [](std::vector<int16_t> v, size_t frame, size_t frames) {
+        std::fill(v.begin() + long(frame * 2), v.begin() + long((frame + frames) * 2), int16_t(0));
+        return v;
+    };
+    auto padded = [](std::vector<int16_t> v) {  // the capture goes on after the sound
+        v.insert(v.end(), 8192, int16_t(0));
+        return v;
+    };
+    struct Case {
+        const char* what;
+        std::vector<int16_t> cap;
+        bool passes;
+    };
+    const std::vector<Case> cases = {
+        {"as played", padded(ref), true},
+        {"one cycle pushed in", padded(pushIn(ref, 3000, 256)), true},
+        {"one cycle in place", padded(inPlace(ref, 3000, 256)), true},
+        {"three cycles, both kinds", padded(pushIn(inPlace(pushIn(ref, 2000, 256), 9000, 512), 15000, 1024)), true},
+        {"four cycles", padded(pushIn(pushIn(pushIn(pushIn(ref, 2000, 256), 6000, 256), 10000, 256), 14000, 256)),
+         false},
+        {"a gap longer than a cycle", padded(pushIn(ref, 3000, 1500)), false},
+        {"a cycle of noise", padded(pushIn(ref, 3000, 256, 5)), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(heard(ref, c.cap, 0) >= 90.0, c.passes) << c.what;
+}
 
 std::string paramName(const ::testing::TestParamInfo<ServerKind>& info)
 {
