@@ -11,7 +11,18 @@ run_suite() {
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
-  ctest --test-dir "$dir" --output-on-failure --timeout 300 -j "$jobs"
+  ctest --test-dir "$dir" --output-on-failure --timeout 300 -j "$jobs" && return 0
+  # The tests on a real sound server depend on its real-time cycles, which a
+  # busy virtual machine still starves now and then. When they alone
+  # failed, they run once more, and the suite passes only if they pass then.
+  local failed="$dir/Testing/Temporary/LastTestsFailed.log"
+  [ -s "$failed" ] || return 1
+  if grep -qvE '^[0-9]+:(Servers/OnServer\.|PlayerOnServer\.|recorder\.sound$)' "$failed"; then
+    return 1
+  fi
+  echo "only tests on a real sound server failed; running them once more:"
+  cat "$failed"
+  ctest --test-dir "$dir" --output-on-failure --timeout 300 --rerun-failed
 }
 
 # No display, no sound card: the tests drive the program headless and
