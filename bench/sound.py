@@ -21,7 +21,10 @@ ROUNDS rounds with the order of the programs rotated each round, measures:
           alone), against
           `mpg123 -t -n 1` on it (start, read the first frame, exit): once
           with no length kept for the file (its first open), once with the
-          length its first open kept in the driver's settings (reopen)
+          length its first open kept in the driver's settings (reopen);
+          and the same for a 3-hour 128 kbit/s MP3 that begins with an
+          Info frame giving its frame and byte counts (open-mp3,
+          reopen-mp3)
   noserver ms of a 1-second play-one-file run with no server running (a
           PulseAudio binary installed), `Output=default` less
           `Output=silent`; once as the user running the bench and once as
@@ -46,11 +49,13 @@ usage: bench/sound.py [BUILD_DIR] [--rounds N] [--duration S] [--only FIG,...]
                      [--plot PNG]
 """
 import argparse
+import itertools
 import os
 import pty
 import shutil
 import signal
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
@@ -269,6 +274,37 @@ def make_mp2(path, seconds):
     os.remove(wav)
 
 
+def make_long_mp3(path, piece_seconds, copies):
+    """A long CBR MP3 made of one encoded piece's frames over and over,
+    behind an Info frame whose counts and seek table are made for the whole,
+    as an encoder writes them at the end of a long encode."""
+    wav, piece = path + ".wav", path + ".piece.mp3"
+    subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", wav, "synth", str(piece_seconds),
+                    "sine", "200-2000", "pinknoise", "gain", "-6"], check=True)
+    subprocess.run(["ffmpeg", "-y", "-v", "error", "-i", wav, "-c:a", "libmp3lame", "-b:a",
+                    "128k", "-id3v2_version", "0", piece], check=True)
+    with open(piece, "rb") as f:
+        data = f.read()
+    os.remove(wav)
+    os.remove(piece)
+    tag = data.find(b"Info")
+    flags = struct.unpack(">I", data[tag + 4:tag + 8])[0]
+    # The Info frame is the first; at 128 kbit/s and 44.1 kHz every frame
+    # is 417 or 418 bytes, so the next header is found near 417.
+    info_len = next(i for i in (417, 418) if data[i] == 0xFF and data[i + 1] & 0xE0 == 0xE0)
+    frames = data[info_len:]
+    count = struct.unpack(">I", data[tag + 8:tag + 12])[0] * copies
+    total = info_len + len(frames) * copies
+    info = bytearray(data[:info_len])
+    info[tag + 8:tag + 16] = struct.pack(">II", count, total)
+    if flags & 4:
+        info[tag + 16:tag + 116] = bytes(i * 256 // 100 for i in range(100))
+    with open(path, "wb") as f:
+        f.write(info)
+        for _ in range(copies):
+            f.write(frames)
+
+
 def program_folder(bindir, folder, output):
     prog = os.path.join(folder, "prog-" + output)
     os.makedirs(prog)
@@ -388,7 +424,7 @@ def main():
     args = ap.parse_args()
     only = set(args.only.split(","))
     bindir = os.path.join(os.path.abspath(args.build), "bin")
-    for tool in ("pulseaudio", "pactl", "parec", "sox", "twolame", "mpg123", "/usr/bin/time"):
+    for tool in ("pulseaudio", "pactl", "parec", "sox", "twolame", "mpg123", "ffmpeg", "/usr/bin/time"):
         if not shutil.which(tool):
             sys.exit("sound.py: needs %s (scripts/setup-deps.sh --test installs it)" % tool)
     have_ffplay = shutil.which("ffplay") is not None
@@ -477,16 +513,20 @@ def main():
             with open(long_mp2, "wb") as f:
                 for _ in range(3 * 360):
                     f.write(chunk)
-            open_script = os.path.join(tmp, "open.txt")
+            long_mp3 = os.path.join(sounds, "LONG.MP3")
+            make_long_mp3(long_mp3, 10, 3 * 360)
             exit_script = os.path.join(tmp, "exit.txt")
-            with open(open_script, "w") as f:
-                f.write("menu 1000\nfile D:\\LONG.MP2\nclick 501\nmenu 1010\n")
             with open(exit_script, "w") as f:
                 f.write("menu 1010\n")
             ini = os.path.join(silent, "MSND_MP2.INI")
             with open(ini) as f:
                 settings = f.read()
-            for r in range(args.rounds):
+            for r, (kind, long_file) in itertools.product(range(args.rounds),
+                                                          (("", long_mp2), ("-mp3", long_mp3))):
+                open_script = os.path.join(tmp, "open%s.txt" % kind)
+                with open(open_script, "w") as f:
+                    f.write("menu 1000\nfile D:\\%s\nclick 501\nmenu 1010\n" %
+                            os.path.basename(long_file))
                 # "first": the driver has no length kept for the file, as at
                 # its first open; "again": the length a first open kept.
                 runs = [("first", open_script), ("again", open_script),
@@ -504,11 +544,34 @@ def main():
                         cmd = ["%s/maudio" % silent]
                         got[what] = timed(cmd, player_env(env, silent, sounds, script))[0]
                     else:
-                        got[what] = timed(["mpg123", "-q", "-t", "-n", "1", long_mp2], env)[0]
-                keep("open", "player", (got["first"] - got["without"]) * 1000)
-                keep("reopen", "player", (got["again"] - got["without"]) * 1000)
-                keep("open", "mpg123", got["mpg123"] * 1000)
-                keep("reopen", "mpg123", got["mpg123"] * 1000)
+                        got[what] = timed(["mpg123", "-q", "-t", "-n", "1", long_file], env)[0]
+                keep("open" + kind, "player", (got["first"] - got["without"]) * 1000)
+                keep("reopen" + kind, "player", (got["again"] - got["without"]) * 1000)
+                keep("open" + kind, "mpg123", got["mpg123"] * 1000)
+                keep("reopen" + kind, "mpg123", got["mpg123"] * 1000)
+            # The first sample of the long files on the server, at their
+            # first open: each play is ended once it has been heard.
+            prog_ini = os.path.join(prog, "MSND_MP2.INI")
+            with open(prog_ini) as f:
+                prog_settings = f.read()
+            for r, (kind, long_file) in itertools.product(range(args.rounds),
+                                                          (("", long_mp2), ("-mp3", long_mp3))):
+                for name in (["player", "mpg123"] if r % 2 == 0 else ["mpg123", "player"]):
+                    with open(prog_ini, "w") as f:
+                        f.write(prog_settings)
+                    cap = Capture(server)
+                    cmd, penv, _ = players[name](long_file)
+                    t0 = time.monotonic()
+                    proc = subprocess.Popen(cmd, env=penv, stdin=subprocess.DEVNULL,
+                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                    time.sleep(1.0)
+                    proc.terminate()
+                    proc.wait()
+                    time.sleep(0.1)
+                    cap.stop()
+                    at = cap.first_loud_after(t0)
+                    if at is not None:
+                        keep("first-long" + kind, name, (at - t0) * 1000)
 
         if "noserver" in only:
             server.stop()
@@ -528,6 +591,9 @@ def main():
                  "wake-ups per s", "steady": "the same while playing",
                  "peak": "peak MB", "first": "ms to first sample",
                  "open": "ms to open 3 h MP2", "reopen": "the same, length kept",
+                 "open-mp3": "ms to open 3 h MP3, Info", "reopen-mp3": "the same, length kept",
+                 "first-long": "ms to first sample, 3 h MP2", "first-long-mp3":
+                 "ms to first sample, 3 h MP3",
                  "noserver": "ms added without a server",
                  "noserver-user": "the same, ordinary user", "user-default":
                  "ms of a 1 s play, user, default", "user-silent":
@@ -535,6 +601,7 @@ def main():
         print("%-27s %-7s %-22s %-22s %s" % ("figure", "program", "median [range]",
                                              "× mpg123 median [range]", "× ffplay"))
         for fig in ("cpu", "xcpu", "wakeups", "steady", "peak", "first", "open", "reopen",
+                    "open-mp3", "reopen-mp3", "first-long", "first-long-mp3",
                     "noserver",
                     "noserver-user", "user-default", "user-silent"):
             for name in names:

@@ -85,6 +85,8 @@ public:
         out->frameSamples = first.samples;
         out->tagFrame = hasTag(pos, lengthOf(pos, first));
         out->plain = !out->tagFrame;
+        if (out->tagFrame && countedByTag(pos, first, out))
+            return true;
         Header h = first;
         for (;;) {
             const long len = lengthOf(pos, h);
@@ -177,6 +179,48 @@ private:
                 !memcmp(p + i, "VBRI", 4))
                 return true;
         return false;
+    }
+
+    // A Xing or Info tag that gives the frame count and the stream's bytes,
+    // where those bytes end at the end of the file (or at an ID3v1 tag
+    // there), measures the stream without a hop through every header: a
+    // long file's first open reads only its first block. The counts must
+    // fit frames of the stream's version, layer and rate, so a damaged tag
+    // is not believed and the hop measures instead.
+    bool countedByTag(int64_t pos, const Header& h, MpegExtent* out)
+    {
+        const long len = lengthOf(pos, h);
+        const uint8_t* p = at(pos, len);
+        if (!p || len < 4)
+            return false;
+        const bool mpeg1 = (p[1] & 0x18) == 0x18, mono = (p[3] >> 6) == 3;
+        const long tagAt = 4 + (mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17));
+        if (tagAt + 16 > len || (memcmp(p + tagAt, "Xing", 4) && memcmp(p + tagAt, "Info", 4)))
+            return false;
+        auto word = [p](long i) {
+            return uint32_t(p[i]) << 24 | uint32_t(p[i + 1]) << 16 | uint32_t(p[i + 2]) << 8 | p[i + 3];
+        };
+        const uint32_t flags = word(tagAt + 4);
+        if ((flags & 3) != 3)
+            return false;
+        const int64_t frames = word(tagAt + 8), bytes = word(tagAt + 12);
+        const int64_t end = pos + bytes;
+        const uint8_t* trailer = end + 128 == size_ ? at(end, 3) : nullptr;
+        if (frames <= 0 || (end != size_ && !(trailer && !memcmp(trailer, "TAG", 3))))
+            return false;
+        // The smallest and the largest frame of the stream: bit rate
+        // indices 1 and 14, with padding for the largest.
+        uint8_t lo[4] = {p[0], p[1], uint8_t((p[2] & 0x0C) | 0x10), p[3]};
+        uint8_t hi[4] = {p[0], p[1], uint8_t((p[2] & 0x0C) | 0xE2), p[3]};
+        Header small, large;
+        if (!parseHeader(lo, &small) || !parseHeader(hi, &large))
+            return false;
+        const int64_t sound = bytes - len;
+        if (sound < frames * (small.length - small.pad) || sound > frames * large.length)
+            return false;
+        out->frames = frames + 1;  // the tag's own frame is one too
+        out->end = end;
+        return true;
     }
 
     // A free-format frame runs to the next header of its stream; once that

@@ -73,7 +73,60 @@ std::string frames(int count)
     return s;
 }
 
+// The first frame of `frames(n)` carrying an Info tag that claims
+// `count` frames after it and `bytes` bytes from its own start.
+std::string infoFrame(uint32_t count, uint32_t bytes)
+{
+    std::string f = frames(1);
+    auto word = [&f](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; i++)
+            f[at + size_t(i)] = char(v >> (24 - 8 * i));
+    };
+    f.replace(36, 4, "Info");
+    word(40, 3);  // a frame count and a byte count follow
+    word(44, count);
+    word(48, bytes);
+    return f;
+}
+
 }  // namespace
+
+// An Info tag that gives the stream's frames and bytes, the bytes ending
+// where the file does, measures the stream without a hop through its
+// headers; one that does not fit the file or its frames is not believed.
+TEST(MpegExtent, AnInfoTagThatFitsTheFileGivesItsFramesWithoutTheHop)
+{
+    const std::string id3v1 = "TAG" + std::string(125, ' ');
+    struct {
+        const char* name;
+        std::string bytes;
+        int64_t end, frames;
+    } cases[] = {
+        // The tag says five frames where three follow: believed, as the
+        // hop through three headers would say four.
+        {"bytes to the end of the file", infoFrame(5, 4 * 417) + frames(3), 1668, 6},
+        {"bytes up to an ID3v1 tag", infoFrame(5, 4 * 417) + frames(3) + id3v1, 1668, 6},
+        {"bytes short of the end", infoFrame(5, 3 * 417) + frames(3), 1668, 4},
+        {"bytes past the end", infoFrame(5, 5 * 417) + frames(3), 1668, 4},
+        {"more frames than the bytes hold", infoFrame(1900000000, 4 * 417) + frames(3), 1668, 4},
+        {"fewer frames than the bytes need", infoFrame(1, 4 * 417) + frames(3), 1668, 4},
+    };
+    TempDir dir;
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = dir.file("S.MP3");
+        writeBytes(path, std::vector<uint8_t>(c.bytes.begin(), c.bytes.end()));
+        auto src = msnd::SoundSource::open(dosName(path).c_str());
+        ASSERT_TRUE(src);
+        msnd::MpegExtent e;
+        ASSERT_TRUE(msnd::scanMpegFrames(*src, &e));
+        EXPECT_TRUE(e.tagFrame);
+        EXPECT_FALSE(e.plain);
+        EXPECT_EQ(e.first, 0);
+        EXPECT_EQ(e.end, c.end);
+        EXPECT_EQ(e.frames, c.frames);
+    }
+}
 
 TEST(MpegExtent, TheScanFindsTheFirstAndLastFrameAndGivesUpAfterItsGap)
 {
