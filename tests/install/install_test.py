@@ -274,9 +274,26 @@ def group_dialog(top):
             check(has(trace, r'filedlg-end "C:\\\\%s"$' % re.escape(name)),
                   f"{name} is listed, and picked there it comes back as C:\\{name}")
             check(has(trace, r'title \d+ "VornSound Player: %s"' % re.escape(name)), f"{name} opens")
+        # A wildcard typed into the name field lists what it matches in
+        # both folders (an MP3 that the MPEG file type leaves out); and a
+        # dialog that begins elsewhere and is taken to the installed folder
+        # lists the user's files there too.
+        shutil.copy(os.path.join(prog, "DEMO.MP2"), a.file("Take.mp3"))
+        elsewhere = os.path.join(a.home, "music")
+        os.makedirs(elsewhere)
+        for way, cwd, letter, name in (("*.mp3 typed", prog, "t", "TAKE.MP3"),
+                                       ("browsed to", elsewhere, "m", "MINE.MP2")):
+            to = ["file *.mp3"] if way.endswith("typed") else [f"file {prog}"]
+            status, trace = a.run(prefix, [], cwd=cwd, qt_input=[
+                "wait 300", "menu File/Open...", "wait 500", *to, "wait 300", "key Shift+Tab", "wait 100",
+                f"key {letter}", "wait 200", "key Return", "wait 500",
+                "file cancel", "wait 300", "box OK", "wait 300", "menu File/Exit"])
+            check(status == 0, f"the run with the installed folder {way} ends with 0, not {status}")
+            check(has(trace, r'filedlg-end "C:\\\\%s"$' % re.escape(name)),
+                  f"with the installed folder {way}, {name} is listed and picked: {[l for l in trace if 'filedlg' in l or 'box' in l]}")
         left = [n for n in os.listdir(a.runtime) if n.startswith("filedlg-")]
         check(left == [], f"the dialog's listing folder is removed: {left}")
-        check(sorted(os.listdir(a.folder())) == ["Mine.mp2"], "the user's folder holds only its own file")
+        check(sorted(os.listdir(a.folder())) == ["Mine.mp2", "Take.mp3"], "the user's folder holds only its own files")
     finally:
         check(snapshot(prog) == before, "the installed folder is never written")
         make_read_only(prog, writable=True)

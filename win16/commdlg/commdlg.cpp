@@ -329,6 +329,8 @@ bool selectFilter(HWND dialog, int n)
     Session* s = sessionOf(dialog);
     if (!s || s->done || n < 1 || static_cast<size_t>(n) > s->rq.filters.size())
         return false;
+    if (n == s->rq.filterIndex)
+        return true;  // the type shown (as a host result repeats it)
     s->rq.filterIndex = n;
     // Another file type replaces a wildcard in the name field.
     if (s->rq.fileText.find_first_of("*?") != std::string::npos)
