@@ -56,13 +56,20 @@ def need(*tools):
 
 
 def install(prefix):
+    """Installs into `prefix`; the install's manifest is kept as
+    PREFIX.manifest. Returns the program folder."""
     # The component keeps the build's own install_manifest.txt, which a
-    # user's real install wrote, as it is.
-    r = subprocess.run([CMAKE, "--install", BUILD, "--prefix", prefix, "--component", "Unspecified"],
-                       capture_output=True, text=True)
-    if r.returncode != 0:
-        print(r.stdout, r.stderr)
-        sys.exit(1)
+    # user's real install wrote, as it is; the groups, run at once, take
+    # turns, so that each keeps its own install's manifest.
+    import fcntl
+    with open(os.path.join(BUILD, "install_test.lock"), "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        r = subprocess.run([CMAKE, "--install", BUILD, "--prefix", prefix, "--component", "Unspecified"],
+                           capture_output=True, text=True)
+        if r.returncode != 0:
+            print(r.stdout, r.stderr)
+            sys.exit(1)
+        shutil.copy(os.path.join(BUILD, "install_manifest_Unspecified.txt"), prefix + ".manifest")
     return os.path.join(prefix, "lib", "vornsound")
 
 
@@ -359,12 +366,29 @@ def group_desktop(top):
     os.makedirs(os.path.join(data, "mime", "packages"), exist_ok=True)
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "XDG_DATA_HOME": data,
            "XDG_DATA_DIRS": empty, "XDG_CONFIG_HOME": os.path.join(home, ".config"), "XDG_CONFIG_DIRS": empty}
-    for cmd in [["update-mime-database", os.path.join(data, "mime")], ["update-desktop-database", apps]]:
-        r = subprocess.run(cmd, env=env, capture_output=True, text=True)
-        check(r.returncode == 0, f"{cmd[0]}: {r.stderr}")
-    for mime in ["audio/mpeg", "audio/mp2", "audio/x-wav"]:
+    # The install refreshed the applications' MIME cache itself.
+    r = subprocess.run(["update-mime-database", os.path.join(data, "mime")], env=env, capture_output=True, text=True)
+    check(r.returncode == 0, f"update-mime-database: {r.stderr}")
+    def default(mime):
         r = subprocess.run(["xdg-mime", "query", "default", mime], env=env, capture_output=True, text=True)
-        check(r.stdout.strip() == "maudio.desktop", f"xdg-mime names the player for {mime}: {r.stdout!r}{r.stderr}")
+        return r.stdout.strip()
+    for mime in ["audio/mpeg", "audio/mp2", "audio/x-wav"]:
+        check(default(mime) == "maudio.desktop", f"after the install xdg-mime names the player for {mime}")
+
+    # The uninstall removes what the install put down and refreshes that
+    # cache again: nothing names the player any more.
+    r = subprocess.run([CMAKE, f"-DMANIFEST={prefix}.manifest", "-P",
+                        os.path.join(SOURCE, "desktop", "uninstall.cmake")], capture_output=True, text=True)
+    check(r.returncode == 0, f"the uninstall ends with 0: {r.stderr}")
+    with open(prefix + ".manifest") as f:
+        left = [p for p in f.read().split("\n") if p and os.path.lexists(p)]
+    check(left == [], f"the uninstall leaves nothing of the install: {left[:5]}")
+    check(not os.path.exists(os.path.join(prefix, "lib", "vornsound")), "the program folder is gone")
+    cache = os.path.join(apps, "mimeinfo.cache")
+    check(os.path.exists(cache) and "maudio.desktop" not in open(cache).read(),
+          "the applications' MIME cache names the player no more")
+    for mime in ["audio/mpeg", "audio/x-wav"]:
+        check(default(mime) != "maudio.desktop", f"after the uninstall xdg-mime names no player for {mime}")
 
 
 def exec_for_file(entry, path):
