@@ -29,6 +29,10 @@ set(CPACK_INSTALL_PREFIX /usr)
 # The install runs with DESTDIR set, which tells it to leave the caches alone.
 set(CPACK_SET_DESTDIR ON)
 set(CPACK_STRIP_FILES ON)
+# Everything is in the one component; naming it keeps the install's
+# manifest of a real install (install_manifest.txt, which the uninstall
+# target reads) as it is.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};Unspecified;/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The layer's own libraries lie beside the programs (found through $ORIGIN).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)

@@ -15,6 +15,9 @@ Installs the build into a scratch prefix and checks one group:
             player starts, and the next file goes to that same player
   icons     the hicolor icons, whole-factor scaled and crisp
   man       every man page renders
+  package   the Debian package: its Depends, that it holds what the install
+            puts down, leaves the caches to dpkg's triggers, passes
+            lintian, and that the player runs from it
 A group whose outside tools are missing exits 77 (skipped) with its reason.
 """
 import hashlib
@@ -55,15 +58,21 @@ def need(*tools):
             skip(f"{t} is not installed (scripts/setup-deps.sh --test installs it)")
 
 
+def installs_in_turn():
+    """A lock that the groups, run at once, take in turn around an install
+    from the build folder, whose manifest each install writes anew."""
+    import fcntl
+    lock = open(os.path.join(BUILD, "install_test.lock"), "w")
+    fcntl.flock(lock, fcntl.LOCK_EX)
+    return lock
+
+
 def install(prefix):
     """Installs into `prefix`; the install's manifest is kept as
     PREFIX.manifest. Returns the program folder."""
     # The component keeps the build's own install_manifest.txt, which a
-    # user's real install wrote, as it is; the groups, run at once, take
-    # turns, so that each keeps its own install's manifest.
-    import fcntl
-    with open(os.path.join(BUILD, "install_test.lock"), "w") as lock:
-        fcntl.flock(lock, fcntl.LOCK_EX)
+    # user's real install wrote, as it is.
+    with installs_in_turn():
         r = subprocess.run([CMAKE, "--install", BUILD, "--prefix", prefix, "--component", "Unspecified"],
                            capture_output=True, text=True)
         if r.returncode != 0:
@@ -587,11 +596,87 @@ def group_man(top):
                   f"man -l {name}.1 shows the page")
 
 
+def group_package(top):
+    need("dpkg-deb", "dpkg-shlibdeps")
+    cpack = os.path.join(os.path.dirname(shutil.which(CMAKE) or CMAKE), "cpack")
+    if not os.path.exists(cpack):
+        skip(f"{cpack} is missing")
+    out = os.path.join(top, "pkg")
+    with installs_in_turn():
+        r = subprocess.run([cpack, "-G", "DEB", "--config", os.path.join(BUILD, "CPackConfig.cmake"), "-B", out],
+                           capture_output=True, text=True)
+    if not check(r.returncode == 0, f"cpack makes the package: {r.stdout[-2000:]}{r.stderr[-2000:]}"):
+        return
+    debs = [os.path.join(out, n) for n in os.listdir(out) if n.startswith("vornsound_") and n.endswith(".deb")]
+    if not check(len(debs) == 1, f"one package vornsound_*.deb: {os.listdir(out)}"):
+        return
+    deb = debs[0]
+
+    def field(name):
+        return subprocess.run(["dpkg-deb", "-f", deb, name], capture_output=True, text=True).stdout.strip()
+    depends = {d.strip().split(" ")[0] for d in field("Depends").split(",")}
+    # What the programs and drivers link, as the package names of Debian 12.
+    check({"libc6", "libstdc++6", "libqt6widgets6", "libqt6gui6", "libqt6dbus6", "libmpg123-0", "libsndfile1",
+           "libpulse0"} <= depends, f"Depends names the linked libraries' packages: {sorted(depends)}")
+    check(field("Architecture") == subprocess.run(["dpkg", "--print-architecture"], capture_output=True,
+                                                  text=True).stdout.strip(), "built for this machine")
+
+    # The files an install puts down, with the man pages compressed and the
+    # changelog and copyright beside them; and no cache of any desktop.
+    root = os.path.join(top, "root")
+    subprocess.run(["dpkg-deb", "-x", deb, root], check=True)
+    prefix = os.path.join(top, "prefix")
+    install(prefix)
+    with open(prefix + ".manifest") as f:
+        installed = {os.path.relpath(p, prefix) for p in f.read().split("\n") if p}
+    installed = {p + ".gz" if re.match(r"share/man/man1/.*\.1$", p) else p for p in installed}
+    installed |= {"share/doc/vornsound/copyright", "share/doc/vornsound/changelog.gz"}
+    packaged = set()
+    for dirpath, dirs, files in os.walk(os.path.join(root, "usr")):
+        for n in files + [d for d in dirs if os.path.islink(os.path.join(dirpath, d))]:
+            packaged.add(os.path.relpath(os.path.join(dirpath, n), os.path.join(root, "usr")))
+    check(packaged == installed, f"the package holds what the install puts down under /usr: "
+          f"more {sorted(packaged - installed)}, less {sorted(installed - packaged)}")
+    check(os.readlink(os.path.join(root, "usr", "bin", "maudio")) == "../lib/vornsound/maudio",
+          "/usr/bin/maudio leads into the program folder")
+
+    # The caches: the packages that keep them have dpkg trigger on the
+    # folders the package fills, and its own scripts touch none of them.
+    control = os.path.join(top, "control")
+    subprocess.run(["dpkg-deb", "-e", deb, control], check=True)
+    for name in os.listdir(control):
+        with open(os.path.join(control, name), errors="replace") as f:
+            text = f.read()
+        check(not re.search(r"update-desktop-database|update-mime-database|gtk-update-icon-cache|mimeinfo", text),
+              f"the package's {name} leaves the caches to the triggers")
+    interests = set()
+    info = "/var/lib/dpkg/info"
+    for n in os.listdir(info) if os.path.isdir(info) else []:
+        if n.endswith(".triggers"):
+            with open(os.path.join(info, n)) as f:
+                interests |= {line.split()[1] for line in f if line.startswith("interest") and len(line.split()) > 1}
+    for folder in ["/usr/share/applications", "/usr/share/icons/hicolor"]:
+        check(folder in interests, f"a dpkg trigger refreshes the cache of {folder} as the package fills or leaves it")
+
+    # The player runs from the unpacked package and says its version.
+    r = subprocess.run([os.path.join(root, "usr", "bin", "maudio"), "--version"], capture_output=True, text=True,
+                       timeout=30)
+    check(r.returncode == 0 and r.stdout.strip() == "VornSound Player " + field("Version"),
+          f"maudio --version runs from the package and gives its version: {r.returncode} {r.stdout!r}{r.stderr}")
+
+    if shutil.which("lintian"):
+        r = subprocess.run(["lintian", deb], capture_output=True, text=True, timeout=240)
+        errors = [line for line in r.stdout.splitlines() if line.startswith("E:")]
+        check(errors == [], f"lintian reports no error: {errors}")
+    else:
+        print("lintian is not installed (scripts/setup-deps.sh --test installs it): not run")
+
+
 def main():
     groups = {"program": group_program, "settings": group_settings, "dialog": group_dialog,
               "desktop": group_desktop,
               "openwith": group_openwith,
-              "icons": group_icons, "man": group_man}
+              "icons": group_icons, "man": group_man, "package": group_package}
     top = tempfile.mkdtemp(prefix="vorn-install-")
     try:
         groups[GROUP](top)
