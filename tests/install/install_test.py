@@ -269,6 +269,8 @@ def group_dialog(top):
     prog = install(prefix)
     if not os.path.isfile(os.path.join(prog, "libwin16qt.so")):
         skip("the Qt backend is not built")
+    os.makedirs(os.path.join(prog, "Sub"))
+    shutil.copy(os.path.join(prog, "DEMO.MP2"), os.path.join(prog, "Sub", "INST.MP2"))
     make_read_only(prog)
     before = snapshot(prog)
     try:
@@ -297,19 +299,29 @@ def group_dialog(top):
         shutil.copy(os.path.join(prog, "DEMO.MP2"), a.file("Take.mp3"))
         elsewhere = os.path.join(a.home, "music")
         os.makedirs(elsewhere)
-        for way, cwd, letter, name in (("*.mp3 typed", prog, "t", "TAKE.MP3"),
-                                       ("browsed to", elsewhere, "m", "MINE.MP2")):
-            to = ["file *.mp3"] if way.endswith("typed") else [f"file {prog}"]
+        # Below it, and up again from there (Backspace in the list), the
+        # same holds. Each way ends in the list (Shift+Tab from the name field).
+        os.makedirs(a.file("Sub"))
+        shutil.copy(os.path.join(prog, "DEMO.MP2"), a.file("Sub/User.mp2"))
+        into_list = ["wait 300", "key Shift+Tab", "wait 100"]
+        for way, cwd, to, letter, name in (
+                ("*.mp3 typed", prog, ["file *.mp3", *into_list], "t", "TAKE.MP3"),
+                ("browsed to", elsewhere, [f"file {prog}", *into_list], "m", "MINE.MP2"),
+                ("left for a folder in it", prog, ["file Sub", *into_list], "u", "SUB\\USER.MP2"),
+                ("returned to from below", prog, ["file Sub", *into_list, "key Backspace", "wait 300"],
+                 "m", "MINE.MP2")):
             status, trace = a.run(prefix, [], cwd=cwd, qt_input=[
-                "wait 300", "menu File/Open...", "wait 500", *to, "wait 300", "key Shift+Tab", "wait 100",
-                f"key {letter}", "wait 200", "key Return", "wait 500",
-                "file cancel", "wait 300", "box OK", "wait 300", "menu File/Exit"])
+                "wait 300", "menu File/Open...", "wait 500", *to, f"key {letter}", "wait 200", "key Return",
+                "wait 500", "file cancel", "wait 300", "box OK", "wait 300", "menu File/Exit"])
             check(status == 0, f"the run with the installed folder {way} ends with 0, not {status}")
-            check(has(trace, r'filedlg-end "C:\\\\%s"$' % re.escape(name)),
-                  f"with the installed folder {way}, {name} is listed and picked: {[l for l in trace if 'filedlg' in l or 'box' in l]}")
+            # The trace doubles each backslash.
+            check(has(trace, r'filedlg-end "C:\\\\%s"$' % re.escape(name.replace("\\", "\\\\"))),
+                  f"with the installed folder {way}, {name} is listed and picked: "
+                  f"{[line for line in trace if 'filedlg' in line]}")
         left = [n for n in os.listdir(a.runtime) if n.startswith("filedlg-")]
         check(left == [], f"the dialog's listing folder is removed: {left}")
-        check(sorted(os.listdir(a.folder())) == ["Mine.mp2", "Take.mp3"], "the user's folder holds only its own files")
+        check(sorted(os.listdir(a.folder())) == ["Mine.mp2", "Sub", "Take.mp3"],
+              "the user's folder holds only its own files")
     finally:
         check(snapshot(prog) == before, "the installed folder is never written")
         make_read_only(prog, writable=True)
