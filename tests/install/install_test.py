@@ -309,10 +309,13 @@ def group_dialog(top):
                 ("browsed to", elsewhere, [f"file {prog}", *into_list], "m", "MINE.MP2"),
                 ("left for a folder in it", prog, ["file Sub", *into_list], "u", "SUB\\USER.MP2"),
                 ("returned to from below", prog, ["file Sub", *into_list, "key Backspace", "wait 300"],
-                 "m", "MINE.MP2")):
+                 "m", "MINE.MP2"),
+                # Up from it is the folder that holds it, on the host.
+                ("returned to from above", prog, [*into_list, "key Backspace", "wait 300", "file vornsound",
+                                                  *into_list], "m", "MINE.MP2")):
             status, trace = a.run(prefix, [], cwd=cwd, qt_input=[
                 "wait 300", "menu File/Open...", "wait 500", *to, f"key {letter}", "wait 200", "key Return",
-                "wait 500", "file cancel", "wait 300", "box OK", "wait 300", "menu File/Exit"])
+                "wait 500", "file cancel", "wait 300", "menu File/Exit"])
             check(status == 0, f"the run with the installed folder {way} ends with 0, not {status}")
             # The trace doubles each backslash.
             check(has(trace, r'filedlg-end "C:\\\\%s"$' % re.escape(name.replace("\\", "\\\\"))),

@@ -73,7 +73,7 @@ void goTo(Session& s, const std::string& dos, const std::string& host)
     s.listing = std::move(listing);  // the folder shown before goes now
 }
 
-backend::FileDialogInfo describe(const Session& s)
+backend::FileDialogInfo dialogInfo(const Session& s)
 {
     backend::FileDialogInfo info;
     info.dialog = s.dialog;
@@ -97,7 +97,7 @@ backend::FileDialogInfo describe(const Session& s)
 // The backend shows the dialog (`first`) or its new folder and list.
 void present(const Session& s, bool first)
 {
-    backend::FileDialogInfo info = describe(s);
+    backend::FileDialogInfo info = dialogInfo(s);
     std::string line = Trace::quote(s.dosDir.empty() ? s.shownHost : s.dosDir) + " " + Trace::quote(info.listPattern);
     for (const std::string& name : info.listedFiles)
         line += " " + Trace::quote(name);
@@ -354,8 +354,12 @@ void hostFolder(uint16_t dialog, const std::string& path)
             std::string up = absoluteDos(s->dosDir + "\\..", s->dosDir);
             if (up != s->dosDir && !up.empty())
                 real = up;
-            else if (fs.hostPath(s->dosDir, real))
-                real = std::filesystem::path(real).parent_path().string();
+            else if (fs.hostPath(s->dosDir, real)) {
+                std::filesystem::path top = std::filesystem::path(real).lexically_normal();
+                if (!top.has_filename())  // "/prog/" names "/prog"
+                    top = top.parent_path();
+                real = top.parent_path().string();
+            }
         } else {
             real = s->listing->takeBack(path);
         }
