@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QFileSystemModel>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QTest>
+#include <QTreeView>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -31,7 +33,7 @@ protected:
         char tmpl[] = "/tmp/w16fdXXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
-        for (const char* n : {"song.mp2", "TUNE.MP2", "voice.wav"})
+        for (const char* n : {"song.mp2", "TUNE.MP2", "voice.wav", "Take.MP3"})
             std::ofstream(dir_ + "/" + n) << "x";
         std::filesystem::create_directory(dir_ + "/SUB");
         be_ = std::make_unique<qt::QtBackend>();
@@ -42,13 +44,11 @@ protected:
         std::filesystem::remove_all(dir_);
     }
 
-    qt::FileDialog* open(const std::string& fileText, int filterIndex = 1, bool save = false,
-                         bool listingOnly = false)
+    // The dialog as the layer begins it, with the list the layer chose.
+    backend::FileDialogInfo info(const std::string& fileText, int filterIndex, std::vector<std::string> files)
     {
         backend::FileDialogInfo info;
-        info.listingOnly = listingOnly;
         info.dialog = 7;
-        info.save = save;
         info.title = "Select Audio File to Load";
         info.initialDir = "Z:" + dir_;
         info.initialDirHost = dir_;
@@ -56,7 +56,24 @@ protected:
         info.filters = {{"MPEG Audio Files", "*.MP2"}, {"WAV Audio Files", "*.WAV"}};
         info.filterIndex = filterIndex;
         info.flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+        info.listedFiles = std::move(files);
+        return info;
+    }
+
+    qt::FileDialog* open(const std::string& fileText, int filterIndex = 1, bool save = false,
+                         bool listingOnly = false)
+    {
+        backend::FileDialogInfo info = this->info(fileText, filterIndex, {});
+        info.listedFiles = filterIndex == 2 ? std::vector<std::string>{"voice.wav"}
+                                            : std::vector<std::string>{"TUNE.MP2", "song.mp2"};
+        info.listingOnly = listingOnly;
+        info.save = save;
         be_->beginFileDialog(info);
+        return shown();
+    }
+
+    qt::FileDialog* shown()
+    {
         for (QWidget* t : QApplication::topLevelWidgets())
             if (auto* d = dynamic_cast<qt::FileDialog*>(t); d && d->isVisible())
                 return d;
@@ -64,14 +81,14 @@ protected:
     }
 
     // The file names the dialog lists, after its folder has been read.
-    QStringList listed(qt::FileDialog* d)
+    QStringList listed(qt::FileDialog* d, const std::string& folder = "")
     {
         QStringList names;
         for (int i = 0; i < 200 && names.isEmpty(); i++) {
             QTest::qWait(10);
-            qt::WildcardFilter* m = d->wildcard();
+            qt::ListedFiles* m = d->listed();
             auto* fs = static_cast<QFileSystemModel*>(m->sourceModel());
-            QModelIndex root = m->mapFromSource(fs->index(QString::fromStdString(dir_)));
+            QModelIndex root = m->mapFromSource(fs->index(QString::fromStdString(folder.empty() ? dir_ : folder)));
             for (int r = 0; r < m->rowCount(root); r++)
                 names << m->index(r, 0, root).data().toString();
         }
@@ -123,7 +140,7 @@ TEST_F(QtFileDialogTest, AListingOnlyFolderCannotBeChangedThroughTheDialog)
         auto* newFolder = d->findChild<QWidget*>("newFolderButton");
         ASSERT_NE(newFolder, nullptr);
         EXPECT_EQ(newFolder->isEnabled() && newFolder->isVisible(), !listingOnly) << listingOnly;
-        auto* fs = static_cast<QFileSystemModel*>(d->wildcard()->sourceModel());
+        auto* fs = static_cast<QFileSystemModel*>(d->listed()->sourceModel());
         EXPECT_EQ(fs->isReadOnly(), listingOnly);
         d->reject();
         be_->endFileDialog(7);
@@ -131,18 +148,74 @@ TEST_F(QtFileDialogTest, AListingOnlyFolderCannotBeChangedThroughTheDialog)
     }
 }
 
-TEST_F(QtFileDialogTest, WildcardInTheNameFieldFiltersTheListRegardlessOfCase)
+// A wildcard confirmed in the name field goes to the layer, and the list
+// the layer answers with is shown whole: files the chosen filter would
+// hide (an MP3 under "*.MP2") too.
+TEST_F(QtFileDialogTest, WildcardGoesToTheLayerWhoseListIsShown)
 {
-    qt::FileDialog* d = open("*.MP2");
+    qt::FileDialog* d = open("");
     ASSERT_NE(d, nullptr);
-    EXPECT_EQ(d->nameField()->text(), "*.MP2");
     EXPECT_EQ(listed(d), QStringList({"SUB", "TUNE.MP2", "song.mp2"}));
+    d->nameField()->setText("*.mp3");
+    QTest::keyClick(d->nameField(), Qt::Key_Return);
+    std::vector<InputEvent> ev = drain();
+    ASSERT_EQ(ev.size(), 1u);
+    EXPECT_EQ(ev[0].type, InputEvent::FileResult);
+    EXPECT_EQ(ev[0].path, "*.mp3");
+    EXPECT_TRUE(d->isVisible());
 
-    // A new wildcard typed and confirmed filters again; the dialog stays.
-    d->nameField()->setText("t*");
+    be_->updateFileDialog(info("*.mp3", 1, {"Take.MP3"}));
+    EXPECT_EQ(listed(d), QStringList({"SUB", "Take.MP3"}));
+    EXPECT_EQ(d->nameField()->text(), "*.mp3");
+}
+
+// Going to another folder in the dialog is told to the layer, which
+// answers with the folder to show and its list.
+TEST_F(QtFileDialogTest, AnotherFolderIsToldAndTheLayersAnswerShown)
+{
+    qt::FileDialog* d = open("");
+    ASSERT_NE(d, nullptr);
+    std::ofstream(dir_ + "/SUB/deep.mp2") << "x";
+    d->nameField()->setText("SUB");
     d->accept();
-    EXPECT_TRUE(drain().empty());
+    std::vector<InputEvent> ev = drain();
+    ASSERT_EQ(ev.size(), 1u);
+    EXPECT_EQ(ev[0].type, InputEvent::FileFolder);
+    EXPECT_EQ(ev[0].path, dir_ + "/SUB");
+    // Until the layer answers, no file of the new folder is listed.
+    QTest::qWait(100);
+    auto* fs = static_cast<QFileSystemModel*>(d->listed()->sourceModel());
+    QModelIndex sub = d->listed()->mapFromSource(fs->index(QString::fromStdString(dir_ + "/SUB")));
+    EXPECT_EQ(d->listed()->rowCount(sub), 0);
+
+    // The layer may show another folder than the one gone to.
+    backend::FileDialogInfo answer = info("", 1, {"TUNE.MP2"});
+    be_->updateFileDialog(answer);
+    EXPECT_EQ(d->directory().absolutePath().toStdString(), dir_);
     EXPECT_EQ(listed(d), QStringList({"SUB", "TUNE.MP2"}));
+    EXPECT_TRUE(drain().empty()) << "the layer's own answer is not told back";
+}
+
+// In the detailed view every column is as wide as what it shows.
+TEST_F(QtFileDialogTest, DetailColumnsFitTheirContents)
+{
+    std::ofstream(dir_ + "/a long name that takes room.mp2") << std::string(987654, 'x');
+    backend::FileDialogInfo i = info("", 1, {"TUNE.MP2", "a long name that takes room.mp2", "song.mp2"});
+    be_->beginFileDialog(i);
+    qt::FileDialog* d = shown();
+    ASSERT_NE(d, nullptr);
+    d->setViewMode(QFileDialog::Detail);
+    d->resize(420, 300);
+    listed(d);
+    auto* tree = d->findChild<QTreeView*>("treeView");
+    ASSERT_NE(tree, nullptr);
+    QTest::qWait(100);
+    for (int c = 0; c < tree->header()->count(); c++) {
+        if (tree->isColumnHidden(c))
+            continue;
+        EXPECT_GE(tree->header()->sectionSize(c), static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(c)) << "column " << c;
+        EXPECT_GE(tree->header()->sectionSize(c), tree->header()->sectionSizeHint(c)) << "column " << c;
+    }
 }
 
 TEST_F(QtFileDialogTest, ConfirmedNameGoesToTheLayerWhichClosesTheDialog)
@@ -174,16 +247,18 @@ TEST_F(QtFileDialogTest, DosPathTypedAndFolderNamesAndCancel)
     EXPECT_EQ(d->directory().absolutePath().toStdString(), dir_ + "/SUB");
     d->reject();
     std::vector<InputEvent> ev = drain();
-    ASSERT_EQ(ev.size(), 2u);
+    ASSERT_EQ(ev.size(), 3u);
     EXPECT_EQ(ev[0].path, "C:\\MUSIC\\SONG.MP2");
-    EXPECT_EQ(ev[1].type, InputEvent::FileResult);
-    EXPECT_TRUE(ev[1].cancel);
+    EXPECT_EQ(ev[1].type, InputEvent::FileFolder);
+    EXPECT_EQ(ev[2].type, InputEvent::FileResult);
+    EXPECT_TRUE(ev[2].cancel);
 }
 
 TEST_F(QtFileDialogTest, ChoosingAFilterIsReportedAndClearsTheWildcard)
 {
     qt::FileDialog* d = open("*.MP2");
     ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->nameField()->text(), "*.MP2");
     d->selectNameFilter(d->nameFilters()[1]);
     emit d->filterSelected(d->nameFilters()[1]);
     std::vector<InputEvent> ev = drain();
@@ -191,5 +266,6 @@ TEST_F(QtFileDialogTest, ChoosingAFilterIsReportedAndClearsTheWildcard)
     EXPECT_EQ(ev[0].type, InputEvent::FileFilter);
     EXPECT_EQ(ev[0].filterIndex, 2);
     EXPECT_EQ(d->nameField()->text(), "");
+    be_->updateFileDialog(info("", 2, {"voice.wav"}));
     EXPECT_EQ(listed(d), QStringList({"SUB", "voice.wav"}));
 }

@@ -15,6 +15,9 @@ Installs the build into a scratch prefix and checks one group:
             player starts, and the next file goes to that same player
   icons     the hicolor icons, whole-factor scaled and crisp
   man       every man page renders
+  package   the Debian package: its Depends, that it holds what the install
+            puts down, leaves the caches to dpkg's triggers, passes
+            lintian, and that the player runs from it
 A group whose outside tools are missing exits 77 (skipped) with its reason.
 """
 import hashlib
@@ -55,14 +58,27 @@ def need(*tools):
             skip(f"{t} is not installed (scripts/setup-deps.sh --test installs it)")
 
 
+def installs_in_turn():
+    """A lock that the groups, run at once, take in turn around an install
+    from the build folder, whose manifest each install writes anew."""
+    import fcntl
+    lock = open(os.path.join(BUILD, "install_test.lock"), "w")
+    fcntl.flock(lock, fcntl.LOCK_EX)
+    return lock
+
+
 def install(prefix):
+    """Installs into `prefix`; the install's manifest is kept as
+    PREFIX.manifest. Returns the program folder."""
     # The component keeps the build's own install_manifest.txt, which a
     # user's real install wrote, as it is.
-    r = subprocess.run([CMAKE, "--install", BUILD, "--prefix", prefix, "--component", "Unspecified"],
-                       capture_output=True, text=True)
-    if r.returncode != 0:
-        print(r.stdout, r.stderr)
-        sys.exit(1)
+    with installs_in_turn():
+        r = subprocess.run([CMAKE, "--install", BUILD, "--prefix", prefix, "--component", "Unspecified"],
+                           capture_output=True, text=True)
+        if r.returncode != 0:
+            print(r.stdout, r.stderr)
+            sys.exit(1)
+        shutil.copy(os.path.join(BUILD, "install_manifest_Unspecified.txt"), prefix + ".manifest")
     return os.path.join(prefix, "lib", "vornsound")
 
 
@@ -253,6 +269,8 @@ def group_dialog(top):
     prog = install(prefix)
     if not os.path.isfile(os.path.join(prog, "libwin16qt.so")):
         skip("the Qt backend is not built")
+    os.makedirs(os.path.join(prog, "Sub"))
+    shutil.copy(os.path.join(prog, "DEMO.MP2"), os.path.join(prog, "Sub", "INST.MP2"))
     make_read_only(prog)
     before = snapshot(prog)
     try:
@@ -274,9 +292,39 @@ def group_dialog(top):
             check(has(trace, r'filedlg-end "C:\\\\%s"$' % re.escape(name)),
                   f"{name} is listed, and picked there it comes back as C:\\{name}")
             check(has(trace, r'title \d+ "VornSound Player: %s"' % re.escape(name)), f"{name} opens")
+        # A wildcard typed into the name field lists what it matches in
+        # both folders (an MP3 that the MPEG file type leaves out); and a
+        # dialog that begins elsewhere and is taken to the installed folder
+        # lists the user's files there too.
+        shutil.copy(os.path.join(prog, "DEMO.MP2"), a.file("Take.mp3"))
+        elsewhere = os.path.join(a.home, "music")
+        os.makedirs(elsewhere)
+        # Below it, and up again from there (Backspace in the list), the
+        # same holds. Each way ends in the list (Shift+Tab from the name field).
+        os.makedirs(a.file("Sub"))
+        shutil.copy(os.path.join(prog, "DEMO.MP2"), a.file("Sub/User.mp2"))
+        into_list = ["wait 300", "key Shift+Tab", "wait 100"]
+        for way, cwd, to, letter, name in (
+                ("*.mp3 typed", prog, ["file *.mp3", *into_list], "t", "TAKE.MP3"),
+                ("browsed to", elsewhere, [f"file {prog}", *into_list], "m", "MINE.MP2"),
+                ("left for a folder in it", prog, ["file Sub", *into_list], "u", "SUB\\USER.MP2"),
+                ("returned to from below", prog, ["file Sub", *into_list, "key Backspace", "wait 300"],
+                 "m", "MINE.MP2"),
+                # Up from it is the folder that holds it, on the host.
+                ("returned to from above", prog, [*into_list, "key Backspace", "wait 300", "file vornsound",
+                                                  *into_list], "m", "MINE.MP2")):
+            status, trace = a.run(prefix, [], cwd=cwd, qt_input=[
+                "wait 300", "menu File/Open...", "wait 500", *to, f"key {letter}", "wait 200", "key Return",
+                "wait 500", "file cancel", "wait 300", "menu File/Exit"])
+            check(status == 0, f"the run with the installed folder {way} ends with 0, not {status}")
+            # The trace doubles each backslash.
+            check(has(trace, r'filedlg-end "C:\\\\%s"$' % re.escape(name.replace("\\", "\\\\"))),
+                  f"with the installed folder {way}, {name} is listed and picked: "
+                  f"{[line for line in trace if 'filedlg' in line]}")
         left = [n for n in os.listdir(a.runtime) if n.startswith("filedlg-")]
         check(left == [], f"the dialog's listing folder is removed: {left}")
-        check(sorted(os.listdir(a.folder())) == ["Mine.mp2"], "the user's folder holds only its own file")
+        check(sorted(os.listdir(a.folder())) == ["Mine.mp2", "Sub", "Take.mp3"],
+              "the user's folder holds only its own files")
     finally:
         check(snapshot(prog) == before, "the installed folder is never written")
         make_read_only(prog, writable=True)
@@ -342,12 +390,29 @@ def group_desktop(top):
     os.makedirs(os.path.join(data, "mime", "packages"), exist_ok=True)
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "XDG_DATA_HOME": data,
            "XDG_DATA_DIRS": empty, "XDG_CONFIG_HOME": os.path.join(home, ".config"), "XDG_CONFIG_DIRS": empty}
-    for cmd in [["update-mime-database", os.path.join(data, "mime")], ["update-desktop-database", apps]]:
-        r = subprocess.run(cmd, env=env, capture_output=True, text=True)
-        check(r.returncode == 0, f"{cmd[0]}: {r.stderr}")
-    for mime in ["audio/mpeg", "audio/mp2", "audio/x-wav"]:
+    # The install refreshed the applications' MIME cache itself.
+    r = subprocess.run(["update-mime-database", os.path.join(data, "mime")], env=env, capture_output=True, text=True)
+    check(r.returncode == 0, f"update-mime-database: {r.stderr}")
+    def default(mime):
         r = subprocess.run(["xdg-mime", "query", "default", mime], env=env, capture_output=True, text=True)
-        check(r.stdout.strip() == "maudio.desktop", f"xdg-mime names the player for {mime}: {r.stdout!r}{r.stderr}")
+        return r.stdout.strip()
+    for mime in ["audio/mpeg", "audio/mp2", "audio/x-wav"]:
+        check(default(mime) == "maudio.desktop", f"after the install xdg-mime names the player for {mime}")
+
+    # The uninstall removes what the install put down and refreshes that
+    # cache again: nothing names the player any more.
+    r = subprocess.run([CMAKE, f"-DMANIFEST={prefix}.manifest", "-P",
+                        os.path.join(SOURCE, "desktop", "uninstall.cmake")], capture_output=True, text=True)
+    check(r.returncode == 0, f"the uninstall ends with 0: {r.stderr}")
+    with open(prefix + ".manifest") as f:
+        left = [p for p in f.read().split("\n") if p and os.path.lexists(p)]
+    check(left == [], f"the uninstall leaves nothing of the install: {left[:5]}")
+    check(not os.path.exists(os.path.join(prefix, "lib", "vornsound")), "the program folder is gone")
+    cache = os.path.join(apps, "mimeinfo.cache")
+    check(os.path.exists(cache) and "maudio.desktop" not in open(cache).read(),
+          "the applications' MIME cache names the player no more")
+    for mime in ["audio/mpeg", "audio/x-wav"]:
+        check(default(mime) != "maudio.desktop", f"after the uninstall xdg-mime names no player for {mime}")
 
 
 def exec_for_file(entry, path):
@@ -546,11 +611,87 @@ def group_man(top):
                   f"man -l {name}.1 shows the page")
 
 
+def group_package(top):
+    need("dpkg-deb", "dpkg-shlibdeps")
+    cpack = os.path.join(os.path.dirname(shutil.which(CMAKE) or CMAKE), "cpack")
+    if not os.path.exists(cpack):
+        skip(f"{cpack} is missing")
+    out = os.path.join(top, "pkg")
+    with installs_in_turn():
+        r = subprocess.run([cpack, "-G", "DEB", "--config", os.path.join(BUILD, "CPackConfig.cmake"), "-B", out],
+                           capture_output=True, text=True)
+    if not check(r.returncode == 0, f"cpack makes the package: {r.stdout[-2000:]}{r.stderr[-2000:]}"):
+        return
+    debs = [os.path.join(out, n) for n in os.listdir(out) if n.startswith("vornsound_") and n.endswith(".deb")]
+    if not check(len(debs) == 1, f"one package vornsound_*.deb: {os.listdir(out)}"):
+        return
+    deb = debs[0]
+
+    def field(name):
+        return subprocess.run(["dpkg-deb", "-f", deb, name], capture_output=True, text=True).stdout.strip()
+    depends = {d.strip().split(" ")[0] for d in field("Depends").split(",")}
+    # What the programs and drivers link, as the package names of Debian 12.
+    check({"libc6", "libstdc++6", "libqt6widgets6", "libqt6gui6", "libqt6dbus6", "libmpg123-0", "libsndfile1",
+           "libpulse0"} <= depends, f"Depends names the linked libraries' packages: {sorted(depends)}")
+    check(field("Architecture") == subprocess.run(["dpkg", "--print-architecture"], capture_output=True,
+                                                  text=True).stdout.strip(), "built for this machine")
+
+    # The files an install puts down, with the man pages compressed and the
+    # changelog and copyright beside them; and no cache of any desktop.
+    root = os.path.join(top, "root")
+    subprocess.run(["dpkg-deb", "-x", deb, root], check=True)
+    prefix = os.path.join(top, "prefix")
+    install(prefix)
+    with open(prefix + ".manifest") as f:
+        installed = {os.path.relpath(p, prefix) for p in f.read().split("\n") if p}
+    installed = {p + ".gz" if re.match(r"share/man/man1/.*\.1$", p) else p for p in installed}
+    installed |= {"share/doc/vornsound/copyright", "share/doc/vornsound/changelog.gz"}
+    packaged = set()
+    for dirpath, dirs, files in os.walk(os.path.join(root, "usr")):
+        for n in files + [d for d in dirs if os.path.islink(os.path.join(dirpath, d))]:
+            packaged.add(os.path.relpath(os.path.join(dirpath, n), os.path.join(root, "usr")))
+    check(packaged == installed, f"the package holds what the install puts down under /usr: "
+          f"more {sorted(packaged - installed)}, less {sorted(installed - packaged)}")
+    check(os.readlink(os.path.join(root, "usr", "bin", "maudio")) == "../lib/vornsound/maudio",
+          "/usr/bin/maudio leads into the program folder")
+
+    # The caches: the packages that keep them have dpkg trigger on the
+    # folders the package fills, and its own scripts touch none of them.
+    control = os.path.join(top, "control")
+    subprocess.run(["dpkg-deb", "-e", deb, control], check=True)
+    for name in os.listdir(control):
+        with open(os.path.join(control, name), errors="replace") as f:
+            text = f.read()
+        check(not re.search(r"update-desktop-database|update-mime-database|gtk-update-icon-cache|mimeinfo", text),
+              f"the package's {name} leaves the caches to the triggers")
+    interests = set()
+    info = "/var/lib/dpkg/info"
+    for n in os.listdir(info) if os.path.isdir(info) else []:
+        if n.endswith(".triggers"):
+            with open(os.path.join(info, n)) as f:
+                interests |= {line.split()[1] for line in f if line.startswith("interest") and len(line.split()) > 1}
+    for folder in ["/usr/share/applications", "/usr/share/icons/hicolor"]:
+        check(folder in interests, f"a dpkg trigger refreshes the cache of {folder} as the package fills or leaves it")
+
+    # The player runs from the unpacked package and says its version.
+    r = subprocess.run([os.path.join(root, "usr", "bin", "maudio"), "--version"], capture_output=True, text=True,
+                       timeout=30)
+    check(r.returncode == 0 and r.stdout.strip() == "VornSound Player " + field("Version"),
+          f"maudio --version runs from the package and gives its version: {r.returncode} {r.stdout!r}{r.stderr}")
+
+    if shutil.which("lintian"):
+        r = subprocess.run(["lintian", deb], capture_output=True, text=True, timeout=240)
+        errors = [line for line in r.stdout.splitlines() if line.startswith("E:")]
+        check(errors == [], f"lintian reports no error: {errors}")
+    else:
+        print("lintian is not installed (scripts/setup-deps.sh --test installs it): not run")
+
+
 def main():
     groups = {"program": group_program, "settings": group_settings, "dialog": group_dialog,
               "desktop": group_desktop,
               "openwith": group_openwith,
-              "icons": group_icons, "man": group_man}
+              "icons": group_icons, "man": group_man, "package": group_package}
     top = tempfile.mkdtemp(prefix="vorn-install-")
     try:
         groups[GROUP](top)

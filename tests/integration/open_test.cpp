@@ -104,6 +104,22 @@ TEST_F(Opening, TheContentDecidesWhenTheTagHasNoDriver)
                                          "MSND_MP2.DLL LOADSYNCSOUND \"C:\\tune.mp2\" 0 0 1 1"}));
 }
 
+// After an MP3 the next dialog is handed "*.MP3" and lists the MP3 files,
+// which the MPEG file type's "*.MP2" leaves out, whatever their case.
+TEST_F(Opening, AfterAnMp3TheNextDialogListsTheMp3Files)
+{
+    dir.write("TAKE.MP3", MpegBytes());
+    dir.write("Other.mp3", MpegBytes());
+    RunResult r = dir.run(OpenSong("TAKE.MP3") + "menu 1000\nfile cancel\nmenu 1010\n");
+    int first = FindLine(r.trace, "filedlg-list * \"*.MP2\" *");
+    ASSERT_NE(first, -1);
+    EXPECT_EQ(r.trace[first].find(".mp3"), std::string::npos) << r.trace[first];
+    EXPECT_TRUE(InOrder(r.trace, {"filedlg-end \"C:\\\\TAKE.MP3\"",
+                                  "filedlg Open \"Select Audio File to Load\" \"C:\" \"*.MP3\" 1 *",
+                                  "filedlg-list \"C:\\\\\" \"*.MP3\" \"Other.mp3\" \"TAKE.MP3\"",
+                                  "filedlg-end cancel"}));
+}
+
 TEST_F(Opening, AFailureWithoutMenuClosesTheWindowOnceTheMessageIsDismissed)
 {
     dir.write("X.XYZ", "just text");

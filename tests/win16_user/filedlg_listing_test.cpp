@@ -138,4 +138,22 @@ TEST_F(ListingFolderTest, NoneWithoutAnOverlayOrOffC)
     EXPECT_FALSE(ListingFolder::make("C:\\"));
 }
 
+// The files a folder lists: those the patterns match, without regard to
+// case, links to files among them; no folder, hidden file or broken link.
+TEST_F(ListingFolderTest, FilesMatchingListsOnlyMatchingFiles)
+{
+    for (const char* f : {"m/a.MP3", "m/b.mp3", "m/c.mp2", "m/.hidden.mp3"})
+        write(f, "x");
+    fs::create_directory(dir_ + "/m/folder.mp3");
+    fs::create_symlink(dir_ + "/m/a.MP3", dir_ + "/m/link.mp3");
+    fs::create_symlink(dir_ + "/m/none", dir_ + "/m/broken.mp3");
+    std::vector<std::string> entries = win16::commdlg::folderEntries(dir_ + "/m");
+    EXPECT_EQ(entries.size(), 7u);
+    using V = std::vector<std::string>;
+    EXPECT_EQ(win16::commdlg::filesMatching(entries, "*.mp3"), (V{"a.MP3", "b.mp3", "link.mp3"}));
+    EXPECT_EQ(win16::commdlg::filesMatching(entries, "*.MP2; ?.Mp3"), (V{"a.MP3", "b.mp3", "c.mp2"}));
+    EXPECT_EQ(win16::commdlg::filesMatching(entries, "*.WAV"), V{});
+    EXPECT_EQ(win16::commdlg::folderEntries(dir_ + "/nowhere"), V{});
+}
+
 }  // namespace

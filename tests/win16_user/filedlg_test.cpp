@@ -163,3 +163,31 @@ TEST(FileDialog, AbsoluteDosPathsResolveDotsAndDrives)
     EXPECT_EQ(absoluteDos("..\\..\\..", "C:\\MUSIC"), "C:\\");
     EXPECT_EQ(absoluteDos("A.MP2", ""), "") << "no base, no drive";
 }
+
+TEST(FileDialog, TheListShowsByAWildcardInTheNameFieldElseByTheFileType)
+{
+    Request rq = openRequest();
+    rq.filters = {{"MPEG Audio Files", "*.MP2"}, {"WAV Audio Files", "*.WAV"}};
+    struct Case {
+        const char* fileText;
+        int filterIndex;
+        const char* pattern;
+    } cases[] = {
+        {"", 1, "*.MP2"},
+        {"", 2, "*.WAV"},
+        {"SONG.MP2", 2, "*.WAV"},       // a name is no wildcard
+        {"*.mp3", 1, "*.mp3"},
+        {"*.mp?;*.wav", 2, "*.mp?;*.wav"},
+        {"C:\\MUSIC\\*.MP3", 1, "*.MP3"},  // the folder before it is not part of the pattern
+        {"..\\A?.MP2", 1, "A?.MP2"},
+        {"C:\\MU*\\SONG.MP2", 1, "*.MP2"},  // a wildcard in a folder lists nothing by it
+    };
+    for (const auto& c : cases) {
+        rq.fileText = c.fileText;
+        rq.filterIndex = c.filterIndex;
+        EXPECT_EQ(listPattern(rq), c.pattern) << c.fileText;
+    }
+    rq.filters.clear();
+    rq.fileText = "";
+    EXPECT_EQ(listPattern(rq), "*.*");
+}

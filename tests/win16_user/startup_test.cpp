@@ -62,10 +62,14 @@ int16_t PASCAL fatalEntry(HINSTANCE, HINSTANCE, LPSTR, int16_t)
     return 0;
 }
 
+// The name field's first text, as a program hands it.
+const char* gInitialFile = "";
+
 int16_t PASCAL openEntry(HINSTANCE, HINSTANCE, LPSTR, int16_t)
 {
     static const char filter[] = "MPEG Audio Files\0*.MP2\0WAV Audio Files\0*.WAV\0\0";
     char file[128] = "";
+    std::snprintf(file, sizeof file, "%s", gInitialFile);
     OPENFILENAME ofn{};
     ofn.lStructSize = 72;
     ofn.lpstrFilter = filter;
@@ -229,11 +233,40 @@ TEST_F(Startup, FileDialogAppliesItsRulesAndWritesTheRecordBack)
     EXPECT_EQ(lines(dir + "/trace.txt"),
               (std::vector<std::string>{
                   "0 filedlg Open \"Pick\" \"C:\\\\MUSIC\" \"\" 1 0x1804",
+                  "0 filedlg-list \"C:\\\\MUSIC\" \"*.MP2\" \"SONG.MP2\"",
                   "0 box \"Pick\" \"NOPE.MP2\\rFile not found.\\rPlease verify the correct filename was given.\" 0x0030",
                   "0 box-end 1",
                   "0 ignored filter 3",
+                  "0 filedlg-list \"C:\\\\MUSIC\" \"*.WAV\"",
                   "0 filedlg-end \"C:\\\\MUSIC\\\\SONG.MP2\"",
                   "0 result 1 \"C:\\MUSIC\\SONG.MP2\" 2 9 14",
+                  "0 exit 0",
+              }));
+}
+
+// The list follows a wildcard handed as the first text or typed and
+// confirmed (several patterns, a folder before it), matching without regard
+// to case; another file type lists by its pattern again.
+TEST_F(Startup, FileDialogListsByAWildcardHandedOrTyped)
+{
+    mkdir((dir + "/c").c_str(), 0700);
+    mkdir((dir + "/c/MUSIC").c_str(), 0700);
+    mkdir((dir + "/c/MUSIC/OLD").c_str(), 0700);
+    for (const char* f : {"SONG.MP2", "Take.mp3", "LOUD.MP3", "voice.wav", "notes.txt", "OLD/old.mp3"})
+        write(dir + "/c/MUSIC/" + f, "x");
+    gInitialFile = "*.MP3";
+    EXPECT_EXIT(start(dir, openEntry, "file *.mp?;*.WAV\nfilter 2\nfile OLD\\*.MP3\nfile old.mp3\n",
+                      {{"WIN16_DRIVES", "C=" + dir + "/c"}}),
+                ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(lines(dir + "/trace.txt"),
+              (std::vector<std::string>{
+                  "0 filedlg Open \"Pick\" \"C:\\\\MUSIC\" \"*.MP3\" 1 0x1804",
+                  "0 filedlg-list \"C:\\\\MUSIC\" \"*.MP3\" \"LOUD.MP3\" \"Take.mp3\"",
+                  "0 filedlg-list \"C:\\\\MUSIC\" \"*.mp?;*.WAV\" \"LOUD.MP3\" \"SONG.MP2\" \"Take.mp3\" \"voice.wav\"",
+                  "0 filedlg-list \"C:\\\\MUSIC\" \"*.WAV\" \"voice.wav\"",
+                  "0 filedlg-list \"C:\\\\MUSIC\\\\OLD\" \"*.MP3\" \"old.mp3\"",
+                  "0 filedlg-end \"C:\\\\MUSIC\\\\OLD\\\\OLD.MP3\"",
+                  "0 result 1 \"C:\\MUSIC\\OLD\\OLD.MP3\" 2 13 17",
                   "0 exit 0",
               }));
 }

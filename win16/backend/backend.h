@@ -89,6 +89,12 @@ struct FileDialogInfo {
     std::vector<FileFilter> filters;
     int filterIndex = 1;  // from 1
     uint32_t flags = 0;   // OFN_* bits
+    // What the list shows in initialDirHost: the files by these names (of
+    // that folder, sorted), every folder, and nothing else; the core chose
+    // them by `listPattern` (a wildcard typed into the name field, or the
+    // chosen filter's patterns).
+    std::string listPattern;
+    std::vector<std::string> listedFiles;
 };
 
 // Keys the core understands; characters come as Char events.
@@ -108,6 +114,7 @@ struct InputEvent {
         BoxResult,    // box, result: the message box ended with this button
         FileResult,   // dialog, path (DOS or host form), filterIndex; or cancel
         FileFilter,   // dialog, filterIndex: another filter was chosen
+        FileFolder,   // dialog, path (host): the user went to that folder in the dialog
         Quit,         // the host asks the program to end (session end)
         Drop,         // hwnd, x, y, paths: host files dropped on the window
         Command,      // id, path: WM_COMMAND id posted to the program's main
@@ -178,6 +185,9 @@ public:
     // keeps or re-shows it), else it calls endFileDialog.
     virtual void beginFileDialog(const FileDialogInfo& info) = 0;
     virtual void endFileDialog(uint16_t dialog) = 0;
+    // The open dialog's folder or list changed (a wildcard confirmed, another
+    // filter, another folder): the backend shows `info` as it now stands.
+    virtual void updateFileDialog(const FileDialogInfo& info) { (void)info; }
 
     // Waits up to timeoutMs (negative: without limit, 0: only what is there)
     // and appends the input that arrived. Returns false when the host can no

@@ -51,6 +51,7 @@ public:
     void endMessageBox(uint16_t box) override { real().endMessageBox(box); }
     void beginFileDialog(const FileDialogInfo& info) override { real().beginFileDialog(info); }
     void endFileDialog(uint16_t dialog) override { real().endFileDialog(dialog); }
+    void updateFileDialog(const FileDialogInfo& info) override { real().updateFileDialog(info); }
     bool openMenu(uint16_t hwnd, int position) override { return real().openMenu(hwnd, position); }
     void beep(unsigned type) override { real().beep(type); }
     bool hasUser() const override { return real().hasUser(); }

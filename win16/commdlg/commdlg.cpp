@@ -4,6 +4,7 @@
 #include <commdlg.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "backend/backend.h"
@@ -34,7 +35,14 @@ struct Session {
     bool done = false;
     bool accepted = false;
     std::string result;
-    std::unique_ptr<ListingFolder> listing;  // what the host dialog lists, under an overlay
+    HWND dialog = 0;
+    // The folder the list shows: its DOS form (empty when it is on no
+    // drive), the host folder the backend lists (under an overlay a folder
+    // of links to the user's files and the installed ones), and its entries.
+    std::string dosDir;
+    std::string shownHost;
+    std::vector<std::string> entries;
+    std::unique_ptr<ListingFolder> listing;
 };
 
 Session* sessionOf(HWND h)
@@ -43,6 +51,61 @@ Session* sessionOf(HWND h)
     if (!w || w->kind != Kind::FileDialog || !w->extra)
         return nullptr;
     return static_cast<Session*>(w->extra);
+}
+
+// The list goes to the DOS directory `dos`, or, when that is empty, to the
+// host folder `host`, which is on no drive.
+void goTo(Session& s, const std::string& dos, const std::string& host)
+{
+    std::unique_ptr<ListingFolder> listing = dos.empty() ? nullptr : ListingFolder::make(dos);
+    s.dosDir = dos;
+    if (!dos.empty())
+        s.rq.initialDir = dos;
+    if (listing) {
+        s.shownHost = listing->host();
+        s.entries = listing->entries();
+    } else {
+        s.shownHost = host;
+        if (!dos.empty())
+            layerFileSystem().hostPath(dos, s.shownHost);
+        s.entries = folderEntries(s.shownHost);
+    }
+    s.listing = std::move(listing);  // the folder shown before goes now
+}
+
+backend::FileDialogInfo dialogInfo(const Session& s)
+{
+    backend::FileDialogInfo info;
+    info.dialog = s.dialog;
+    if (Window* w = getWindow(s.dialog))
+        info.owner = w->owner;
+    info.save = s.rq.save;
+    info.title = s.rq.title;
+    info.initialDir = s.dosDir;
+    info.initialDirHost = s.shownHost;
+    info.listingOnly = s.listing != nullptr;
+    info.fileText = s.rq.fileText;
+    for (auto& f : s.rq.filters)
+        info.filters.push_back(backend::FileFilter{f.description, f.pattern});
+    info.filterIndex = s.rq.filterIndex;
+    info.flags = s.rq.flags;
+    info.listPattern = listPattern(s.rq);
+    info.listedFiles = filesMatching(s.entries, info.listPattern);
+    return info;
+}
+
+// The backend shows the dialog (`first`) or its new folder and list.
+void present(const Session& s, bool first)
+{
+    backend::FileDialogInfo info = dialogInfo(s);
+    std::string line = Trace::quote(s.dosDir.empty() ? s.shownHost : s.dosDir) + " " + Trace::quote(info.listPattern);
+    for (const std::string& name : info.listedFiles)
+        line += " " + Trace::quote(name);
+    Trace::instance().event("filedlg-list", line);
+    if (first)
+        backend::current().beginFileDialog(info);
+    else
+        backend::current().updateFileDialog(info);
 }
 
 void paintDialog(Window& w)
@@ -134,7 +197,7 @@ void finish(Session& s, const Outcome& o)
 BOOL runDialog(OPENFILENAME* ofn, bool save)
 {
     // From now on the script and the backend's answers reach open dialogs.
-    user::registerFileDialogs({openFileDialog, submit, cancel, selectFilter, hostResult});
+    user::registerFileDialogs({openFileDialog, submit, cancel, selectFilter, hostResult, hostFolder});
     gLastError = 0;
     if (!ofn || !ofn->lpstrFile || ofn->nMaxFile == 0) {
         gLastError = 0xFFFF;  // CDERR_DIALOGFAILURE
@@ -182,26 +245,11 @@ BOOL runDialog(OPENFILENAME* ofn, bool save)
 
     user::ModalScope modal(h, w->owner);
 
-    backend::FileDialogInfo info;
-    info.dialog = h;
-    info.owner = w->owner;
-    info.save = save;
-    info.title = rq.title;
-    info.initialDir = rq.initialDir.empty() ? layerFileSystem().currentDirectory() : rq.initialDir;
-    layerFileSystem().hostPath(info.initialDir, info.initialDirHost);
-    // Under an overlay the host dialog lists the user's files with the
-    // installed ones.
-    if ((s->listing = ListingFolder::make(info.initialDir)) != nullptr) {
-        info.initialDirHost = s->listing->host();
-        info.listingOnly = true;
-    }
-    info.fileText = rq.fileText;
-    for (auto& f : rq.filters)
-        info.filters.push_back(backend::FileFilter{f.description, f.pattern});
-    info.filterIndex = rq.filterIndex;
-    info.flags = rq.flags;
+    s->dialog = h;
+    std::string cwd = layerFileSystem().currentDirectory();
+    goTo(*s, rq.initialDir.empty() ? cwd : absoluteDos(rq.initialDir, cwd), "");
+    present(*s, true);
     auto& be = backend::current();
-    be.beginFileDialog(info);
 
     user::runModal(h, sessionDone);
 
@@ -249,14 +297,17 @@ bool submit(HWND dialog, const std::string& typed)
             MessageBox(dialog, o.message.c_str(), s->rq.title.c_str(), MB_OK | MB_ICONEXCLAMATION);
         break;
     case Outcome::ListOnly: {
-        // A directory: the dialog moves there; a pattern stays in the field.
+        // A folder: the dialog goes there. A wildcard lists what it matches,
+        // in the folder typed before it if any, and stays in the field.
         std::string base = s->rq.initialDir.empty() ? layerFileSystem().currentDirectory() : s->rq.initialDir;
-        std::string dir = absoluteDos(typed, base), host;
-        if (typed.find_first_of("*?") == std::string::npos && layerFileSystem().hostPath(dir, host) &&
-            layerFileSystem().isDirectory(host)) {
-            s->rq.initialDir = dir;
-            s->rq.fileText.clear();
-        }
+        bool pattern = typed.find_first_of("*?") != std::string::npos;
+        size_t cut = pattern ? typed.find_last_of("\\/") : std::string::npos;
+        std::string folder = pattern ? (cut == std::string::npos ? "" : typed.substr(0, cut + 1)) : typed;
+        std::string dir = folder.empty() ? "" : absoluteDos(folder, base), host;
+        if (!dir.empty() && layerFileSystem().hostPath(dir, host) && layerFileSystem().isDirectory(host))
+            goTo(*s, dir, "");
+        s->rq.fileText = pattern ? typed.substr(cut == std::string::npos ? 0 : cut + 1) : "";
+        present(*s, false);
         break;
     }
     }
@@ -278,9 +329,48 @@ bool selectFilter(HWND dialog, int n)
     Session* s = sessionOf(dialog);
     if (!s || s->done || n < 1 || static_cast<size_t>(n) > s->rq.filters.size())
         return false;
+    if (n == s->rq.filterIndex)
+        return true;  // the type shown (as a host result repeats it)
     s->rq.filterIndex = n;
+    // Another file type replaces a wildcard in the name field.
+    if (s->rq.fileText.find_first_of("*?") != std::string::npos)
+        s->rq.fileText.clear();
     user::invalidate(dialog, nullptr, true);
+    present(*s, false);
     return true;
+}
+
+void hostFolder(uint16_t dialog, const std::string& path)
+{
+    Session* s = sessionOf(dialog);
+    if (!s || s->done || path.empty() || path == s->shownHost)
+        return;
+    const FileSystem& fs = layerFileSystem();
+    std::string real = path;
+    if (s->listing) {
+        const std::string& links = s->listing->host();
+        if (path == links.substr(0, links.rfind('/'))) {
+            // Up from the folder of links: the folder above the one it shows.
+            std::string up = absoluteDos(s->dosDir + "\\..", s->dosDir);
+            if (up != s->dosDir && !up.empty())
+                real = up;
+            else if (fs.hostPath(s->dosDir, real)) {
+                std::filesystem::path top = std::filesystem::path(real).lexically_normal();
+                if (!top.has_filename())  // "/prog/" names "/prog"
+                    top = top.parent_path();
+                real = top.parent_path().string();
+            }
+        } else {
+            real = s->listing->takeBack(path);
+        }
+    }
+    std::string dos;
+    if (real.empty() || real[0] != '/')
+        dos = real;
+    else if (!fs.dosPath(real, dos))
+        dos.clear();
+    goTo(*s, dos, real);
+    present(*s, false);
 }
 
 void hostResult(uint16_t dialog, bool cancelled, const std::string& path, int filterIndex)

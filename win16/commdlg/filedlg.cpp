@@ -80,6 +80,16 @@ bool matchPattern(const std::string& patterns, const std::string& name)
     return false;
 }
 
+std::string listPattern(const Request& rq)
+{
+    std::string name = rq.fileText.substr(rq.fileText.find_last_of("\\/") + 1);
+    if (name.find_first_of("*?") != std::string::npos)
+        return name;
+    if (rq.filterIndex >= 1 && static_cast<size_t>(rq.filterIndex) <= rq.filters.size())
+        return rq.filters[static_cast<size_t>(rq.filterIndex - 1)].pattern;
+    return "*.*";
+}
+
 std::string absoluteDos(const std::string& path, const std::string& base)
 {
     auto none = [](char) { return std::vector<std::string>(); };

@@ -62,6 +62,10 @@ struct Outcome {
     uint16_t fileExtension = 0;
 };
 
+// The patterns the list shows by: a wildcard in the name field (the part
+// after its last "\" or "/"), else the chosen filter's; "*.*" without either.
+std::string listPattern(const Request& rq);
+
 // What the dialog does with `typed` (a DOS path, absolute or relative to
 // the initial directory, or a host path).
 Outcome check(const Request& rq, const std::string& typed, const FileSystem& fs);

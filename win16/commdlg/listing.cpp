@@ -4,7 +4,10 @@
 
 #include <climits>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+
+#include "commdlg/filedlg.h"
 
 #include "kernel/context.h"
 #include "kernel/dospath.h"
@@ -28,7 +31,7 @@ std::unique_ptr<ListingFolder> ListingFolder::make(const std::string& dosDir)
     std::string folder = runtime + "/filedlg-XXXXXX";
     if (runtime.empty() || !::mkdtemp(folder.data()))
         return nullptr;
-    std::unique_ptr<ListingFolder> out(new ListingFolder(folder, dosDir));
+    std::unique_ptr<ListingFolder> out(new ListingFolder(folder, dosDir, entries));
     for (const std::string& host : entries) {
         std::string link = folder + host.substr(host.rfind('/'));
         if (::symlink(host.c_str(), link.c_str()) != 0)
@@ -63,6 +66,29 @@ std::string ListingFolder::takeBack(const std::string& chosen) const
     for (char c : rest)
         dos += c == '/' ? '\\' : c;
     return dos;
+}
+
+std::vector<std::string> folderEntries(const std::string& host)
+{
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(host, ec), end; !ec && it != end; it.increment(ec))
+        out.push_back(it->path().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<std::string> filesMatching(const std::vector<std::string>& entries, const std::string& patterns)
+{
+    std::vector<std::string> out;
+    for (const std::string& host : entries) {
+        std::string name = host.substr(host.rfind('/') + 1);
+        std::error_code ec;
+        if (!name.empty() && name[0] != '.' && std::filesystem::is_regular_file(host, ec) &&
+            matchPattern(patterns, name))
+            out.push_back(name);
+    }
+    return out;
 }
 
 }  // namespace win16::commdlg

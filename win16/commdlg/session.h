@@ -19,5 +19,8 @@ bool selectFilter(HWND dialog, int n);
 
 // The backend's answer (FileResult; a FileFilter is selectFilter).
 void hostResult(uint16_t dialog, bool cancelled, const std::string& path, int filterIndex);
+// The backend's FileFolder: the user went to the host folder `path`; the
+// list follows it, through the layer's view of that folder.
+void hostFolder(uint16_t dialog, const std::string& path);
 
 }  // namespace win16::commdlg

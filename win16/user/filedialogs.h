@@ -18,6 +18,8 @@ struct FileDialogCalls {
     bool (*selectFilter)(HWND dialog, int n);  // n from 1
     // The backend's FileResult.
     void (*hostResult)(uint16_t dialog, bool cancelled, const std::string& path, int filterIndex);
+    // The backend's FileFolder: the user went to the host folder `path`.
+    void (*hostFolder)(uint16_t dialog, const std::string& path);
 };
 
 void registerFileDialogs(const FileDialogCalls& calls);

@@ -98,6 +98,10 @@ void handle(const backend::InputEvent& e)
         if (const FileDialogCalls* fd = fileDialogs())
             fd->selectFilter(e.dialog, e.filterIndex);
         break;
+    case E::FileFolder:
+        if (const FileDialogCalls* fd = fileDialogs())
+            fd->hostFolder(e.dialog, e.path);
+        break;
     case E::Quit: postQuit(0); break;
     case E::Drop: dropFiles(e.hwnd, e.x, e.y, e.paths); break;
     case E::Command: remoteCommand(e.id, e.path); break;

@@ -68,6 +68,7 @@ public:
     void endMessageBox(uint16_t box) override { boxes.erase(box); }
     void beginFileDialog(const FileDialogInfo& info) override { fileDialogs[info.dialog] = info; }
     void endFileDialog(uint16_t dialog) override { fileDialogs.erase(dialog); }
+    void updateFileDialog(const FileDialogInfo& info) override { fileDialogs[info.dialog] = info; }
     bool waitForInput(int timeoutMs, std::vector<InputEvent>& out) override;
     bool wakeOnReadable(int fd) override;
     int exitStatus(int code) override { return terminal_ ? terminal_->exitStatus(code) : code; }

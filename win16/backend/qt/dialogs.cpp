@@ -5,6 +5,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QFileSystemModel>
+#include <QDir>
+#include <QHeaderView>
+#include <QTreeView>
 
 #include <windows.h>
 
@@ -88,29 +91,20 @@ QString caseless(const QString& pattern)
     return out;
 }
 
-void WildcardFilter::setWildcard(const QString& w)
+void ListedFiles::setListing(const QString& folder, const QStringList& files)
 {
-    wildcard_ = w;
-    res_.clear();
-    for (const QString& p : w.split(QRegularExpression("[;\\s]+"), Qt::SkipEmptyParts))
-        res_.append(QRegularExpression(QRegularExpression::wildcardToRegularExpression(p),
-                                       QRegularExpression::CaseInsensitiveOption));
+    folder_ = folder;
+    files_ = QSet<QString>(files.begin(), files.end());
     invalidateFilter();
 }
 
-bool WildcardFilter::filterAcceptsRow(int row, const QModelIndex& parent) const
+bool ListedFiles::filterAcceptsRow(int row, const QModelIndex& parent) const
 {
-    if (res_.isEmpty())
-        return true;
     auto* fs = qobject_cast<QFileSystemModel*>(sourceModel());
     QModelIndex idx = sourceModel()->index(row, 0, parent);
     if (!fs || fs->isDir(idx))
         return true;
-    QString name = fs->fileName(idx);
-    for (const auto& re : res_)
-        if (re.match(name).hasMatch())
-            return true;
-    return false;
+    return fs->filePath(parent) == folder_ && files_.contains(fs->fileName(idx));
 }
 
 static bool hasWildcard(const QString& s)
@@ -131,8 +125,8 @@ FileDialog::FileDialog(const backend::FileDialogInfo& info, QWidget* owner, Sink
     setFileMode(QFileDialog::AnyFile);
     setAcceptMode(info.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     setWindowTitle(QString::fromLatin1(info.title.empty() ? (info.save ? "Save As" : "Open") : info.title));
-    wildcard_ = new WildcardFilter;
-    setProxyModel(wildcard_);  // the dialog takes ownership
+    listed_ = new ListedFiles;
+    setProxyModel(listed_);  // the dialog takes ownership
 
     for (const auto& f : info.filters) {
         QStringList pats;
@@ -146,18 +140,15 @@ FileDialog::FileDialog(const backend::FileDialogInfo& info, QWidget* owner, Sink
         int i = std::clamp(info.filterIndex, 1, int(filters_.size())) - 1;
         selectNameFilter(filters_[i]);
     }
-    if (!info.initialDirHost.empty())
-        setDirectory(QString::fromLocal8Bit(info.initialDirHost));
-
-    QString text = QString::fromLatin1(info.fileText);
-    if (hasWildcard(text))
-        wildcard_->setWildcard(text);
     if (QLineEdit* e = nameField())
-        e->setText(text);
-
+        e->setText(QString::fromLatin1(info.fileText));
+    // The columns of the detailed list as wide as what they show.
+    if (auto* tree = findChild<QTreeView*>("treeView")) {
+        tree->header()->setStretchLastSection(false);
+        tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    }
     connect(this, &QFileDialog::filterSelected, this, [this] {
         // A new file type replaces a wildcard in the name field, as on Windows.
-        wildcard_->setWildcard(QString());
         if (QLineEdit* e = nameField(); e && hasWildcard(e->text()))
             e->clear();
         InputEvent ev;
@@ -166,7 +157,37 @@ FileDialog::FileDialog(const backend::FileDialogInfo& info, QWidget* owner, Sink
         ev.filterIndex = filterIndex();
         sink_(ev);
     });
+    // Every way to another folder (the list, the path box, the side bar, a
+    // folder name typed) sets the model's root.
+    auto* fs = qobject_cast<QFileSystemModel*>(listed_->sourceModel());
+    connect(fs, &QFileSystemModel::rootPathChanged, this, [this](const QString& folder) {
+        if (folder == listedFolder_)
+            return;
+        InputEvent ev;
+        ev.type = InputEvent::FileFolder;
+        ev.dialog = token_;
+        ev.path = QDir(folder).absolutePath().toLocal8Bit().toStdString();
+        sink_(ev);
+    });
+    showList(info);
     setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
+}
+
+void FileDialog::showList(const backend::FileDialogInfo& info)
+{
+    listedFolder_ = QDir(QString::fromLocal8Bit(info.initialDirHost)).absolutePath();
+    QStringList files;
+    for (const std::string& name : info.listedFiles)
+        files << QString::fromLocal8Bit(name);
+    listed_->setListing(listedFolder_, files);
+    // The folder's every file reaches the list, which shows the layer's
+    // choice; the dialog's own filter would hide what a wildcard lists.
+    if (auto* fs = qobject_cast<QFileSystemModel*>(listed_->sourceModel()))
+        fs->setNameFilters({});
+    // A folder made for listing has nothing to rename or delete.
+    setOption(QFileDialog::ReadOnly, info.listingOnly);
+    if (!info.initialDirHost.empty() && directory().absolutePath() != listedFolder_)
+        setDirectory(listedFolder_);
 }
 
 QLineEdit* FileDialog::nameField() const
@@ -188,13 +209,10 @@ void FileDialog::accept()
 {
     QLineEdit* e = nameField();
     QString text = e ? e->text().trimmed() : QString();
-    if (hasWildcard(text)) {
-        wildcard_->setWildcard(text);
-        return;
-    }
     QString path;
-    // A DOS path typed into the field goes to the layer as it stands.
-    if (text.size() >= 2 && text[1] == ':' && text[0].isLetter()) {
+    // A wildcard, or a DOS path, typed into the field goes to the layer as
+    // it stands: the layer lists what a wildcard matches.
+    if (hasWildcard(text) || (text.size() >= 2 && text[1] == ':' && text[0].isLetter())) {
         path = text;
     } else {
         // The typed name, or the file picked in the list, against the folder shown.

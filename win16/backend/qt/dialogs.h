@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QSet>
 #include <QSortFilterProxyModel>
 
 #include "backend/qt/hostwindow.h"
@@ -16,18 +17,19 @@ QMessageBox* makeMessageBox(const backend::MessageBoxInfo& info, QWidget* owner,
 // "*.MP2" as a pattern that matches regardless of case, as on DOS.
 QString caseless(const QString& pattern);
 
-// Hides the files that a wildcard typed into the name field leaves out.
-class WildcardFilter : public QSortFilterProxyModel {
+// Shows, of the folder the layer listed, the folders and the files it
+// named; the files of any other folder wait for the layer's list.
+class ListedFiles : public QSortFilterProxyModel {
 public:
-    void setWildcard(const QString& w);
-    const QString& wildcard() const { return wildcard_; }
+    void setListing(const QString& folder, const QStringList& files);
+    bool lists(const QString& name) const { return files_.contains(name); }
 
 protected:
     bool filterAcceptsRow(int row, const QModelIndex& parent) const override;
 
 private:
-    QString wildcard_;
-    QList<QRegularExpression> res_;
+    QString folder_;
+    QSet<QString> files_;
 };
 
 class FileDialog : public QFileDialog {
@@ -36,7 +38,9 @@ public:
     uint16_t token() const { return token_; }
     int filterIndex() const;
     QLineEdit* nameField() const;
-    WildcardFilter* wildcard() const { return wildcard_; }
+    ListedFiles* listed() const { return listed_; }
+    // The layer's folder and list, as it decided them.
+    void showList(const backend::FileDialogInfo& info);
 
     void accept() override;
     void reject() override;
@@ -46,7 +50,8 @@ private:
     Sink sink_;
     QStringList filters_;
     QStringList descriptions_;
-    WildcardFilter* wildcard_;
+    ListedFiles* listed_;
+    QString listedFolder_;  // the host folder of the layer's last list
 };
 
 }  // namespace win16::qt

@@ -185,6 +185,12 @@ void QtBackend::beginFileDialog(const backend::FileDialogInfo& info)
     d->activateWindow();
 }
 
+void QtBackend::updateFileDialog(const backend::FileDialogInfo& info)
+{
+    if (auto it = fileDialogs_.find(info.dialog); it != fileDialogs_.end() && it->second)
+        it->second->showList(info);
+}
+
 void QtBackend::endFileDialog(uint16_t token)
 {
     auto it = fileDialogs_.find(token);

@@ -37,6 +37,7 @@ public:
     void endMessageBox(uint16_t box) override;
     void beginFileDialog(const backend::FileDialogInfo& info) override;
     void endFileDialog(uint16_t dialog) override;
+    void updateFileDialog(const backend::FileDialogInfo& info) override;
     bool waitForInput(int timeoutMs, std::vector<InputEvent>& out) override;
     void beep(unsigned type) override;
     bool wakeOnReadable(int fd) override;
