@@ -421,6 +421,11 @@ W16API BOOL WINAPI WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR 
     // Under the overlay of an installed folder the file is read from the
     // shared copy until the user has one, and written to the user's copy.
     host = kernel().dos.toHostLenient(file, win16::Overlay::Use::kCreate);
+    if (host.empty()) {
+        // The overlay refused the place and has said why.
+        std::fprintf(stderr, "win16: cannot write the settings file %s: %s\n", file, std::strerror(errno));
+        return FALSE;
+    }
     switch (win16::replaceFile(host, text)) {
     case win16::ReplaceResult::kReplaced:
         kernel().profiles.stored(host, p);
