@@ -392,7 +392,7 @@ TEST_F(ProgramTest, ADroppedFileThatFailsToOpenPlaysNothing)
         R"(box-end 1)",
         R"(exit 0)",
     }));
-    int refused = find(t, R"(box .*"Unknown Audio File Type!")");
+    int refused = find(t, R"(box "VORN Audio Player" "Unknown Audio File Type!" 0x0030)");
     ASSERT_GE(refused, 0);
     EXPECT_EQ(find(t, R"(draw 506 "butUpStop" SRCCOPY)", refused), -1) << "something played after the refused open";
     EXPECT_EQ(find(t, R"(title .*JUNK.*)"), -1);
