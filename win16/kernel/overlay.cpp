@@ -214,8 +214,11 @@ bool Overlay::keepsInside(const std::string& host) const
 
 bool Overlay::isShared(const std::string& host) const
 {
-    char real[PATH_MAX], root[PATH_MAX];
-    return ::realpath(host.c_str(), real) && ::realpath(shared_.c_str(), root) && within(real, root);
+    char real[PATH_MAX], root[PATH_MAX], user[PATH_MAX];
+    if (!::realpath(host.c_str(), real) || !::realpath(shared_.c_str(), root) || !within(real, root))
+        return false;
+    // The user's folder, wherever it lies, is never the shared one.
+    return !::realpath(user_.c_str(), user) || !within(real, user);
 }
 
 std::string Overlay::refuseWrite(const std::string& host, bool own) const

@@ -51,7 +51,8 @@ public:
     // Whether a write through `host`, links followed, stays inside the
     // user's folder.
     bool keepsInside(const std::string& host) const;
-    // Whether the existing `host`, links followed, lies in the shared folder.
+    // Whether the existing `host`, links followed, lies in the shared folder
+    // and not in the user's.
     bool isShared(const std::string& host) const;
     // What a listing of the folder `parts` shows, as host paths sorted by
     // name: the user's files, each standing for a shared one of the same
