@@ -307,6 +307,18 @@ def group_userfolder(top):
     check(status == 0 and ini_value(a.file("mine.ini"), "MP2Tag") == "MPW" and
           ini_value(a.file("mine.ini"), "Keep") == "1", "a link inside the user's folder is written through")
 
+    # A converted WAV whose name in the user's folder is a link out of it.
+    e = User(top, "e")
+    os.makedirs(e.folder())
+    outside = os.path.join(top, "outside.wav")
+    open(outside, "w").close()
+    os.symlink(outside, e.file("DEMO.WAV"))
+    status, trace = e.run(prefix, ["menu 4301", "command 1005 C:\\DEMO.MP2", "click 501", "box 1", "wait 500",
+                                   "close"])
+    check(status == 0 and has(trace, r'box "MPEG to WAV converter" "Cannot create the WAV file C:\\\\DEMO\.WAV'),
+          "the converter's write through a link out is refused and told")
+    check(os.path.getsize(outside) == 0, "the file the link names is not written")
+
     # The user's folder C itself a link to the installed folder.
     b = User(top, "b")
     os.makedirs(os.path.dirname(b.folder()))
