@@ -68,6 +68,7 @@ TEST_F(OverlayTest, AWriteNeverFollowsALinkOutOfTheUsersFolder)
     std::filesystem::create_symlink(t.at("shared/VSND.ini"), t.at("user/C/VSND.ini"));
     std::filesystem::create_symlink(t.at("outside/Sub"), t.at("user/C/Sub"));
     std::filesystem::create_symlink(t.at("outside/new.wav"), t.at("user/C/NEW.WAV"));  // names nothing yet
+    std::filesystem::create_symlink(t.at("nowhere/yet/x.wav"), t.at("user/C/GONE.WAV"));
     std::filesystem::create_symlink("Mine.ini", t.at("user/C/INSIDE.INI"));
     struct Case {
         const char* dos;
@@ -81,6 +82,7 @@ TEST_F(OverlayTest, AWriteNeverFollowsALinkOutOfTheUsersFolder)
         {"C:\\SUB\\DRV.INI", Use::kModify, ""},
         {"C:\\SUB\\NEW.INI", Use::kCreate, ""},
         {"C:\\NEW.WAV", Use::kCreate, ""},
+        {"C:\\GONE.WAV", Use::kCreate, ""},  // out, to folders not made yet
         {"C:\\INSIDE.INI", Use::kCreate, t.at("user/C/INSIDE.INI")},
         {"C:\\DEMO.MP2", Use::kCode, t.at("shared/DEMO.MP2")},
         {"C:\\MINE.INI", Use::kCode, t.at("shared/MINE.INI")},  // code is never the user's copy

@@ -165,11 +165,37 @@ std::optional<Overlay> Overlay::forProgramFolder(const std::string& programDir)
     return Overlay(programDir, home + "/vornsound/C");
 }
 
+bool Overlay::makeUserRoot() const { return userFolderIsOwn() && makeFolders(user_) && userFolderIsOwn(); }
+
 // Each folder on the way to the last component, in the user's folder: one
 // the user has already, or one made after the shared folder's of that name.
 // A folder that neither has stops the walk: the write then fails there, as
 // it would without an overlay.
-bool Overlay::makeUserRoot() const { return userFolderIsOwn() && makeFolders(user_) && userFolderIsOwn(); }
+bool Overlay::makeUserFolders(const std::vector<std::string>& parts) const
+{
+    if (!makeUserRoot())
+        return false;
+    std::string user = user_, shared = shared_;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        bool inUser = false, inShared = false;
+        std::string u = DosNamespace::walk(user, {parts[i]}, &inUser);
+        std::string s = DosNamespace::walk(shared, {parts[i]}, &inShared);
+        inShared = inShared && isDirectory(s);
+        // A link on the way may lead anywhere: nothing is made through it.
+        if (inUser && !isRealFolder(u))
+            return false;
+        if (!inUser) {
+            if (!inShared)
+                return false;
+            u = user + "/" + baseName(s);
+            if (::mkdir(u.c_str(), 0755) != 0 && errno != EEXIST)
+                return false;
+        }
+        user = u;
+        shared = inShared ? s : shared + "/" + parts[i];
+    }
+    return true;
+}
 
 bool Overlay::userFolderIsOwn() const
 {
@@ -192,13 +218,21 @@ bool Overlay::keepsInside(const std::string& host) const
         return true;  // no folder yet, so nothing in it that leads out
     std::string root = real, path = host;
     for (int hops = 0; hops < 40; ++hops) {
-        // A folder on the way that is not there yet fails the write itself.
+        // Folders on the way that are not there yet are taken from the
+        // nearest one that is: they hold no link.
+        std::string dir = folderOf(path), rest = baseName(path);
         char folder[PATH_MAX];
-        if (!::realpath(folderOf(path).c_str(), folder))
-            return hops == 0;
-        std::string reached = std::string(folder) + "/" + baseName(path);
+        while (!::realpath(dir.c_str(), folder)) {
+            if (dir == "/")
+                return false;
+            rest = baseName(dir) + "/" + rest;
+            dir = folderOf(dir);
+        }
+        std::string reached = std::string(folder) + "/" + rest;
         if (!within(reached, root))
             return false;
+        if (rest.find('/') != std::string::npos)
+            return true;
         struct stat st;
         char to[PATH_MAX];
         if (::lstat(reached.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
@@ -233,32 +267,6 @@ std::string Overlay::refuseWrite(const std::string& host, bool own) const
     }
     errno = EACCES;
     return "";
-}
-
-bool Overlay::makeUserFolders(const std::vector<std::string>& parts) const
-{
-    if (!makeUserRoot())
-        return false;
-    std::string user = user_, shared = shared_;
-    for (size_t i = 0; i + 1 < parts.size(); ++i) {
-        bool inUser = false, inShared = false;
-        std::string u = DosNamespace::walk(user, {parts[i]}, &inUser);
-        std::string s = DosNamespace::walk(shared, {parts[i]}, &inShared);
-        inShared = inShared && isDirectory(s);
-        // A link on the way may lead anywhere: nothing is made through it.
-        if (inUser && !isRealFolder(u))
-            return false;
-        if (!inUser) {
-            if (!inShared)
-                return false;
-            u = user + "/" + baseName(s);
-            if (::mkdir(u.c_str(), 0755) != 0 && errno != EEXIST)
-                return false;
-        }
-        user = u;
-        shared = inShared ? s : shared + "/" + parts[i];
-    }
-    return true;
 }
 
 std::string Overlay::resolve(const std::vector<std::string>& parts, Use use) const
