@@ -174,7 +174,7 @@ WavWriter::Result WavWriter::open(const char* path, const OutputFormat& fmt, con
     id_ = {};
     dosPath_ = path ? path : "";
     char host[1024];
-    if (!W16HostPath(dosPath_.c_str(), host, sizeof host))
+    if (!W16HostPathForWrite(dosPath_.c_str(), host, sizeof host))
         return refuse("Cannot create the WAV file %s: %s.", "the path cannot be used");
     int fd = -1;
     Result r = openTarget(host, source, existing, &fd);

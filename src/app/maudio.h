@@ -114,7 +114,7 @@ extern "C" WINAPI_EXPORT BOOL CALLBACK DLGPROC(HWND hDlg, UINT message, WPARAM w
                                                LPARAM lParam);
 void ClosePlayer(HWND hDlg);
 void InvalidateButtons(HWND hDlg);
-void OpenSoundFile(HWND hDlg, WPARAM id, LPARAM lParam);
+BOOL OpenSoundFile(HWND hDlg, WPARAM id, LPARAM lParam);
 void StartPlayback(HWND hDlg);
 int16_t SwitchSoundLib(void);
 void RequestStop(void);

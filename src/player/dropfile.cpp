@@ -3,15 +3,12 @@
 // opened and played, as one named on the command line is.
 #include "app/maudio.h"
 
-/* The dropped path, read by the posted open command after this handler. */
+/* The dropped path, opened by the drop's timer after this handler. */
 static char DropPlay[128];
 
-static void OpenAndPlayDropped(HWND hDlg)
-{
-    PostMessage(hDlg, WM_COMMAND, IDM_OPENPATH, (LPARAM)DropPlay);
-    PostMessage(hDlg, WM_COMMAND, IDC_PLAY, 0);
-}
-
+// The drop's first file is opened in its timer's tick, a place where the
+// open may show its message box, and it plays only when it has opened: a
+// file that fails to open leaves the previous one loaded but not playing.
 void OnDropFiles(HWND hDlg, HDROP hDrop)
 {
     UINT len = DragQueryFile(hDrop, 0, NULL, 0);
@@ -24,10 +21,6 @@ void OnDropFiles(HWND hDlg, HDROP hDrop)
     DragFinish(hDrop);
     if (len == 0)
         return;
-    if (Playing == 0) {
-        OpenAndPlayDropped(hDlg);
-        return;
-    }
     // A Play while the old sound's stop is still pending would be ignored:
     // the dropped file waits for the tick that carries the stop out.
     RequestStop();
@@ -39,5 +32,6 @@ void OnDropTimer(HWND hDlg)
     if (Playing != 0)
         return;
     KillTimer(hDlg, TIMER_DROP);
-    OpenAndPlayDropped(hDlg);
+    if (OpenSoundFile(hDlg, IDM_OPENPATH, (LPARAM)DropPlay))
+        PostMessage(hDlg, WM_COMMAND, IDC_PLAY, 0);
 }

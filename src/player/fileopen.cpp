@@ -104,7 +104,8 @@ static void OpenFailed(HWND hDlg)
         ClosePlayer(hDlg);
 }
 
-void OpenSoundFile(HWND hDlg, WPARAM id, LPARAM lParam)
+// TRUE when the file is now the one loaded.
+BOOL OpenSoundFile(HWND hDlg, WPARAM id, LPARAM lParam)
 {
     if (Playing != 0)
         Playing = 2;
@@ -114,11 +115,11 @@ void OpenSoundFile(HWND hDlg, WPARAM id, LPARAM lParam)
     else
         path = (LPCSTR)lParam;
     if (path == NULL)
-        return;
+        return FALSE;
     if (lstrlen(path) >= (int)sizeof(SndFile)) {
         ErrMsg(0, "File name too long to open!");
         OpenFailed(hDlg);
-        return;
+        return FALSE;
     }
 
     int name = NamePart(path);
@@ -126,7 +127,7 @@ void OpenSoundFile(HWND hDlg, WPARAM id, LPARAM lParam)
     lstrcpyn(FileTag, path + (len > 3 ? len - 3 : 0), sizeof(FileTag));
     if (SelectDriver(path) != 0) {
         OpenFailed(hDlg);
-        return;
+        return FALSE;
     }
 
     lstrcpyn(SndFile, path, sizeof(SndFile));
@@ -141,4 +142,5 @@ void OpenSoundFile(HWND hDlg, WPARAM id, LPARAM lParam)
     ResetPosition(hDlg);
     AskLength();
     SetFramePoint(hDlg, (DWORD)iFrameNumber);
+    return TRUE;
 }

@@ -375,6 +375,29 @@ TEST_F(ProgramTest, FileDroppedFromTheDesktopOpensAndPlays)
     }));
 }
 
+TEST_F(ProgramTest, ADroppedFileThatFailsToOpenPlaysNothing)
+{
+    // Dropped while the demo plays: the demo stops, the open is refused, and
+    // neither the demo nor the refused file plays afterwards.
+    std::ofstream(dir_ + "/JUNK.XYZ") << "not a sound file at all";
+    auto t = run("wait 300\ndrop " + prog_ + "/DEMO.MP2\n wait 400\ndrop " + dir_ + "/JUNK.XYZ\n wait 400\n"
+                 "box OK\n wait 600\nmenu File/Exit\n",
+                 {"WIN16_DRIVES=C=" + prog_ + ";D=" + dir_});
+    EXPECT_EQ(exitCode_, 0);
+    EXPECT_TRUE(inOrder(t, {
+        R"(title \d+ "VornSound Player: DEMO\.MP2")",
+        R"(draw 506 "butUpStop" SRCCOPY)",
+        R"(draw 506 "butUpGStop" SRCCOPY)",
+        R"(box "VORN Audio Player" "Unknown Audio File Type!" 0x0030)",
+        R"(box-end 1)",
+        R"(exit 0)",
+    }));
+    int refused = find(t, R"(box "VORN Audio Player" "Unknown Audio File Type!" 0x0030)");
+    ASSERT_GE(refused, 0);
+    EXPECT_EQ(find(t, R"(draw 506 "butUpStop" SRCCOPY)", refused), -1) << "something played after the refused open";
+    EXPECT_EQ(find(t, R"(title .*JUNK.*)"), -1);
+}
+
 TEST_F(ProgramTest, ScaledWindowShowsEachPixelAsASquareAndTakesClicksAtItsScale)
 {
     std::string d = dir_ + "/";

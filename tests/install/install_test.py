@@ -8,6 +8,8 @@ Installs the build into a scratch prefix and checks one group:
             a first run of the installed player without a user folder
   settings  two users' settings apart, the installed folder never written,
             the box when the settings cannot be written (read-only, full)
+  userfolder  links in the user's folder lead no write out of it, a library
+            put there is never loaded, and root leaves a folder not its own alone
   dialog    the Open dialog on the Qt backend lists the user's files with
             the installed ones, and a file picked there opens
   desktop   desktop-file-validate, the MIME types, xdg-mime's default
@@ -262,6 +264,93 @@ def settings_cannot_be_written(top, prefix):
     check(has(trace, box % r"The disk is full\."), "a full disk is told")
     left = os.listdir(d.folder()) if os.path.isdir(d.folder()) else None
     check(left == [], f"nothing is left behind in the user's folder: {left}")
+
+
+FAKE_DRIVER = r"""
+#include <stdio.h>
+/* Marks the current folder when any process loads this library. */
+__attribute__((constructor)) static void mark(void)
+{
+    FILE* f = fopen("fake-driver-ran", "w");
+    if (f)
+        fclose(f);
+}
+int LibMain(void) { return 1; }
+"""
+
+
+def settings_refused(user, prefix, what):
+    """A run that changes a setting and closes: the write is refused, told as
+    a place that cannot be written to, and Cancel ends the run."""
+    status, trace = user.run(prefix, ["menu 4301", "close", "box 2"])
+    check(status == 0 and has(trace, r"exit 0$"), f"{what}: the run ends with 0, not {status}")
+    check(has(trace, r"The file or its folder cannot be written to\."), f"{what}: the refused write is told")
+
+
+def group_userfolder(top):
+    prefix = os.path.join(top, "prefix")
+    prog = install(prefix)
+    before = snapshot(prog)
+    installed_ini = os.path.join(prog, "VSND.ini")
+
+    # A library in the user's folder of the name the player loads (first,
+    # while the installed settings name that library).
+    cc = shutil.which("cc")
+    if check(cc is not None, "a C compiler (cc) builds the fake driver"):
+        c = User(top, "c")
+        os.makedirs(c.folder())
+        src = os.path.join(top, "fake.c")
+        with open(src, "w") as f:
+            f.write(FAKE_DRIVER)
+        subprocess.run([cc, "-shared", "-fPIC", "-o", c.file("MSND_MP2.DLL"), src], check=True)
+        status, trace = c.run(prefix, [], [os.path.join(prog, "DEMO.MP2")])
+        check(not os.path.exists(os.path.join(c.home, "fake-driver-ran")), "the user's library never runs")
+        check(status == 0 and has(trace, r'loadlib "C:\\\\MSND_MP2\.DLL" (3[2-9]|[4-9]\d|\d{3,})$') and
+              has(trace, r"pos 520 9999$"), "the installed driver plays the demo")
+
+    # A link named VSND.ini in the user's folder, to the installed file.
+    a = User(top, "a")
+    os.makedirs(a.folder())
+    os.symlink(installed_ini, a.file("VSND.ini"))
+    settings_refused(a, prefix, "VSND.ini linked to the installed file")
+    check(os.path.islink(a.file("VSND.ini")), "the link stays a link")
+    # A link to a file inside the user's folder is the user's own business.
+    with open(a.file("mine.ini"), "w") as f:
+        f.write("[Other]\nKeep=1\n")
+    os.remove(a.file("VSND.ini"))
+    os.symlink("mine.ini", a.file("VSND.ini"))
+    status, trace = a.run(prefix, ["menu 4301", "close"])
+    check(status == 0 and ini_value(a.file("mine.ini"), "MP2Tag") == "MPW" and
+          ini_value(a.file("mine.ini"), "Keep") == "1", "a link inside the user's folder is written through")
+
+    # A converted WAV whose name in the user's folder is a link out of it.
+    e = User(top, "e")
+    os.makedirs(e.folder())
+    outside = os.path.join(top, "outside.wav")
+    open(outside, "w").close()
+    os.symlink(outside, e.file("DEMO.WAV"))
+    status, trace = e.run(prefix, ["menu 4301", "command 1005 C:\\DEMO.MP2", "click 501", "box 1", "wait 500",
+                                   "close"])
+    check(status == 0 and has(trace, r'box "MPEG to WAV converter" "Cannot create the WAV file C:\\\\DEMO\.WAV'),
+          "the converter's write through a link out is refused and told")
+    check(os.path.getsize(outside) == 0, "the file the link names is not written")
+
+    # The user's folder C itself a link to the installed folder.
+    b = User(top, "b")
+    os.makedirs(os.path.dirname(b.folder()))
+    os.symlink(prog, b.folder())
+    settings_refused(b, prefix, "C linked to the installed folder")
+
+    # Root with another user's folder (sudo -E): nothing of root's lands there.
+    if os.geteuid() == 0:
+        d = User(top, "d")
+        os.makedirs(d.folder())
+        for folder in (d.home, os.path.join(d.home, ".local"), os.path.dirname(os.path.dirname(d.folder())),
+                       os.path.dirname(d.folder()), d.folder()):
+            os.chown(folder, 65534, 65534)
+        settings_refused(d, prefix, "root with another user's folder")
+        check(os.listdir(d.folder()) == [], "root writes nothing into another user's folder")
+    check(snapshot(prog) == before, "the installed folder is never written")
 
 
 def group_dialog(top):
@@ -688,7 +777,8 @@ def group_package(top):
 
 
 def main():
-    groups = {"program": group_program, "settings": group_settings, "dialog": group_dialog,
+    groups = {"program": group_program, "settings": group_settings, "userfolder": group_userfolder,
+              "dialog": group_dialog,
               "desktop": group_desktop,
               "openwith": group_openwith,
               "icons": group_icons, "man": group_man, "package": group_package}

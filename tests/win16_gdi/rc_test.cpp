@@ -281,6 +281,46 @@ TEST(RcErrors, NameTheFileAndLine)
     }
 }
 
+// Nesting beyond the bound is an error at its line, whatever its depth;
+// within it an expression still counts.
+TEST(RcErrors, DeepNestingIsAnErrorAtItsLine)
+{
+    gditest::TempDir dir;
+    auto deep = [](const std::string& open, size_t n, const std::string& close) {
+        std::string s;
+        for (size_t i = 0; i < n; i++)
+            s += open;
+        s += "1";
+        for (size_t i = 0; i < n; i++)
+            s += close;
+        return s;
+    };
+    struct Case {
+        std::string script;
+        const char* message;
+    } cases[] = {
+        {"\n#if " + deep("(", 100000, ")") + "\n#endif\n", "#if expression nested more than 256 deep"},
+        {"\n#if " + std::string(100000, '(') + "\n#endif\n", "#if expression nested more than 256 deep"},
+        {"\n#if " + deep("!", 100000, "") + "\n#endif\n", "#if expression nested more than 256 deep"},
+        {"\nD DIALOG " + deep("(", 100000, ")") + ", 2, 3, 4 { }\n", "expression nested more than 256 deep"},
+        {"\nD DIALOG " + deep("-", 100000, "") + ", 2, 3, 4 { }\n", "expression nested more than 256 deep"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script.substr(0, 16));
+        try {
+            parse(c.script, dir.path());
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.line(), 2) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+    auto s = parse("#if " + deep("(", 200, ")") + "\nD DIALOG " + deep("(", 200, ")") + ", 2, 3, 4 { }\n#endif\n",
+                   dir.path());
+    ASSERT_EQ(s.resources.size(), 1u);
+    EXPECT_EQ(s.resources[0].dialog.x, 1);
+}
+
 TEST(RcModuleDefinition, NameAndDescription)
 {
     auto def = win16::rc::parseDefText("; the player\nNAME maudio WINDOWAPI\nDESCRIPTION 'Our \"own\" player'\n"

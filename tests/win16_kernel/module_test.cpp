@@ -198,6 +198,42 @@ TEST_F(ModuleTest, AFifoOrDeviceIsRefusedWithoutBlocking)
 // One byte of a real driver's version tables or dynamic table, inverted:
 // the first, the last and one picked by a fixed seed of each. Every copy
 // is refused with 11 and a message, before dlopen runs in this process.
+// Under an installed folder a library comes from that folder only: never
+// the user's copy of its name, nor a path elsewhere.
+TEST_F(ModuleTest, UnderAnInstalledFolderOnlyItsLibrariesLoad)
+{
+    std::filesystem::create_directories(t.at("user/C/SUB"));
+    std::filesystem::copy_file(FIXTURE_GOOD, t.at("user/C/MINE.DLL"));
+    std::filesystem::copy_file(FIXTURE_GOOD, t.at("user/C/W16KFIX.DLL"));
+    std::filesystem::create_symlink(t.at("user/C/MINE.DLL"), t.at("LINKED.DLL"));  // a link out of it
+    t.mkdir("SUB");
+    win16::kernel().dos.setDrivesFromMap("C=" + t.path() + ";Z=/");
+    win16::kernel().dos.setOverlay(win16::Overlay(t.path(), t.at("user/C")));
+    ASSERT_TRUE(win16::kernel().dos.chdir("C:\\"));  // a bare name is looked for here first
+    struct Case {
+        std::string name;
+        bool loads;
+    } cases[] = {
+        {"C:\\MINE.DLL", false}, {"MINE", false}, {"C:\\SUB\\..\\MINE.DLL", false},
+        {"Z:" + t.at("user/C/MINE.DLL"), false}, {t.at("user/C/MINE.DLL"), false},
+        {"Z:" + t.at("user/C/W16KFIX.DLL"), false},
+        {"C:\\LINKED.DLL", false},
+        {"W16KFIX", true},  // the installed one, though the user has a copy
+    };
+    for (const Case& c : cases) {
+        std::string told = stderrOf([&] {
+            HINSTANCE h = LoadLibrary(c.name.c_str());
+            EXPECT_EQ(h >= 32, c.loads) << c.name << " " << h;
+            if (h >= 32) {
+                EXPECT_EQ(win16::moduleDosPath(h), "C:\\W16KFIX.DLL");
+                FreeLibrary(h);
+            }
+        });
+        if (!c.loads && c.name != "C:\\MINE.DLL" && c.name != "MINE" && c.name != "C:\\SUB\\..\\MINE.DLL")
+            EXPECT_NE(told.find("is not in the installed folder"), std::string::npos) << c.name << ": " << told;
+    }
+}
+
 TEST(DamagedDriver, OneBadByteInTheVersionOrDynamicTablesGivesEleven)
 {
 #ifndef REAL_DRIVER

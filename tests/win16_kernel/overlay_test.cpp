@@ -6,7 +6,9 @@
 #include <direct.h>
 #include <win16ext.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <unistd.h>
 
 #include "helpers.h"
 #include "kernel/dospath.h"
@@ -55,6 +57,78 @@ TEST_F(OverlayTest, EachUseLandsInItsPlace)
     EXPECT_TRUE(std::filesystem::is_directory(t.at("user/C/Sub")));
     EXPECT_FALSE(std::filesystem::exists(t.at("user/C/NODIR"))) << "a folder that nobody has is not made";
     EXPECT_FALSE(std::filesystem::exists(t.at("user/C/DEMO.MP2"))) << "resolving creates no file";
+}
+
+// A link in the user's folder may lead a write only to another place in it.
+TEST_F(OverlayTest, AWriteNeverFollowsALinkOutOfTheUsersFolder)
+{
+    t.write("outside/Sub/DRV.INI", "not the user's");
+    t.write("user/C/Mine.ini", "[S]\n");
+    std::filesystem::remove(t.at("user/C/vsnd.INI"));
+    std::filesystem::create_symlink(t.at("shared/VSND.ini"), t.at("user/C/VSND.ini"));
+    std::filesystem::create_symlink(t.at("outside/Sub"), t.at("user/C/Sub"));
+    std::filesystem::create_symlink(t.at("outside/new.wav"), t.at("user/C/NEW.WAV"));  // names nothing yet
+    std::filesystem::create_symlink(t.at("nowhere/yet/x.wav"), t.at("user/C/GONE.WAV"));
+    std::filesystem::create_symlink("Mine.ini", t.at("user/C/INSIDE.INI"));
+    struct Case {
+        const char* dos;
+        Use use;
+        std::string host;
+    } cases[] = {
+        {"C:\\VSND.INI", Use::kCreate, ""},
+        {"C:\\VSND.INI", Use::kModify, ""},
+        {"C:\\VSND.INI", Use::kProbe, ""},
+        {"C:\\VSND.INI", Use::kRead, t.at("user/C/VSND.ini")},  // reading through it is harmless
+        {"C:\\SUB\\DRV.INI", Use::kModify, ""},
+        {"C:\\SUB\\NEW.INI", Use::kCreate, ""},
+        {"C:\\NEW.WAV", Use::kCreate, ""},
+        {"C:\\GONE.WAV", Use::kCreate, ""},  // out, to folders not made yet
+        {"C:\\INSIDE.INI", Use::kCreate, t.at("user/C/INSIDE.INI")},
+        {"C:\\DEMO.MP2", Use::kCode, t.at("shared/DEMO.MP2")},
+        {"C:\\MINE.INI", Use::kCode, t.at("shared/MINE.INI")},  // code is never the user's copy
+    };
+    for (const auto& c : cases) {
+        errno = 0;
+        EXPECT_EQ(ns.toHost(c.dos, c.use), c.host) << c.dos << " use " << int(c.use);
+        if (c.host.empty())
+            EXPECT_EQ(errno, EACCES) << c.dos;
+    }
+    DriveMap map("C=" + t.at("shared"));
+    win16::kernel().dos.setOverlay(*ns.overlay());
+    OFSTRUCT of;
+    EXPECT_FALSE(WritePrivateProfileString("S", "A", "9", "C:\\VSND.INI"));
+    EXPECT_EQ(OpenFile("C:\\NEW.WAV", &of, OF_CREATE | OF_WRITE), HFILE_ERROR);
+    EXPECT_EQ(t.read("shared/VSND.ini"), "[S]\nA=1\n");
+    EXPECT_EQ(t.read("outside/Sub/DRV.INI"), "not the user's");
+    EXPECT_FALSE(std::filesystem::exists(t.at("outside/new.wav")));
+}
+
+// The user's folder itself a link, and (as root) a folder of another user.
+TEST(OverlayOwner, AUsersFolderThatIsNotTheirOwnTakesNoWrite)
+{
+    TempDir t;
+    t.write("shared/VSND.ini", "[S]\nA=1\n");
+    t.mkdir("other/C");
+    t.mkdir("user");
+    std::filesystem::create_symlink(t.at("other/C"), t.at("user/C"));
+    Overlay linked(t.at("shared"), t.at("user/C"));
+    EXPECT_FALSE(linked.userFolderIsOwn());
+    EXPECT_EQ(linked.resolve({"VSND.INI"}, Use::kCreate), "");
+    EXPECT_FALSE(linked.makeUserRoot());
+
+    Overlay fresh(t.at("shared"), t.at("home/.local/share/vornsound/C"));
+    EXPECT_TRUE(fresh.makeUserRoot()) << "a folder of one's own is made";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's folder needs root to make";
+    ASSERT_EQ(::chown(t.at("home").c_str(), 65534, 65534), 0);
+    std::filesystem::remove_all(t.at("home/.local"));
+    Overlay foreign(t.at("shared"), t.at("home/.local/share/vornsound/C"));
+    EXPECT_FALSE(foreign.makeUserRoot());
+    EXPECT_FALSE(std::filesystem::exists(t.at("home/.local"))) << "nothing of root's is made in it";
+    t.mkdir("home/.local/share/vornsound/C");
+    ASSERT_EQ(::chown(t.at("home/.local/share/vornsound/C").c_str(), 65534, 65534), 0);
+    EXPECT_EQ(foreign.resolve({"VSND.INI"}, Use::kCreate), "");
+    EXPECT_EQ(foreign.resolve({"VSND.INI"}, Use::kRead), t.at("shared/VSND.ini"));
 }
 
 TEST_F(OverlayTest, AListingIsTheUnionWithTheUsersCopiesFirst)

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -452,3 +453,76 @@ TEST_F(ProfileTest, TemporaryFilesOfAWriterThatDiedAreRemovedAtTheNextWrite)
 }
 
 }  // namespace
+
+namespace {
+
+// A child that writes `value` to the six keys K1..K6 of C:\RUN.INI, a pause
+// after each so that another writer's turn would fall between them, and
+// ends without waiting for input; `started` gets a byte after its first.
+pid_t WriteRun(const char* value, int pauseMs, int started = -1)
+{
+    pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    for (int i = 1; i <= 6; i++) {
+        std::string key = "K" + std::to_string(i);
+        if (!WritePrivateProfileString("S", key.c_str(), value, "C:\\RUN.INI"))
+            ::_exit(1);
+        if (i == 1 && started >= 0 && ::write(started, "x", 1) != 1)
+            ::_exit(1);
+        ::usleep(useconds_t(pauseMs) * 1000);
+    }
+    ::_exit(0);
+}
+
+bool EndedWell(pid_t pid)
+{
+    int status = 0;
+    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+// Two programs writing their settings at once: each run of writes lands
+// whole, one after the other, never key by key; and a read meanwhile
+// waits for the run to end.
+TEST_F(ProfileTest, ARunOfWritesIsWholeAgainstAnotherProgramsWritesAndReads)
+{
+    t.write("RUN.INI", "[Other]\nKeep=1\n");
+    for (int round = 0; round < 3; round++) {
+        pid_t a = WriteRun("A", 10), b = WriteRun("B", 10);
+        ASSERT_TRUE(EndedWell(a));
+        ASSERT_TRUE(EndedWell(b));
+        std::string text = t.read("RUN.INI");
+        EXPECT_TRUE(text == "[Other]\nKeep=1\n\n[S]\nK1=A\nK2=A\nK3=A\nK4=A\nK5=A\nK6=A\n" ||
+                    text == "[Other]\nKeep=1\n\n[S]\nK1=B\nK2=B\nK3=B\nK4=B\nK5=B\nK6=B\n")
+            << "round " << round << ":\n" << text;
+    }
+
+    int started[2];
+    ASSERT_EQ(::pipe(started), 0);
+    pid_t c = WriteRun("C", 50, started[1]);
+    char byte;
+    ASSERT_EQ(::read(started[0], &byte, 1), 1);
+    EXPECT_EQ(ReadWithin(t.at("RUN.INI"), "K6"), "C") << "the read came between the writes of one run";
+    ::close(started[0]);
+    ::close(started[1]);
+    EXPECT_TRUE(EndedWell(c));
+
+    // This program's own run holds the folder until its flush.
+    auto othersMayWrite = [&] {
+        pid_t probe = ::fork();
+        if (probe == 0) {
+            int fd = ::open(t.path().c_str(), O_RDONLY | O_DIRECTORY);
+            ::_exit(fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
+        }
+        return EndedWell(probe);
+    };
+    ASSERT_TRUE(WritePrivateProfileString("S", "K1", "D", "C:\\RUN.INI"));
+    EXPECT_FALSE(othersMayWrite());
+    char v[8];
+    GetPrivateProfileString("S", "K1", "", v, sizeof v, "C:\\RUN.INI");
+    EXPECT_STREQ(v, "D") << "its own reads do not wait for its own lock";
+    ASSERT_TRUE(WritePrivateProfileString(NULL, NULL, NULL, "C:\\RUN.INI"));
+    EXPECT_TRUE(othersMayWrite());
+}

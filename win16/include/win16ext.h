@@ -16,6 +16,12 @@ W16API BOOL WINAPI W16IsVirtualClock(void);
    does not fit or the drive is unknown. */
 W16API BOOL WINAPI W16HostPath(LPCSTR dospath, LPSTR out, int size);
 
+/* The host path where a file named by a DOS path is made or written:
+   under an installed program folder, the user's own copy. FALSE also when
+   that place is refused: a link out of the user's folder, or a user's
+   folder that is not the user's own. */
+W16API BOOL WINAPI W16HostPathForWrite(LPCSTR dospath, LPSTR out, int size);
+
 /* The DOS form of a host path (short aliases for long or blank-holding
    components); FALSE when it does not fit. */
 W16API BOOL WINAPI W16DosPath(LPCSTR hostpath, LPSTR out, int size);

@@ -19,6 +19,7 @@ struct Kernel {
     GlobalHeap heap;
     ModuleTable modules;
     ProfileCache profiles;
+    ProfileLocks profileLocks;
     bool drivesFromEnv = false;  // WIN16_DRIVES gave the map
     std::string runtimeDir;    // chosen once, on first use
     int instanceLockFd = -1;   // held until the process ends

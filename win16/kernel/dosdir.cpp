@@ -77,6 +77,14 @@ W16API BOOL WINAPI W16HostPath(LPCSTR dospath, LPSTR out, int size)
     return !host.empty() && copyOut(host, out, size);
 }
 
+W16API BOOL WINAPI W16HostPathForWrite(LPCSTR dospath, LPSTR out, int size)
+{
+    if (!dospath)
+        return FALSE;
+    std::string host = kernel().dos.toHostLenient(dospath, win16::Overlay::Use::kCreate);
+    return !host.empty() && copyOut(host, out, size);
+}
+
 W16API BOOL WINAPI W16DosPath(LPCSTR hostpath, LPSTR out, int size)
 {
     if (!hostpath || !*hostpath)

@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #include <link.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -245,25 +246,36 @@ using win16::kernel;
 using win16::Trace;
 
 // A bare name ("MSND_MP2.DLL") is looked for in the current directory, then
-// in the program's; ".DLL" is added to a name without an extension.
+// in the program's; ".DLL" is added to a name without an extension. Under
+// the overlay of an installed folder, code comes from that folder only: a
+// library the user put in their own folder, or anywhere else, would run
+// with the rights of whoever runs the program.
 static std::string libraryHostPath(std::string name)
 {
     auto& k = kernel();
+    const auto code = win16::Overlay::Use::kCode;
+    const win16::Overlay* overlay = k.dos.overlay();
+    auto loadable = [overlay](const std::string& host) {
+        struct stat st;
+        return !host.empty() && ::stat(host.c_str(), &st) == 0 && (!overlay || overlay->isShared(host));
+    };
     size_t sep = name.find_last_of("\\/:");
     if (name.find('.', sep == std::string::npos ? 0 : sep + 1) == std::string::npos)
         name += ".DLL";
-    if (sep != std::string::npos)
-        return k.dos.toHostLenient(name);
-    std::string here = k.dos.toHost(name);
-    struct stat st;
-    if (!here.empty() && ::stat(here.c_str(), &st) == 0)
+    std::string here = sep != std::string::npos ? k.dos.toHostLenient(name, code) : k.dos.toHost(name, code);
+    if (loadable(here))
         return here;
-    if (k.modules.get(k.modules.program())) {
+    if (sep == std::string::npos && k.modules.get(k.modules.program())) {
         std::string dir = win16::moduleDosPath(k.modules.program());
         dir = dir.substr(0, dir.rfind('\\') + 1);
-        return k.dos.toHost(dir + name);
+        std::string beside = k.dos.toHost(dir + name, code);
+        if (loadable(beside) || !overlay)
+            return beside;
     }
-    return here;
+    if (overlay && !here.empty() && ::access(here.c_str(), F_OK) == 0)
+        std::fprintf(stderr, "win16: LoadLibrary %s: %s is not in the installed folder %s: not loaded\n",
+                     name.c_str(), here.c_str(), overlay->shared().c_str());
+    return overlay ? "" : here;
 }
 
 W16API HINSTANCE WINAPI LoadLibrary(LPCSTR name)

@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <map>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 
 #include "kernel/dospath.h"
 
@@ -30,7 +32,36 @@ bool isRegular(const std::string& host)
     return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// A folder itself, not a link to one.
+bool isRealFolder(const std::string& host)
+{
+    struct stat st;
+    return ::lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 std::string baseName(const std::string& host) { return host.substr(host.rfind('/') + 1); }
+
+std::string folderOf(const std::string& host)
+{
+    size_t slash = host.rfind('/');
+    return slash == std::string::npos || slash == 0 ? "/" : host.substr(0, slash);
+}
+
+// Missing, or a folder of the effective user; `link` says whether a link
+// to such a folder counts.
+bool ownOrMissing(const std::string& host, bool link)
+{
+    struct stat st;
+    if ((link ? ::stat(host.c_str(), &st) : ::lstat(host.c_str(), &st)) != 0)
+        return errno == ENOENT;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+bool within(const std::string& host, const std::string& root)
+{
+    return host.size() > root.size() && host.compare(0, root.size(), root) == 0 &&
+           (root == "/" || host[root.size()] == '/');
+}
 
 // $XDG_DATA_HOME, else ~/.local/share; empty when no home is known.
 std::string dataHome()
@@ -134,12 +165,12 @@ std::optional<Overlay> Overlay::forProgramFolder(const std::string& programDir)
     return Overlay(programDir, home + "/vornsound/C");
 }
 
+bool Overlay::makeUserRoot() const { return userFolderIsOwn() && makeFolders(user_) && userFolderIsOwn(); }
+
 // Each folder on the way to the last component, in the user's folder: one
 // the user has already, or one made after the shared folder's of that name.
 // A folder that neither has stops the walk: the write then fails there, as
 // it would without an overlay.
-bool Overlay::makeUserRoot() const { return makeFolders(user_); }
-
 bool Overlay::makeUserFolders(const std::vector<std::string>& parts) const
 {
     if (!makeUserRoot())
@@ -150,7 +181,10 @@ bool Overlay::makeUserFolders(const std::vector<std::string>& parts) const
         std::string u = DosNamespace::walk(user, {parts[i]}, &inUser);
         std::string s = DosNamespace::walk(shared, {parts[i]}, &inShared);
         inShared = inShared && isDirectory(s);
-        if (!(inUser && isDirectory(u))) {
+        // A link on the way may lead anywhere: nothing is made through it.
+        if (inUser && !isRealFolder(u))
+            return false;
+        if (!inUser) {
             if (!inShared)
                 return false;
             u = user + "/" + baseName(s);
@@ -163,6 +197,78 @@ bool Overlay::makeUserFolders(const std::vector<std::string>& parts) const
     return true;
 }
 
+bool Overlay::userFolderIsOwn() const
+{
+    std::string parent = folderOf(user_);
+    if (!ownOrMissing(user_, false) || !ownOrMissing(parent, false))
+        return false;
+    // The first folder above them that exists (the data home, or a folder
+    // on the way to it) is where ours would be made.
+    std::string above = folderOf(parent);
+    struct stat st;
+    while (above != "/" && ::stat(above.c_str(), &st) != 0 && errno == ENOENT)
+        above = folderOf(above);
+    return ownOrMissing(above, true);
+}
+
+bool Overlay::keepsInside(const std::string& host) const
+{
+    char real[PATH_MAX];
+    if (!::realpath(user_.c_str(), real))
+        return true;  // no folder yet, so nothing in it that leads out
+    std::string root = real, path = host;
+    for (int hops = 0; hops < 40; ++hops) {
+        // Folders on the way that are not there yet are taken from the
+        // nearest one that is: they hold no link.
+        std::string dir = folderOf(path), rest = baseName(path);
+        char folder[PATH_MAX];
+        while (!::realpath(dir.c_str(), folder)) {
+            if (dir == "/")
+                return false;
+            rest = baseName(dir) + "/" + rest;
+            dir = folderOf(dir);
+        }
+        std::string reached = std::string(folder) + "/" + rest;
+        if (!within(reached, root))
+            return false;
+        if (rest.find('/') != std::string::npos)
+            return true;
+        struct stat st;
+        char to[PATH_MAX];
+        if (::lstat(reached.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return true;
+        ssize_t n = ::readlink(reached.c_str(), to, sizeof to - 1);
+        if (n <= 0)
+            return false;
+        std::string next(to, size_t(n));
+        path = next[0] == '/' ? next : std::string(folder) + "/" + next;
+    }
+    return false;
+}
+
+bool Overlay::isShared(const std::string& host) const
+{
+    char real[PATH_MAX], root[PATH_MAX], user[PATH_MAX];
+    if (!::realpath(host.c_str(), real) || !::realpath(shared_.c_str(), root) || !within(real, root))
+        return false;
+    // The user's folder, wherever it lies, is never the shared one.
+    return !::realpath(user_.c_str(), user) || !within(real, user);
+}
+
+std::string Overlay::refuseWrite(const std::string& host, bool own) const
+{
+    if (!own && !toldNotOwn_) {
+        toldNotOwn_ = true;
+        std::fprintf(stderr, "win16: %s is not a folder of your own: nothing is written there\n", user_.c_str());
+    } else if (own && !toldLinkOut_) {
+        toldLinkOut_ = true;
+        std::fprintf(stderr, "win16: %s leads out of your folder %s: it is not written\n", host.c_str(),
+                     user_.c_str());
+    }
+    errno = EACCES;
+    return "";
+}
+
 std::string Overlay::resolve(const std::vector<std::string>& parts, Use use) const
 {
     bool inUser = false, inShared = false;
@@ -171,24 +277,26 @@ std::string Overlay::resolve(const std::vector<std::string>& parts, Use use) con
     // directory and the file dialog stay in the program's folder.
     if (parts.empty() || (inShared && isDirectory(shared)))
         return shared;
+    // Code runs from where the user cannot write: never the user's copy.
+    if (use == Use::kCode)
+        return shared;
     std::string user = DosNamespace::walk(user_, parts, &inUser);
-    switch (use) {
-    case Use::kRead:
-        // A name that is nowhere yet is the user's: a program that makes a
-        // file through its host path then makes it in the user's folder.
+    // A name that is nowhere yet is the user's: a program that makes a file
+    // through its host path then makes it in the user's folder.
+    if (use == Use::kRead)
         return inUser || !inShared ? user : shared;
-    case Use::kProbe:
-        return user;
-    case Use::kCreate:
-    case Use::kModify:
-        break;
-    }
+    if (!userFolderIsOwn())
+        return refuseWrite(user, false);
+    if (use == Use::kProbe)
+        return keepsInside(user) ? user : refuseWrite(user, true);
     if (!makeUserFolders(parts))
-        return user;
+        return keepsInside(user) ? user : refuseWrite(user, true);
     user = DosNamespace::walk(user_, parts, &inUser);
     // A new copy takes the shared file's spelling, whatever case was asked.
     if (!inUser && inShared)
         user = user.substr(0, user.rfind('/')) + "/" + baseName(shared);
+    if (!keepsInside(user))
+        return refuseWrite(user, true);
     if (use == Use::kModify && !inUser && inShared && isRegular(shared))
         copyFile(shared, user);
     return user;

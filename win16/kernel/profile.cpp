@@ -1,6 +1,7 @@
 #include "kernel/profile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -293,6 +294,89 @@ unsigned long ProfileCache::reads() const
     return reads_;
 }
 
+ProfileLocks::~ProfileLocks() { releaseAll(); }
+
+std::pair<std::string, int> ProfileLocks::openFolder(const std::string& host)
+{
+    // A folder not made yet holds no file: its nearest existing folder is
+    // where the file's first writer and every other one meet.
+    std::string folder = host;
+    while (!folder.empty()) {
+        size_t slash = folder.rfind('/');
+        folder = slash == std::string::npos ? "" : (slash == 0 ? "/" : folder.substr(0, slash));
+        if (folder.empty())
+            break;
+        int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0 || errno != ENOENT || folder == "/")
+            return {folder, fd};
+    }
+    return {"", -1};
+}
+
+bool ProfileLocks::take(int fd, int how, const std::string& folder)
+{
+    if (givenUp_.count(folder))
+        return ::flock(fd, how | LOCK_NB) == 0;
+    for (int waited = 0; waited < kWaitMs; waited += 5) {
+        if (::flock(fd, how | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        ::usleep(5000);
+    }
+    givenUp_.insert(folder);
+    std::fprintf(stderr,
+                 "win16: another program has kept the settings files in %s locked for more than %d s; "
+                 "going on without the lock\n",
+                 folder.c_str(), kWaitMs / 1000);
+    return false;
+}
+
+void ProfileLocks::holdForWrite(const std::string& host)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    auto [folder, fd] = openFolder(host);
+    if (fd < 0)
+        return;
+    if (held_.count(folder) || !take(fd, LOCK_EX, folder)) {
+        ::close(fd);
+        return;
+    }
+    held_[folder] = fd;
+}
+
+void ProfileLocks::releaseAll()
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    // Unlocked before the close: a child forked meanwhile shares the lock.
+    for (auto& [folder, fd] : held_) {
+        ::flock(fd, LOCK_UN);
+        ::close(fd);
+    }
+    held_.clear();
+}
+
+ProfileLocks::Reading::Reading(ProfileLocks& locks, const std::string& host)
+{
+    std::lock_guard<std::mutex> guard(locks.mutex_);
+    auto [folder, fd] = openFolder(host);
+    if (fd < 0)
+        return;
+    if (locks.held_.count(folder) || !locks.take(fd, LOCK_SH, folder)) {
+        ::close(fd);
+        return;
+    }
+    fd_ = fd;
+}
+
+ProfileLocks::Reading::~Reading()
+{
+    if (fd_ >= 0) {
+        ::flock(fd_, LOCK_UN);
+        ::close(fd_);
+    }
+}
+
 int copyNameList(const std::vector<std::string>& names, char* buf, int size)
 {
     if (!buf || size <= 0)
@@ -325,6 +409,8 @@ int copyNameList(const std::vector<std::string>& names, char* buf, int size)
     return pos;
 }
 
+void releaseProfileLocks() { kernel().profileLocks.releaseAll(); }
+
 }  // namespace win16
 
 using win16::kernel;
@@ -337,7 +423,11 @@ namespace {
 // gets on standard error.
 std::shared_ptr<const ProfileFile> readProfile(const std::string& host, LPCSTR file)
 {
-    auto f = kernel().profiles.get(host);
+    std::shared_ptr<const ProfileFile> f;
+    {
+        win16::ProfileLocks::Reading reading(kernel().profileLocks, host);
+        f = kernel().profiles.get(host);
+    }
     if (f->state == ProfileFile::kCut && kernel().profiles.firstTime(host, "cut"))
         std::fprintf(stderr, "win16: the settings file %s (%s) is longer than %zu bytes: only its start is read\n",
                      file, host.c_str(), win16::kMaxProfileBytes);
@@ -398,11 +488,20 @@ W16API UINT WINAPI GetPrivateProfileInt(LPCSTR section, LPCSTR key, int def, LPC
 
 W16API BOOL WINAPI WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file)
 {
-    if (!section)
-        return !key && !value;  // all NULL: flush the (non-existent) cache
+    if (!section) {
+        // All NULL: the flush, which ends this program's run of writes.
+        if (key || value)
+            return FALSE;
+        win16::releaseProfileLocks();
+        return TRUE;
+    }
     std::string host = kernel().dos.toHostLenient(file ? file : "");
     if (host.empty())
         return FALSE;
+    // The lock comes first: the file is read, changed and replaced under it.
+    std::string place = kernel().dos.toHostLenient(file, win16::Overlay::Use::kProbe);
+    if (!place.empty())
+        kernel().profileLocks.holdForWrite(place);
     auto f = readProfile(host, file);
     if (!mayRewrite(*f, host, file))
         return FALSE;
@@ -421,6 +520,11 @@ W16API BOOL WINAPI WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR 
     // Under the overlay of an installed folder the file is read from the
     // shared copy until the user has one, and written to the user's copy.
     host = kernel().dos.toHostLenient(file, win16::Overlay::Use::kCreate);
+    if (host.empty()) {
+        // The overlay refused the place and has said why.
+        std::fprintf(stderr, "win16: cannot write the settings file %s: %s\n", file, std::strerror(errno));
+        return FALSE;
+    }
     switch (win16::replaceFile(host, text)) {
     case win16::ReplaceResult::kReplaced:
         kernel().profiles.stored(host, p);

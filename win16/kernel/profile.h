@@ -97,6 +97,52 @@ private:
     unsigned long reads_ = 0;
 };
 
+// Keeps a program's run of settings writes whole against other programs
+// writing the same files: an exclusive lock (flock) of the folder of the
+// file written, taken before a write reads the file and held until the
+// program next waits for a message, flushes with WritePrivateProfileString
+// (NULL, NULL, NULL, file), or ends. The file itself cannot carry the lock:
+// every write replaces it with a new one. A read takes the folder's shared
+// lock, so it sees another program's run of writes whole or not at all.
+// A lock held by another program for longer than kWaitMs is given up on,
+// once told, and the call goes on without it.
+class ProfileLocks {
+public:
+    static constexpr int kWaitMs = 2000;
+
+    ~ProfileLocks();
+    // The exclusive lock of the folder that holds (or will hold) `host`.
+    void holdForWrite(const std::string& host);
+    // Releases every lock this process holds.
+    void releaseAll();
+
+    // The shared lock for one read, unless this process writes there.
+    class Reading {
+    public:
+        Reading(ProfileLocks& locks, const std::string& host);
+        ~Reading();
+        Reading(const Reading&) = delete;
+        Reading& operator=(const Reading&) = delete;
+
+    private:
+        int fd_ = -1;
+    };
+
+private:
+    // The folder a lock of `host` is taken on, and its descriptor (-1 when
+    // no folder on the way can be opened).
+    static std::pair<std::string, int> openFolder(const std::string& host);
+    // Waits up to kWaitMs for the lock `how`.
+    bool take(int fd, int how, const std::string& folder);
+
+    std::mutex mutex_;
+    std::map<std::string, int> held_;  // folder -> descriptor locked exclusively
+    std::set<std::string> givenUp_;    // folders whose lock another program kept too long
+};
+
+// Releases the profile locks of this process: the program waits for input.
+void releaseProfileLocks();
+
 // The GetPrivateProfileString result for a NULL key or section: names
 // NUL-separated and double-NUL ended, cut to fit; returns the count without
 // the final NUL, as the platform does.

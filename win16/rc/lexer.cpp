@@ -415,7 +415,19 @@ int64_t Preprocessor::evalCondition(std::string_view expr, const std::string& fi
                              {"!=", 6}, {"<", 7}, {">", 7}, {"<=", 7}, {">=", 7}, {"<<", 8},
                              {">>", 8}, {"+", 9}, {"-", 9}, {"*", 10}, {"/", 10}, {"%", 10}};
     std::function<int64_t(int)> binary;
-    std::function<int64_t()> unary = [&]() -> int64_t {
+    std::function<int64_t()> unary;
+    // Each parenthesis and prefix operator is one call deeper: the depth is
+    // bounded, so that no input can run the stack out.
+    int nesting = 0;
+    auto nested = [&](auto&& inner) -> int64_t {
+        if (++nesting > kMaxExpressionNesting)
+            throw Error(file, lineNo, "#if expression nested more than " + std::to_string(kMaxExpressionNesting) +
+                                          " deep");
+        int64_t v = inner();
+        --nesting;
+        return v;
+    };
+    unary = [&]() -> int64_t {
         if (p >= toks.size())
             return fail();
         const Token& t = toks[p++];
@@ -424,16 +436,16 @@ int64_t Preprocessor::evalCondition(std::string_view expr, const std::string& fi
         if (t.kind == Token::Ident)
             return 0;
         if (t.text == "(") {
-            int64_t v = binary(1);
+            int64_t v = nested([&] { return binary(1); });
             if (!peek(")"))
                 return fail();
             ++p;
             return v;
         }
-        if (t.text == "!") return !unary();
-        if (t.text == "~") return ~unary();
-        if (t.text == "-") return int64_t(0 - uint64_t(unary()));  // wraps, as the sums below
-        if (t.text == "+") return unary();
+        if (t.text == "!") return !nested(unary);
+        if (t.text == "~") return ~nested(unary);
+        if (t.text == "-") return int64_t(0 - uint64_t(nested(unary)));  // wraps, as the sums below
+        if (t.text == "+") return nested(unary);
         return fail();
     };
     binary = [&](int minPrec) -> int64_t {

@@ -147,6 +147,15 @@ private:
     int64_t primary()
     {
         const Token& t = cur();
+        if (nesting_ >= kMaxExpressionNesting)
+            fail("expression nested more than " + std::to_string(kMaxExpressionNesting) + " deep");
+        ++nesting_;
+        int64_t v = primaryTerm(t);
+        --nesting_;
+        return v;
+    }
+    int64_t primaryTerm(const Token& t)
+    {
         if (t.kind == Token::Number) {
             ++p_;
             return t.value;
@@ -531,6 +540,7 @@ private:
 
     std::vector<Token> t_;
     size_t p_ = 0;
+    int nesting_ = 0;  // primaries open on the stack
     Script& out_;
     std::string mainName_, baseDir_;
 };

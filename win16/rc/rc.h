@@ -11,6 +11,11 @@
 
 namespace win16::rc {
 
+// How deep parentheses and prefix operators may nest in an expression (of
+// an #if, or of a number in a statement): deeper is an error, not a stack
+// run out.
+constexpr int kMaxExpressionNesting = 256;
+
 // A fault in the input, with the place it was found.
 class Error : public std::runtime_error {
 public:

@@ -7,6 +7,7 @@
 
 #include "core/clock.h"
 #include "core/trace.h"
+#include "kernel/profile.h"
 #include "user/input.h"
 #include "user/nonclient.h"
 #include "user/paint.h"
@@ -74,6 +75,9 @@ void postQuit(int code)
 
 bool nextMessage(MSG& msg, HWND filter, UINT first, UINT last, bool remove, bool wait)
 {
+    // A program that asks for its next message has ended its run of
+    // settings writes: other programs may write them now.
+    win16::releaseProfileLocks();
     for (;;) {
         pumpHostInput(0);
         servePeers();
