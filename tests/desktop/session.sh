@@ -44,7 +44,11 @@ desktop_session() {
     desktop_has sound && tools+=(pulseaudio pactl)
     need_tools "${tools[@]}"
     export DESKTOP_INNER=1
-    local cmd=("$BASH" "$0" "$@")
+    # The programs that launchers leave behind end as children of reap.py,
+    # which notes each one's status in $DESKTOP_REAPED.
+    DESKTOP_REAPED=$(mktemp)
+    export DESKTOP_REAPED
+    local cmd=(python3 "$(dirname "${BASH_SOURCE[0]}")/reap.py" "$DESKTOP_REAPED" "$BASH" "$0" "$@")
     desktop_has x && cmd=(xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "${cmd[@]}")
     if desktop_has bus; then
       cmd=(dbus-run-session -- "${cmd[@]}")
@@ -91,6 +95,9 @@ desktop_session() {
 desktop_end() {
   local p
   for p in "${desktop_pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  # What a launcher left running is ended too, or the reaper waits for it.
+  for p in $(pgrep -P "$PPID" 2>/dev/null); do [ "$p" != $$ ] && kill "$p" 2>/dev/null; done
+  rm -f "$DESKTOP_REAPED"
   [ -n "${desktop_pulse:-}" ] && kill "$desktop_pulse" 2>/dev/null
   [ -n "${desktop_wm:-}" ] && kill "$desktop_wm" 2>/dev/null
   wait 2>/dev/null
@@ -138,6 +145,20 @@ run() {
   local name=$1 want=$2; shift 2
   start "$name" "$@"
   finish "$name" "$want"
+}
+
+# reaped NAME STATUS: a program of that name that a launcher started has
+# ended (within 20 s), and each one of that name with STATUS
+reaped() {
+  local lines
+  for _ in $(seq 200); do
+    lines=$(grep -E "^$1 [0-9]+ " "$DESKTOP_REAPED" || true)
+    [ -n "$lines" ] && break
+    sleep 0.1
+  done
+  [ -n "$lines" ] || fail "no $1 started by a launcher has ended"
+  echo "$lines" | awk -v want="$2" '$3 != want { bad = 1 } END { exit bad }' ||
+    fail "$1 started by a launcher ended so (name, pid, status): $lines"
 }
 
 # find_window REGEX: a visible window of that name within 10 seconds
