@@ -47,16 +47,6 @@ sox -n -r 44100 -c 2 -b 16 "$HOME/Music/Morning.wav" synth 6 sine 440
 sox -n -r 44100 -c 2 -b 16 "$work/noon.wav" synth 2 sine 660
 twolame --quiet -b 192 "$work/noon.wav" "$HOME/Music/Noon.mp2"
 
-# trace_from FILE: the number of lines FILE has now, to look after them
-lines_of() { wc -l <"$1" 2>/dev/null || echo 0; }
-# wait_after FILE LINE REGEX [SECONDS]: a line after LINE matches in time
-wait_after() {
-  for _ in $(seq $((${4:-15} * 10))); do
-    tail -n +$(($2 + 1)) "$1" 2>/dev/null | grep -Eiq "$3" && return 0
-    sleep 0.1
-  done
-  fail "no line matching $3 in $(basename "$1") after line $2"
-}
 # seconds "M:SS.CC": the read-out in seconds
 seconds() { awk -F: '{ printf "%.2f", $1 * 60 + $2 }' <<<"$1"; }
 duration() { ffprobe -v error -show_entries format=duration -of csv=p=0 "$1"; }

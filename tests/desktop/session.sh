@@ -20,13 +20,8 @@ DESKTOP_PARTS=${DESKTOP_PARTS:-bus x wm sound}
 
 desktop_has() { case " $DESKTOP_PARTS " in *" $1 "*) return 0 ;; esac; return 1; }
 
-# need_tools TOOL...: the test is skipped unless each tool is installed
-need_tools() {
-  local tool
-  for tool in "$@"; do
-    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (scripts/setup-deps.sh --test)"; exit 77; }
-  done
-}
+# need_tools and find_window, shared with the tests on a bare X server
+. "$(dirname "${BASH_SOURCE[0]}")/../gui/xlib.sh"
 
 if ! declare -F fail >/dev/null; then
   fail() { echo "FAILED: $*"; exit 1; }
@@ -161,19 +156,14 @@ reaped() {
     fail "$1 started by a launcher ended so (name, pid, status): $lines"
 }
 
-# find_window REGEX: a visible window of that name within 10 seconds
-find_window() {
-  local w
-  for _ in $(seq 100); do
-    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) || true
-    [ -n "$w" ] && { echo "$w"; return 0; }
+# lines_of FILE: how many lines FILE has now, to look after them
+lines_of() { wc -l <"$1" 2>/dev/null || echo 0; }
+# wait_after FILE LINE REGEX [SECONDS]: a line after line LINE of FILE
+# matches REGEX (case aside) within SECONDS (15)
+wait_after() {
+  for _ in $(seq $((${4:-15} * 10))); do
+    tail -n +$(($2 + 1)) "$1" 2>/dev/null | grep -Eiq "$3" && return 0
     sleep 0.1
   done
-  return 1
-}
-
-# wait_file_line FILE REGEX [SECONDS]: FILE gets a matching line in time
-wait_file_line() {
-  for _ in $(seq $((${3:-10} * 10))); do grep -Eq "$2" "$1" 2>/dev/null && return 0; sleep 0.1; done
-  fail "no line matching $2 in $1"
+  fail "no line matching $3 in $(basename "$1") after line $2"
 }
