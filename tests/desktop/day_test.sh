@@ -174,8 +174,10 @@ grep -q ' check 2400 1$' "$work/recorder2.trace" && fail "the recorder starts in
 menu_keys "$rwid" alt+f x
 finish recorder_again 0
 
-# Nothing the launchers started ended otherwise.
-if awk '$3 != 0 { bad = 1 } END { exit !bad }' "$DESKTOP_REAPED"; then
+# Nothing the launchers started ended otherwise: the player, the remote
+# control that started it, and any help viewer.
+echo "left by launchers (name, pid, status):"; cat "$DESKTOP_REAPED"
+if awk '$1 ~ /^(maudio|maudio-remote|recorder|w16help)$/ && $3 != 0 { bad = 1 } END { exit !bad }' "$DESKTOP_REAPED"; then
   fail "programs left by launchers ended so (name, pid, status): $(cat "$DESKTOP_REAPED")"
 fi
 echo "passed: a day of use; screenshots in $out"

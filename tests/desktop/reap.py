@@ -28,6 +28,17 @@ def shell_status(status):
     return os.WEXITSTATUS(status)
 
 
+def note(log, line):
+    # Only while LOG is there: once the test has ended and removed it, a
+    # late line is not worth a file nobody removes.
+    try:
+        fd = os.open(log, os.O_WRONLY | os.O_APPEND)
+    except FileNotFoundError:
+        return
+    with os.fdopen(fd, "w") as f:
+        f.write(line)
+
+
 def main():
     if len(sys.argv) < 3:
         sys.exit(__doc__)
@@ -58,8 +69,7 @@ def main():
         if pid == main_pid:
             main_status = shell_status(status)
         else:
-            with open(log, "a") as f:
-                f.write(f"{name} {pid} {shell_status(status)}\n")
+            note(log, f"{name} {pid} {shell_status(status)}\n")
     return main_status
 
 

@@ -68,6 +68,15 @@ desktop_session() {
   export HOME=$work/home XDG_RUNTIME_DIR=$work/xdg XDG_DATA_HOME=$work/data
   export XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache
   unset WIN16_SCRIPT WIN16_BACKEND WIN16_TRACE WIN16_RUNTIME_DIR
+  # Services the bus starts on demand (gvfs for gio) get the session's own
+  # folders and display, not those of the user running the tests; gvfs
+  # mounts no FUSE folder in the runtime folder, which would outlive it.
+  export GVFS_DISABLE_FUSE=1
+  if desktop_has bus; then
+    dbus-update-activation-environment HOME XDG_RUNTIME_DIR XDG_DATA_HOME XDG_CONFIG_HOME \
+      XDG_CACHE_HOME GVFS_DISABLE_FUSE ${DISPLAY:+DISPLAY} ${XAUTHORITY:+XAUTHORITY} ||
+      fail "the session bus does not take the session's environment"
+  fi
   if desktop_has wm; then
     openbox --sm-disable >"$work/logs/openbox" 2>&1 &
     desktop_wm=$!
@@ -104,8 +113,8 @@ desktop_bad_output() {
   grep -E -m1 'Segmentation fault|ERROR: (Address|Leak|Thread|Memory)Sanitizer|LeakSanitizer has encountered|runtime error: |AddressSanitizer:DEADLYSIGNAL' "$1"
 }
 
-# start NAME CMD...: runs CMD in the background, its output in
-# $work/logs/NAME; $NAME_pid is not set, the harness keeps the pid.
+# start NAME CMD...: runs CMD in the background, its standard output and
+# error in $work/logs/NAME.out and NAME.err, its pid in $pid_NAME.
 start() {
   local name=$1; shift
   "$@" >"$work/logs/$name.out" 2>"$work/logs/$name.err" &
