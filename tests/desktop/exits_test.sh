@@ -36,8 +36,9 @@ WIN16_SCRIPT=$work/exit.txt run file_exit 0 ./maudio
 printf 'box 1\n' >"$work/ok.txt"
 WIN16_SCRIPT=$work/ok.txt run nothing_to_play 1 ./maudio -m
 
-# The one-copy refusal: a second player while the first one runs.
-printf 'wait 4000\nmenu 1010\n' >"$work/stay.txt"
+# The one-copy refusal: a second player while the first one runs (for
+# 8 s, time for the second to start under the sanitizers too).
+printf 'wait 8000\nmenu 1010\n' >"$work/stay.txt"
 WIN16_SCRIPT=$work/stay.txt WIN16_CLOCK=real start first_player ./maudio
 for _ in $(seq 100); do ls "$XDG_RUNTIME_DIR"/win16/*.win >/dev/null 2>&1 && break; sleep 0.1; done
 WIN16_SCRIPT=$work/ok.txt WIN16_TRACE=$work/second.trace run second_player 1 ./maudio
@@ -48,7 +49,7 @@ finish first_player 0
 export SDL_AUDIODRIVER=pulseaudio
 printf 'menu 1110\n' >"$work/recexit.txt"
 WIN16_SCRIPT=$work/recexit.txt run recorder_exit 0 ./recorder
-printf 'wait 4000\nmenu 1110\n' >"$work/recstay.txt"
+printf 'wait 8000\nmenu 1110\n' >"$work/recstay.txt"
 WIN16_SCRIPT=$work/recstay.txt WIN16_CLOCK=real start first_recorder ./recorder
 for _ in $(seq 100); do ls "$XDG_RUNTIME_DIR"/win16/*.win >/dev/null 2>&1 && break; sleep 0.1; done
 WIN16_SCRIPT=$work/ok.txt WIN16_TRACE=$work/second-rec.trace run second_recorder 1 ./recorder
