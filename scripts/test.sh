@@ -31,7 +31,13 @@ unset DISPLAY WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=offscreen
 
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_TESTS=ON
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+# Leaks are looked for in every run; what other libraries keep for the
+# process's life is named in tests/lsan.supp. Qt is loaded with dlopen, so
+# its threads' TLS is dynamic: LeakSanitizer misreads those blocks' bounds
+# under Debian 12's glibc and its tracer crashes at exit ("Tracer caught
+# signal 11", the status then 1). Without the __tls_get_addr interceptor it
+# scans the threads' static TLS, stacks and heap as before, and skips them.
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
   run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=ON -DVORN_TESTS=ON

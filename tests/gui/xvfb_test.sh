@@ -5,47 +5,43 @@
 #   xvfb_test.sh BIN_DIR ARTEFACT_DIR
 set -euo pipefail
 
-. "$(dirname "$0")/xlib.sh"
-
-if [ "${1:-}" != --inner ]; then
-  bin=$(cd "$1" && pwd); out=$2
-  need_tools xvfb-run xauth xdotool xprop import
+if [ "${DESKTOP_INNER:-}" != 1 ]; then
+  bin=$(cd "$1" && pwd); shift
   [ -f "$bin/DEMO.MP2" ] && [ -f "$bin/MSND_MP2.DLL" ] || { echo "skipped: the MPEG driver is not built"; exit 77; }
-  mkdir -p "$out"
-  rm -f "$out"/*.png
-  in_xvfb "$bin" "$out"
+  export DESKTOP_BIN=$bin
 fi
-bin=$2; out=$3
-new_work
-cp -a "$bin/." "$work/prog/"
-rm -f "$work/prog"/gui_*
-
 fail() {
   echo "FAILED: $*"
   echo "--- trace (without ticks):"
   grep -v ' pos \| text 516 ' "$trace" || true
   echo "--- the player's standard error:"
-  cat "$work/stderr" || true
+  cat "$work/logs/player.err" || true
   import -window root "$out/failure.png" || true
   exit 1
 }
+# X alone: no window manager, no bus, no sound server.
+DESKTOP_PARTS=x
+. "$(dirname "$0")/../desktop/session.sh"
+need_tools xprop import
+desktop_session "$@"
+bin=$DESKTOP_BIN
+rm -f "$out"/*.png
+mkdir "$work/prog"
+trace=$work/trace.txt
+cp -a "$bin/." "$work/prog/"
+rm -f "$work/prog"/gui_*
+
 shot() { import -window root "$out/$1.png"; }
 
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY WIN16_SCRIPT WIN16_BACKEND
-export WIN16_TRACE=$trace WIN16_RUNTIME_DIR=$work/run
+export WIN16_TRACE=$trace
 # No session bus: neither the player nor its help viewer may start one
 # through X11, which libdbus does with the dbus-launch it finds on the PATH.
-mkdir -m 700 "$work/xdg" "$work/bin"
+mkdir "$work/bin"
 printf '#!/bin/sh\necho "$*" >>"%s/dbus-launch.log"\nexit 1\n' "$work" >"$work/bin/dbus-launch"
 chmod +x "$work/bin/dbus-launch"
-unset DBUS_SESSION_BUS_ADDRESS
-export XDG_RUNTIME_DIR=$work/xdg PATH=$work/bin:$PATH
-# In a sanitizer build LeakSanitizer's tracer crashes on the thread that
-# reads the X connection at exit; the offscreen tests check for leaks.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+export PATH=$work/bin:$PATH
 cd "$work/prog"
-./maudio 2>"$work/stderr" &
-pid=$!
+start player ./maudio
 
 wid=$(find_window '^VornSound Player$') || fail "the player's window did not appear"
 wait_trace '^[0-9]+ draw 506 "butUpGStop" SRCCOPY$'
@@ -156,11 +152,10 @@ xdotool key alt+f
 sleep 0.2
 xdotool key x
 wait_trace '^[0-9]+ exit 0$'
-wait "$pid" || fail "the player ended with status $?"
-pid=
+finish player 0
 grep -q 'help "C:\\\\VORNSND.HLP" 2 0' "$trace" || fail "Exit did not close the help"
 for _ in $(seq 50); do xdotool search --name 'VORNSND.HLP' >/dev/null 2>&1 || break; sleep 0.1; done
 xdotool search --name 'VORNSND.HLP' >/dev/null 2>&1 && fail "the help viewer is still open"
 [ -e "$work/dbus-launch.log" ] && fail "a session bus was started through X11: dbus-launch $(cat "$work/dbus-launch.log")"
-[ -s "$work/stderr" ] && { echo "--- the player's standard error:"; cat "$work/stderr"; }
+[ -s "$work/logs/player.err" ] && { echo "--- the player's standard error:"; cat "$work/logs/player.err"; }
 echo "passed; screenshots in $out"

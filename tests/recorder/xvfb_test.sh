@@ -7,38 +7,37 @@
 #   xvfb_test.sh BIN_DIR ARTEFACT_DIR
 set -euo pipefail
 
-. "$(dirname "$0")/../gui/xlib.sh"
-
-if [ "${1:-}" != --inner ]; then
-  bin=$(cd "$1" && pwd); out=$2
-  need_tools xvfb-run xauth xdotool import
+if [ "${DESKTOP_INNER:-}" != 1 ]; then
+  bin=$(cd "$1" && pwd); shift
   [ -f "$bin/libwin16qt.so" ] || { echo "skipped: the Qt backend is not built"; exit 77; }
-  mkdir -p "$out"
-  rm -f "$out"/recorder-*.png
-  in_xvfb "$bin" "$out"
+  export DESKTOP_BIN=$bin
 fi
-bin=$2; out=$3
-new_work
-cp "$bin/recorder" "$bin/libwin16.so" "$bin/libwin16qt.so" "$work/prog/"
-
 fail() {
   echo "FAILED: $*"
   echo "--- trace (without ticks):"
   grep -v ' text 616 \| draw 620 ' "$trace" || true
   echo "--- the recorder's standard error:"
-  cat "$work/stderr" || true
+  cat "$work/logs/recorder.err" || true
   import -window root "$out/recorder-failure.png" || true
   exit 1
 }
+# X alone: no window manager, no bus, no sound server.
+DESKTOP_PARTS=x
+. "$(dirname "$0")/../desktop/session.sh"
+need_tools import
+desktop_session "$@"
+bin=$DESKTOP_BIN
+rm -f "$out"/recorder-*.png
+mkdir "$work/prog"
+trace=$work/trace.txt
+cp "$bin/recorder" "$bin/libwin16.so" "$bin/libwin16qt.so" "$work/prog/"
+
 shot() { import -window root "$out/recorder-$1.png"; }
 
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY WIN16_SCRIPT WIN16_BACKEND
-export WIN16_TRACE=$trace WIN16_RUNTIME_DIR=$work/run
+export WIN16_TRACE=$trace
 export SDL_AUDIODRIVER=pulseaudio PULSE_SERVER=unix:$work/no-server
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 cd "$work/prog"
-./recorder 2>"$work/stderr" &
-pid=$!
+start recorder ./recorder
 
 wid=$(find_window '^VornSound Recorder$') || fail "the recorder's window did not appear"
 wait_trace '^[0-9]+ draw 606 "butUpGStop" SRCCOPY$'
@@ -73,7 +72,6 @@ xdotool key alt+f
 sleep 0.2
 xdotool key x
 wait_trace '^[0-9]+ exit 0$'
-wait "$pid" || fail "the recorder ended with status $?"
-pid=
+finish recorder 0
 grep -q '^Channels=1' VREC.ini || fail "VREC.ini does not keep Mono: $(cat VREC.ini)"
 echo "passed; screenshots in $out"

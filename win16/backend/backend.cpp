@@ -9,6 +9,7 @@
 
 #include "backend/backend.h"
 #include "backend/deferred.h"
+#include "core/env.h"
 
 namespace win16::backend {
 
@@ -69,10 +70,24 @@ Backend& current()
     return *b;
 }
 
+// A desktop backend goes before the exit handlers: they destroy Qt's D-Bus
+// connection, which its media bridge still needs to leave the bus. A
+// headless one stays, so that the terminal's own exit handlers find it.
+namespace {
+void endDesktopBackend()
+{
+    auto& b = slot();
+    if (b && std::string(b->name()) != "headless" && std::string(b->name()) != "deferred")
+        b.reset();
+}
+}  // namespace
+
 void install(std::unique_ptr<Backend> backend)
 {
-    if (backend)
-        slot() = std::move(backend);
+    if (!backend)
+        return;
+    slot() = std::move(backend);
+    setBeforeExit(endDesktopBackend);
 }
 
 std::unique_ptr<Backend> select(const std::string& choice, const std::string& program,

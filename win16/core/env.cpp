@@ -61,10 +61,21 @@ RunSettings readRunSettings(const std::function<const char*(const char*)>& get)
     return s;
 }
 
+namespace {
+void (*g_beforeExit)() = nullptr;
+}
+
+void setBeforeExit(void (*step)())
+{
+    g_beforeExit = step;
+}
+
 void endProcess(int code)
 {
     Trace::instance().event("exit", std::to_string(code));
     Trace::instance().close();
+    if (g_beforeExit)
+        g_beforeExit();
     std::fflush(nullptr);
     std::exit(code);
 }

@@ -22,7 +22,13 @@ struct RunSettings {
 // `get` returns a variable's value or null.
 RunSettings readRunSettings(const std::function<const char*(const char*)>& get);
 
-// Ends the process: the trace line "exit CODE", then exit with CODE.
+// Ends the process: the trace line "exit CODE", the step below, then exit
+// with CODE.
 [[noreturn]] void endProcess(int code);
+
+// The one step endProcess takes before the process's exit handlers run:
+// what a higher module holds in libraries whose own globals those handlers
+// destroy (the desktop's D-Bus connection) is torn down while they stand.
+void setBeforeExit(void (*step)());
 
 }  // namespace win16

@@ -1,0 +1,178 @@
+# A private desktop session for the tests that start the real programs;
+# sourced, not run. It gives a test, each part on request:
+#   - a session bus of its own (dbus-run-session),
+#   - an X server (Xvfb) with a real window manager (openbox),
+#   - a sound server (PulseAudio with the null sink "nul"),
+#   - its own HOME, XDG runtime, data, config and cache folders,
+# and runs the programs so that every one is waited for and its exit status
+# checked: a signal, a sanitizer's report or "Segmentation fault" in its
+# output fails the test as a wrong status does.
+#
+# A test sets, before `desktop_session "$@"`:
+#   DESKTOP_PARTS  words among: bus x wm sound (default: all four); without
+#                  x the programs run on Qt's offscreen platform
+# and defines `fail MESSAGE` if it wants more said on failure. After the
+# call $work is a scratch folder removed at the end, $out the artefacts.
+#
+#   session.sh's caller: TEST.sh ARTEFACT_DIR [ARGS...]
+
+DESKTOP_PARTS=${DESKTOP_PARTS:-bus x wm sound}
+
+desktop_has() { case " $DESKTOP_PARTS " in *" $1 "*) return 0 ;; esac; return 1; }
+
+# need_tools and find_window, shared with the tests on a bare X server
+. "$(dirname "${BASH_SOURCE[0]}")/../gui/xlib.sh"
+
+if ! declare -F fail >/dev/null; then
+  fail() { echo "FAILED: $*"; exit 1; }
+fi
+
+# desktop_session "$@": from the test's own start, runs the test again
+# inside the session's bus and X server; inside, starts the window manager
+# and the sound server and returns. $1 is the artefact folder.
+desktop_session() {
+  if [ "${DESKTOP_INNER:-}" != 1 ]; then
+    local tools=()
+    desktop_has bus && tools+=(dbus-run-session)
+    desktop_has x && tools+=(xvfb-run xauth xdotool)
+    desktop_has wm && tools+=(openbox)
+    desktop_has sound && tools+=(pulseaudio pactl)
+    need_tools "${tools[@]}"
+    export DESKTOP_INNER=1
+    # The programs that launchers leave behind end as children of reap.py,
+    # which notes each one's status in $DESKTOP_REAPED.
+    DESKTOP_REAPED=$(mktemp)
+    export DESKTOP_REAPED
+    local cmd=(python3 "$(dirname "${BASH_SOURCE[0]}")/reap.py" "$DESKTOP_REAPED" "$BASH" "$0" "$@")
+    desktop_has x && cmd=(xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "${cmd[@]}")
+    if desktop_has bus; then
+      cmd=(dbus-run-session -- "${cmd[@]}")
+    else
+      unset DBUS_SESSION_BUS_ADDRESS
+    fi
+    # No outer display, sound server or bus reaches the session.
+    unset DISPLAY WAYLAND_DISPLAY PULSE_SERVER
+    desktop_has x || export QT_QPA_PLATFORM=offscreen
+    desktop_has x && unset QT_QPA_PLATFORM
+    # dbus-daemon's note that it cannot raise its descriptor limit says
+    # nothing about the test.
+    exec "${cmd[@]}" 2> >(grep -v 'Failed to set fd limit' >&2)
+  fi
+  out=$1
+  mkdir -p "$out"
+  work=$(mktemp -d)
+  desktop_pids=()
+  trap desktop_end EXIT
+  mkdir -p "$work/home" "$work/data" "$work/config" "$work/cache" "$work/logs"
+  mkdir -m 700 "$work/xdg"
+  export HOME=$work/home XDG_RUNTIME_DIR=$work/xdg XDG_DATA_HOME=$work/data
+  export XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache
+  unset WIN16_SCRIPT WIN16_BACKEND WIN16_TRACE WIN16_RUNTIME_DIR
+  # Services the bus starts on demand (gvfs for gio) get the session's own
+  # folders and display, not those of the user running the tests; gvfs
+  # mounts no FUSE folder in the runtime folder, which would outlive it.
+  export GVFS_DISABLE_FUSE=1
+  if desktop_has bus; then
+    dbus-update-activation-environment HOME XDG_RUNTIME_DIR XDG_DATA_HOME XDG_CONFIG_HOME \
+      XDG_CACHE_HOME GVFS_DISABLE_FUSE ${DISPLAY:+DISPLAY} ${XAUTHORITY:+XAUTHORITY} ||
+      fail "the session bus does not take the session's environment"
+  fi
+  if desktop_has wm; then
+    openbox --sm-disable >"$work/logs/openbox" 2>&1 &
+    desktop_wm=$!
+    for _ in $(seq 50); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+      sleep 0.1
+    done
+    xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start: $(cat "$work/logs/openbox")"
+  fi
+  if desktop_has sound; then
+    pulseaudio --daemonize=no --exit-idle-time=-1 -n --load="module-null-sink sink_name=nul" \
+      --load="module-native-protocol-unix" >"$work/logs/pulseaudio" 2>&1 &
+    desktop_pulse=$!
+    for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+    pactl info >/dev/null 2>&1 || fail "the sound server did not start: $(cat "$work/logs/pulseaudio")"
+    pactl set-default-sink nul
+  fi
+}
+
+desktop_end() {
+  local p
+  for p in "${desktop_pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  # What a launcher left running is ended too, or the reaper waits for it.
+  for p in $(pgrep -P "$PPID" 2>/dev/null); do [ "$p" != $$ ] && kill "$p" 2>/dev/null; done
+  rm -f "$DESKTOP_REAPED"
+  [ -n "${desktop_pulse:-}" ] && kill "$desktop_pulse" 2>/dev/null
+  [ -n "${desktop_wm:-}" ] && kill "$desktop_wm" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+
+# What in a program's output means it did not end cleanly, whatever its status.
+desktop_bad_output() {
+  grep -E -m1 'Segmentation fault|ERROR: (Address|Leak|Thread|Memory)Sanitizer|LeakSanitizer has encountered|runtime error: |AddressSanitizer:DEADLYSIGNAL' "$1"
+}
+
+# start NAME CMD...: runs CMD in the background, its standard output and
+# error in $work/logs/NAME.out and NAME.err, its pid in $pid_NAME.
+start() {
+  local name=$1; shift
+  "$@" >"$work/logs/$name.out" 2>"$work/logs/$name.err" &
+  desktop_pids+=($!)
+  eval "pid_$name=$!"
+}
+
+# finish NAME STATUS: waits for the program started as NAME (60 s at most)
+# and fails unless it ended with STATUS and a clean output.
+finish() {
+  local name=$1 want=$2 pidvar="pid_$1" status=0
+  local p=${!pidvar}
+  for _ in $(seq 600); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$p" 2>/dev/null; then
+    kill "$p"
+    fail "$name did not end within 60 s"
+  fi
+  wait "$p" || status=$?
+  local bad
+  bad=$(desktop_bad_output "$work/logs/$name.err" || desktop_bad_output "$work/logs/$name.out") || true
+  if [ "$status" -ne "$want" ] || [ -n "$bad" ]; then
+    echo "--- $name's standard error:"
+    tail -40 "$work/logs/$name.err"
+    [ "$status" -gt 128 ] && fail "$name ended by signal $((status - 128)) (status $status), not with status $want"
+    [ -n "$bad" ] && fail "$name (status $status): $bad"
+    fail "$name ended with status $status, not $want"
+  fi
+}
+
+# run NAME STATUS CMD...: start and finish in one.
+run() {
+  local name=$1 want=$2; shift 2
+  start "$name" "$@"
+  finish "$name" "$want"
+}
+
+# reaped NAME STATUS: a program of that name that a launcher started has
+# ended (within 20 s), and each one of that name with STATUS
+reaped() {
+  local lines
+  for _ in $(seq 200); do
+    lines=$(grep -E "^$1 [0-9]+ " "$DESKTOP_REAPED" || true)
+    [ -n "$lines" ] && break
+    sleep 0.1
+  done
+  [ -n "$lines" ] || fail "no $1 started by a launcher has ended"
+  echo "$lines" | awk -v want="$2" '$3 != want { bad = 1 } END { exit bad }' ||
+    fail "$1 started by a launcher ended so (name, pid, status): $lines"
+}
+
+# lines_of FILE: how many lines FILE has now, to look after them
+lines_of() { wc -l <"$1" 2>/dev/null || echo 0; }
+# wait_after FILE LINE REGEX [SECONDS]: a line after line LINE of FILE
+# matches REGEX (case aside) within SECONDS (15)
+wait_after() {
+  for _ in $(seq $((${4:-15} * 10))); do
+    tail -n +$(($2 + 1)) "$1" 2>/dev/null | grep -Eiq "$3" && return 0
+    sleep 0.1
+  done
+  fail "no line matching $3 in $(basename "$1") after line $2"
+}
