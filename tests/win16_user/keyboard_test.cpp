@@ -97,12 +97,14 @@ Outcome runKeys(KeysScene& s)
 }
 
 // "Tab", "S-Tab", "Down", "A-Down", "Enter", "Esc", "Home", "End", "Up",
-// "Right": keys; "A-x": Alt and a letter; "x": a letter typed.
+// "Right", "Left", "PgUp", "PgDn": keys; "A-x": Alt and a letter; "x": a
+// letter typed; "Space": a blank typed.
 std::vector<E> keys(const std::string& text)
 {
     static const std::pair<const char*, be::Key> named[] = {
         {"Tab", be::Key::Tab},   {"Down", be::Key::Down}, {"Up", be::Key::Up},     {"Enter", be::Key::Enter},
         {"Esc", be::Key::Escape}, {"Home", be::Key::Home}, {"End", be::Key::End}, {"Right", be::Key::Right},
+        {"Left", be::Key::Left}, {"PgUp", be::Key::PageUp}, {"PgDn", be::Key::PageDown},
     };
     std::vector<E> out;
     std::istringstream in(text);
@@ -116,7 +118,7 @@ std::vector<E> keys(const std::string& text)
             k = k.substr(2);
         }
         e.type = E::Char;
-        e.ch = k[0];
+        e.ch = k == "Space" ? ' ' : k[0];
         for (auto [name, key] : named) {
             if (k == name) {
                 e.type = E::KeyPress;
@@ -221,6 +223,100 @@ TEST(DialogKeys, AltLetterOpensTheMenuAndItsLettersChooseItems)
         SCOPED_TRACE(c.keys);
         EXPECT_EQ(o.commands, c.commands);
         EXPECT_EQ(o.edit, c.edit);
+    }
+}
+
+// The "PLAYER" window: what its keys did, as commands and scroll codes.
+struct PlayerScene {
+    std::vector<E> input;
+    int focus = 0;               // the control given the focus first, 0: none
+    std::vector<int> disabled;   // controls disabled first
+    bool busy = false;           // answer to message 2024; Play sets it, Stop clears it
+    std::string did;             // "cID " per WM_COMMAND, "sCODE " per WM_HSCROLL, "m" per WM_INITMENU
+    std::string edit;
+};
+PlayerScene* gPlayer = nullptr;
+
+BOOL CALLBACK playerProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
+{
+    PlayerScene& s = *gPlayer;
+    switch (m) {
+    case WM_INITDIALOG:
+        for (int id : s.disabled)
+            EnableWindow(GetDlgItem(h, id), FALSE);
+        if (s.focus)
+            SetFocus(GetDlgItem(h, s.focus));
+        queue(s.input, h);
+        SetTimer(h, 1, 10, nullptr);
+        return FALSE;
+    case 2024:
+        *reinterpret_cast<uintptr_t*>(lp) = s.busy ? 1 : 0;
+        return FALSE;
+    case WM_INITMENU:
+        s.did += "m";
+        return FALSE;
+    case WM_COMMAND:
+        if (wp == 600)
+            return FALSE;  // the edit field's notifications
+        s.did += "c" + std::to_string(wp) + " ";
+        if (wp == 501 || wp == 506)
+            s.busy = wp == 501;
+        return FALSE;
+    case WM_HSCROLL:
+        if (GetDlgCtrlID(static_cast<HWND>(HIWORD(lp))) == 520)
+            s.did += "s" + std::to_string(wp) + " ";
+        return FALSE;
+    case WM_TIMER: {
+        char buf[64];
+        GetDlgItemText(h, 600, buf, sizeof buf);
+        s.edit = buf;
+        KillTimer(h, 1);
+        EndDialog(h, 0);
+        return FALSE;
+    }
+    }
+    return FALSE;
+}
+
+TEST(WindowKeys, TheProgramsTableAndTheBarUnderTheFocusControlsOwnKeys)
+{
+    struct Case {
+        const char* keys;
+        int focus;
+        std::vector<int> disabled;
+        const char* did;
+        const char* edit;
+    };
+    const Case cases[] = {
+        // Two entries of one key switch with the window's busy answer.
+        {"Space Space Space", 0, {}, "c501 c506 c501 ", ""},
+        // An entry whose control is disabled is passed over; none left: nothing.
+        {"Space Space", 0, {506}, "c501 c501 ", ""},
+        {"Space", 0, {501, 506}, "", ""},
+        // A menu command comes as the menu would give it; a greyed one not at all.
+        {"r R h", 0, {}, "mc1020 mc1020 ", ""},
+        // Without a focus the arrows and pages are the scroll bar's keys.
+        {"Right PgDn Left PgUp Home End", 0, {}, "s1 s3 s0 s2 s6 s7 ", ""},
+        {"Right PgDn", 0, {520}, "", ""},
+        // A button with the focus takes Space and the arrows first.
+        {"Space Space", 501, {}, "c501 c501 ", ""},
+        {"Right Space", 501, {}, "c506 ", ""},
+        {"r", 501, {}, "mc1020 ", ""},
+        // An edit field with the focus takes them all.
+        {"Space r Right", 600, {}, "", " r"},
+    };
+    for (const Case& c : cases) {
+        Session run_;
+        PlayerScene s;
+        s.input = keys(c.keys);
+        s.focus = c.focus;
+        s.disabled = c.disabled;
+        gPlayer = &s;
+        DialogBox(program(), "PLAYER", 0, asProc(playerProc));
+        gPlayer = nullptr;
+        SCOPED_TRACE(std::string(c.keys) + " with the focus on " + std::to_string(c.focus));
+        EXPECT_EQ(s.did, c.did);
+        EXPECT_EQ(s.edit, c.edit);
     }
 }
 

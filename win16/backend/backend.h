@@ -92,7 +92,7 @@ struct FileDialogInfo {
 };
 
 // Keys the core understands; characters come as Char events.
-enum class Key { Enter, Escape, Tab, Backspace, Delete, Left, Right, Home, End, Up, Down };
+enum class Key { Enter, Escape, Tab, Backspace, Delete, Left, Right, Home, End, Up, Down, PageUp, PageDown };
 
 struct InputEvent {
     enum Type {

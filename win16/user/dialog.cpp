@@ -10,6 +10,7 @@
 #include "backend/backend.h"
 #include "core/trace.h"
 #include "kernel/module.h"
+#include "user/accel.h"
 #include "user/controls.h"
 #include "user/input.h"
 #include "user/menu.h"
@@ -245,16 +246,28 @@ bool dialogKey(HWND dlg, const MSG& msg)
     if (f && f->parent != dlg)
         f = nullptr;
     const char ch = static_cast<char>(msg.wParam);
+    // Keys the focus has no use for are the window's own (windowKey): all
+    // keys while no control has the focus, and those a button does not take.
+    const bool windowKeys = !f || isPushLike(*f);
     if (m == WM_SYSCHAR) {
-        // Alt and a letter: a control's mnemonic, else the menu bar's.
-        if (!mnemonic(*d, ch))
+        // Alt and a letter: a control's mnemonic, else the window's key,
+        // else the menu bar's.
+        if (!mnemonic(*d, ch) && !(windowKeys && windowKey(dlg, msg)))
             openMenuByKey(dlg, ch);
         return true;
     }
-    if (m == WM_CHAR)  // a letter is a mnemonic where the focus takes no text
-        return f && isPushLike(*f) && mnemonic(*d, ch);
+    if (m == WM_CHAR) {
+        if (!windowKeys)
+            return false;  // the control takes the text
+        if (f && ch == ' ') {  // Space presses the button that has the focus
+            pressButton(f->hwnd);
+            return true;
+        }
+        // a letter is a mnemonic where the focus takes no text
+        return (f && mnemonic(*d, ch)) || windowKey(dlg, msg);
+    }
     if (m == WM_SYSKEYDOWN)
-        return false;
+        return windowKeys && windowKey(dlg, msg);
     // The list of a dropped combo box keeps its own keys.
     if (f && f->kind == Kind::ComboBox && f->dropped &&
         (msg.wParam == 0x0D || msg.wParam == 0x1B || msg.wParam == 0x26 || msg.wParam == 0x28 ||
@@ -286,9 +299,9 @@ bool dialogKey(HWND dlg, const MSG& msg)
             moveInGroup(*d, *f, msg.wParam == 0x25 || msg.wParam == 0x26);
             return true;
         }
-        return false;
+        break;
     }
-    return false;
+    return windowKeys && windowKey(dlg, msg);
 }
 
 LRESULT defDlgProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)

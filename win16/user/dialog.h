@@ -23,7 +23,8 @@ HWND createDialog(HINSTANCE inst, const res::Dialog& tmpl, const std::string& te
 
 
 // The dialog manager's own keys: Enter, Escape, Tab and Shift+Tab, the
-// arrows in a group of buttons, mnemonics, and Alt+letter on the menu bar.
+// arrows in a group of buttons, Space on a button, mnemonics, Alt+letter on
+// the menu bar; then the keys the window's program gives it (user/accel.h).
 bool dialogKey(HWND dlg, const MSG& msg);
 
 LRESULT defDlgProc(HWND h, UINT msg, WPARAM wp, LPARAM lp);

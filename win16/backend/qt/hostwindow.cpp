@@ -325,7 +325,7 @@ void ClientView::keyPressEvent(QKeyEvent* e)
         {Qt::Key_Tab, Key::Tab},      {Qt::Key_Backtab, Key::Tab},   {Qt::Key_Backspace, Key::Backspace},
         {Qt::Key_Delete, Key::Delete}, {Qt::Key_Left, Key::Left},    {Qt::Key_Right, Key::Right},
         {Qt::Key_Home, Key::Home},    {Qt::Key_End, Key::End},       {Qt::Key_Up, Key::Up},
-        {Qt::Key_Down, Key::Down},
+        {Qt::Key_Down, Key::Down},    {Qt::Key_PageUp, Key::PageUp}, {Qt::Key_PageDown, Key::PageDown},
     };
     InputEvent ev;
     ev.hwnd = hwnd_;
