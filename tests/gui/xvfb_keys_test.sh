@@ -2,7 +2,8 @@
 # The player by keyboard alone on a real X server with a window manager:
 # the file opened through the menu keys, then the window's own keys, typed
 # with xdotool: the arrows and pages move the bar, r switches Repeat, Space
-# plays and Space stops; File > Exit by its keys ends the run.
+# plays and Space stops; a driver's settings typed over; File > Exit by its
+# keys ends the run.
 #
 #   xvfb_keys_test.sh BIN_DIR ARTEFACT_DIR
 set -euo pipefail
@@ -87,6 +88,35 @@ before=$(grep -c ' pos 520 ' "$trace")
 xdotool key Prior
 for _ in $(seq 50); do [ "$(grep -c ' pos 520 ' "$trace")" -gt "$before" ] && break; sleep 0.1; done
 [ "$(grep -c ' pos 520 ' "$trace")" -gt "$before" ] || fail "Page Up after the stop did not move the bar"
+
+# The driver's Configure dialog: Alt+B selects the buffer field, so that
+# what is typed replaces what it held (200 by default); a value refused
+# comes back selected after its box, and the next one typed replaces it.
+xdotool key alt+a
+sleep 0.3
+xdotool key m
+sleep 0.3
+xdotool key c
+wait_trace '^[0-9]+ window [0-9]+ "Standard MPEG driver" "CONFIG"$'
+cfg=$(find_window '^Standard MPEG driver$') || fail "the Configure dialog did not appear"
+wait_focus "$cfg" "the Configure dialog"
+xdotool key alt+b
+xdotool type --delay 20 7000
+xdotool key Return
+wait_trace '^[0-9]+ box "Driver settings" "The buffer length must be'
+sleep 0.5
+import -window root "$out/refused.png"
+xdotool key Return
+wait_trace '^[0-9]+ box-end 1$'
+wait_focus "$cfg" "the Configure dialog after its box"
+sleep 0.3
+import -window "$cfg" "$out/selected-again.png"
+xdotool type --delay 20 500
+xdotool key Return
+wait_trace '^[0-9]+ freelib "C:\\\\MSND_MP2.DLL"$'
+[ "$(grep -c '^[0-9]* box "Driver settings"' "$trace")" -eq 1 ] || fail "500 typed after the refusal was refused too"
+grep -qx 'BufferMs=500' "$work/prog/MSND_MP2.INI" || fail "the buffer saved is not 500: $(grep BufferMs "$work/prog/MSND_MP2.INI")"
+wait_focus "$wid" "the player window after the Configure dialog"
 
 xdotool key alt+f
 sleep 0.3

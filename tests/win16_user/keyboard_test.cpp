@@ -31,6 +31,9 @@ struct Outcome {
 struct KeysScene {
     int focusFirst = 101;
     std::vector<E> input;
+    std::string editText;         // edit 102 at the start
+    std::vector<E> afterRefusal;  // when set, OK is refused with a box (the script answers it)
+    bool boxOpen = false;
     Outcome out;
     HWND dlg = 0;
     std::vector<uint32_t> (*picture)(HWND) = nullptr;
@@ -56,12 +59,15 @@ BOOL CALLBACK keysProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
             SendDlgItemMessage(h, 101, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
         SendDlgItemMessage(h, 101, CB_SETCURSEL, 0, 0);
         CheckRadioButton(h, 201, 203, 201);
+        SetDlgItemText(h, 102, s.editText.c_str());
         SetFocus(GetDlgItem(h, s.focusFirst));
         queue(s.input, h);
         SetTimer(h, 1, 10, nullptr);
         return FALSE;
     }
     case WM_TIMER: {
+        if (s.boxOpen)
+            return FALSE;
         Outcome& o = s.out;
         o.focus = GetDlgCtrlID(GetFocus());
         for (int id = 201; id <= 203; ++id)
@@ -82,14 +88,21 @@ BOOL CALLBACK keysProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
     case WM_COMMAND:
         if (HIWORD(lp) == BN_CLICKED)  // buttons and menus, not CBN_SELCHANGE
             s.out.commands += std::to_string(wp) + " ";
+        if (wp == IDOK && !s.afterRefusal.empty()) {
+            s.boxOpen = true;
+            MessageBox(h, "Not that.", "Keys", MB_OK | MB_ICONEXCLAMATION);
+            s.boxOpen = false;
+            queue(s.afterRefusal, h);
+            s.afterRefusal.clear();
+        }
         return FALSE;
     }
     return FALSE;
 }
 
-Outcome runKeys(KeysScene& s)
+Outcome runKeys(KeysScene& s, const std::string& script = "")
 {
-    Session run_;
+    Session run_(script);
     gKeys = &s;
     DialogBox(program(), "KEYS", 0, asProc(keysProc));
     gKeys = nullptr;
@@ -97,7 +110,7 @@ Outcome runKeys(KeysScene& s)
 }
 
 // "Tab", "S-Tab", "Down", "A-Down", "Enter", "Esc", "Home", "End", "Up",
-// "Right", "Left", "PgUp", "PgDn": keys; "A-x": Alt and a letter; "x": a
+// "Right", "Left", "PgUp", "PgDn", "Bksp", "Del": keys; "A-x": Alt and a letter; "x": a
 // letter typed; "Space": a blank typed.
 std::vector<E> keys(const std::string& text)
 {
@@ -105,6 +118,7 @@ std::vector<E> keys(const std::string& text)
         {"Tab", be::Key::Tab},   {"Down", be::Key::Down}, {"Up", be::Key::Up},     {"Enter", be::Key::Enter},
         {"Esc", be::Key::Escape}, {"Home", be::Key::Home}, {"End", be::Key::End}, {"Right", be::Key::Right},
         {"Left", be::Key::Left}, {"PgUp", be::Key::PageUp}, {"PgDn", be::Key::PageDown},
+        {"Bksp", be::Key::Backspace}, {"Del", be::Key::Delete},
     };
     std::vector<E> out;
     std::istringstream in(text);
@@ -199,6 +213,46 @@ TEST(DialogKeys, LettersGoToTheControlThatHasTheFocusWhenTheyAreTaken)
     EXPECT_EQ(o.focus, 102);
     EXPECT_EQ(o.edit, "ok");
     EXPECT_EQ(o.commands, "");
+}
+
+TEST(DialogKeys, AnEditFieldReachedByKeysIsSelectedAndTypedOver)
+{
+    struct Case {
+        const char* keys;
+        int focus;
+        const char* edit;
+    };
+    const Case cases[] = {
+        {"Tab 5 0 0", 101, "500"},           // Tab selects the whole text
+        {"A-w 5 0 0", IDOK, "500"},          // so does the label's mnemonic
+        {"Tab Bksp", 101, ""},               // Backspace takes the selection
+        {"Tab Del", 101, ""},
+        {"Tab End 5", 101, "2005"},          // a move ends the selection
+        {"Tab End S-Left S-Left x", 101, "2x"},  // Shift and an arrow select
+        {"Tab Home S-Right Right x", 101, "20x0"},
+        {"5", 102, "2005"},                  // focus given by the program: no selection
+    };
+    for (const Case& c : cases) {
+        KeysScene s;
+        s.focusFirst = c.focus;
+        s.editText = "200";
+        s.input = keys(c.keys);
+        Outcome o = runKeys(s);
+        SCOPED_TRACE(c.keys);
+        EXPECT_EQ(o.edit, c.edit);
+    }
+}
+
+TEST(DialogKeys, AfterARefusalBoxTheFieldComesBackSelected)
+{
+    KeysScene s;
+    s.editText = "200";
+    s.input = keys("Tab End 0 Enter");  // "2000", refused
+    s.afterRefusal = keys("5 0 0");
+    Outcome o = runKeys(s, "box 1\n");
+    EXPECT_EQ(o.focus, 102);
+    EXPECT_EQ(o.edit, "500");
+    EXPECT_EQ(o.commands, "1 ");
 }
 
 TEST(DialogKeys, AltLetterOpensTheMenuAndItsLettersChooseItems)

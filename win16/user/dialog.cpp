@@ -102,7 +102,7 @@ bool mnemonic(Window& dlg, char letter)
             if ((c->style & SS_NOPREFIX) && c->kind == Kind::Static)
                 continue;
             if (HWND next = focusableAfter(dlg, i))
-                setFocusWindow(next);
+                focusControl(next);
             return true;
         }
         if (c->kind != Kind::Button)
@@ -229,6 +229,14 @@ HWND createDialog(HINSTANCE inst, const res::Dialog& t, const std::string& templ
     return h;
 }
 
+void focusControl(HWND c)
+{
+    setFocusWindow(c);
+    Window* w = getWindow(c);
+    if (w && w->kind == Kind::Edit)
+        sendMessage(c, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF));
+}
+
 bool dialogKey(HWND dlg, const MSG& msg)
 {
     const UINT m = msg.message;
@@ -289,7 +297,7 @@ bool dialogKey(HWND dlg, const MSG& msg)
         return true;
     case 0x09:  // Tab, Shift+Tab: the next or previous tab stop
         if (HWND next = nextTabStop(*d, focusWindow(), shiftHeld()))
-            setFocusWindow(next);
+            focusControl(next);
         return true;
     case 0x25:
     case 0x26:
@@ -363,7 +371,7 @@ void initDialog(HWND h)
     HWND first = firstFocusable(*w);
     if (sendMessage(h, WM_INITDIALOG, first, 0)) {
         if ((w = getWindow(h)) != nullptr && (first = firstFocusable(*w)) != 0)
-            setFocusWindow(first);
+            focusControl(first);
     }
 }
 
