@@ -91,6 +91,25 @@ bool windowBusy(HWND h)
     return slot != 0;
 }
 
+bool commandOffered(HWND h, uint16_t cmd)
+{
+    Window* dlg = getWindow(h);
+    const res::Accelerators* table = dlg ? tableOf(*dlg) : nullptr;
+    if (!table)
+        return true;
+    for (uint16_t i = 0; i < table->count; ++i) {
+        const res::Accel& a = table->items[i];
+        if (a.cmd != cmd)
+            continue;
+        for (uint16_t j = 0; j < table->count; ++j) {
+            const res::Accel& b = table->items[j];
+            if (j != i && b.key == a.key && b.flags == a.flags && b.cmd != cmd)
+                return windowBusy(h) == (j < i);
+        }
+    }
+    return true;
+}
+
 bool windowKey(HWND h, const MSG& msg)
 {
     Window* dlg = getWindow(h);

@@ -12,6 +12,11 @@ namespace win16::user {
 // command, or as a key of its scroll bar; false when it is neither.
 bool windowKey(HWND dlg, const MSG& msg);
 
+// Whether the window offers the command `cmd` now, as its keys tell: of a
+// pair of entries of one key, the first only while it is idle, the second
+// only while it is busy; any other command always.
+bool commandOffered(HWND dlg, uint16_t cmd);
+
 // Whether the window says it is busy: its answer to the busy query (message
 // 2024, a nonzero slot while a sound plays or its stop is pending).
 bool windowBusy(HWND h);

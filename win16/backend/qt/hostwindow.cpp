@@ -1,5 +1,7 @@
 #include "backend/qt/hostwindow.h"
 
+#include "backend/qt/accessible.h"
+
 #include <QCloseEvent>
 #include <QBackingStore>
 #include <QDragEnterEvent>
@@ -19,6 +21,8 @@
 #include <cstring>
 
 #include <windows.h>
+
+#include "backend/qt/accessible.h"
 
 namespace win16::qt {
 
@@ -51,6 +55,57 @@ ClientView::ClientView(uint16_t hwnd, Sink sink, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);  // the image covers every pixel
     setAcceptDrops(true);
+    installClientAccessibility();
+}
+
+ClientView::~ClientView()
+{
+    for (QAccessible::Id id : controlIds_)
+        if (id)
+            QAccessible::deleteAccessibleInterface(id);
+}
+
+void ClientView::describe(const backend::WindowWords& words)
+{
+    std::vector<backend::ControlWords> before = std::move(controls_);
+    controls_ = words.controls;
+    announceChanges(*this, before);
+}
+
+QRect ClientView::controlOnScreen(int index) const
+{
+    if (index < 0 || index >= int(controls_.size()))
+        return {};
+    const backend::ControlWords& c = controls_[size_t(index)];
+    QRect r = toWidget(QRect(c.left, c.top, c.right - c.left, c.bottom - c.top));
+    return r.translated(mapToGlobal(QPoint(0, 0)));
+}
+
+QAccessibleInterface* ClientView::controlInterface(int index) const
+{
+    if (index < 0 || index >= int(controls_.size()))
+        return nullptr;
+    if (controlIds_.size() <= size_t(index))
+        controlIds_.resize(size_t(index) + 1, 0);
+    QAccessible::Id& id = controlIds_[size_t(index)];
+    if (!id)
+        id = QAccessible::registerAccessibleInterface(newControlInterface(const_cast<ClientView*>(this), index));
+    return QAccessible::accessibleInterface(id);
+}
+
+void ClientView::clickControl(int index)
+{
+    if (index < 0 || index >= int(controls_.size()))
+        return;
+    const backend::ControlWords& c = controls_[size_t(index)];
+    InputEvent ev;
+    ev.hwnd = hwnd_;
+    ev.x = (c.left + c.right) / 2;
+    ev.y = (c.top + c.bottom) / 2;
+    for (InputEvent::Type t : {InputEvent::MouseDown, InputEvent::MouseUp}) {
+        ev.type = t;
+        sink_(ev);
+    }
 }
 
 bool ClientView::updateScale()
