@@ -3,6 +3,8 @@
   a11y_check.py closed   the tree of the window before a file is open
   a11y_check.py open     with a file open: Play pressed and Stop pressed
                          through their actions, the read-out followed
+  a11y_check.py dialog   the driver's Configure dialog: its fields named by
+                         their labels, the buffer field's text, Cancel pressed
 
 Ends with status 1 and the reason on a failure."""
 import sys
@@ -50,9 +52,39 @@ def available(acc):
     return acc.getState().contains(pyatspi.STATE_SENSITIVE)
 
 
+def dialog_frame():
+    desk = pyatspi.Registry.getDesktop(0)
+    for app in desk:
+        if app is not None and app.name == "maudio":
+            for w in app:
+                if w.name == "Standard MPEG driver":
+                    return w
+    return None
+
+
+def check_dialog():
+    wait(lambda: dialog_frame() is not None and controls(dialog_frame()), "the Configure dialog's controls")
+    kids = controls(dialog_frame())
+    shape = [(k.getRoleName(), k.name) for k in kids]
+    want = [("panel", "Output"), ("label", "Device:"), ("combo box", "Device"), ("label", "WAV file:"),
+            ("text", "WAV file"), ("label", "Buffer ms:"), ("text", "Buffer ms")]
+    if shape[:len(want)] != want:
+        fail("the dialog's controls are %r" % shape)
+    buttons = {k.name: k for k in kids if k.getRoleName() == "push button"}
+    if set(buttons) != {"OK", "Cancel"}:
+        fail("the dialog's buttons are %r" % shape)
+    buffer = kids[6].queryText()
+    if buffer.getText(0, -1) != "200":
+        fail("the buffer field reads %r" % buffer.getText(0, -1))
+    buttons["Cancel"].queryAction().doAction(0)
+    wait(lambda: dialog_frame() is None, "Cancel through its action to close the dialog")
+
+
 def main():
     phase = sys.argv[1]
-    found = {}
+    if phase == "dialog":
+        check_dialog()
+        return
     wait(lambda: player_frame() is not None, "the player's frame on the accessibility bus")
     frame = player_frame()
     wait(lambda: len(controls(frame)) == 4, "the four controls of the window")

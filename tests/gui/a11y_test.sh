@@ -2,7 +2,8 @@
 # The player window read by a screen reader: a private session bus with
 # its own accessibility bus, on Xvfb with a window manager; the tree the
 # window shows over AT-SPI, Play and Stop pressed through their actions,
-# the read-out and the bar followed (a11y_check.py).
+# the read-out and the bar followed, a dialog's fields read and its Cancel
+# pressed (a11y_check.py).
 #
 #   a11y_test.sh BIN_DIR ARTEFACT_DIR
 set -euo pipefail
@@ -72,6 +73,16 @@ wait_trace '^[0-9]+ title [0-9]+ "VornSound Player: DEMO.MP2"$'
 "$py" "$here/a11y_check.py" open || fail "the window with a file open"
 grep -Eq '^[0-9]+ draw 506 "butUpStop" SRCCOPY$' "$trace" || fail "Play through its action did not play"
 import -window "$wid" "$out/after-stop.png" || true
+
+wait_focus "$wid" "the player window"
+xdotool key alt+a
+sleep 0.3
+xdotool key m
+sleep 0.3
+xdotool key c
+wait_trace '^[0-9]+ window [0-9]+ "Standard MPEG driver" "CONFIG"$'
+"$py" "$here/a11y_check.py" dialog || fail "the Configure dialog"
+wait_trace '^[0-9]+ freelib "C:\\\\MSND_MP2.DLL"$'
 
 wait_focus "$wid" "the player window"
 xdotool key alt+f

@@ -75,6 +75,7 @@ struct ControlWords {
     bool checked = false;
     int left = 0, top = 0, right = 0, bottom = 0;  // client pixels
     int min = 0, max = 0, pos = 0;                 // Slider
+    int caret = 0, selStart = 0, selEnd = 0;       // Edit: caret and selection, in characters
 };
 
 struct WindowWords {

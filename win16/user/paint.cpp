@@ -230,6 +230,11 @@ backend::ControlWords controlWords(const Window& c, const std::string& label)
         cw.role = C::Edit;
         cw.name = label;
         cw.value = (c.style & ES_PASSWORD) ? std::string(c.text.size(), '*') : c.text;
+        cw.caret = cw.selStart = cw.selEnd = std::clamp(c.caret, 0, static_cast<int>(c.text.size()));
+        if (c.selAnchor >= 0) {
+            cw.selStart = std::min(c.selAnchor, cw.caret);
+            cw.selEnd = std::max(c.selAnchor, cw.caret);
+        }
         break;
     case Kind::ComboBox: {
         cw.role = C::ComboBox;

@@ -1,5 +1,7 @@
 #include "backend/qt/accessible.h"
 
+#include <algorithm>
+
 #include "backend/qt/hostwindow.h"
 
 namespace win16::qt {
@@ -32,7 +34,8 @@ bool pressable(ControlWords::Role r)
 // every question, so that it always tells the latest description.
 class ControlAccessible : public QAccessibleInterface,
                           public QAccessibleActionInterface,
-                          public QAccessibleValueInterface {
+                          public QAccessibleValueInterface,
+                          public QAccessibleTextInterface {
 public:
     ControlAccessible(ClientView* view, int index) : view_(view), index_(index) {}
 
@@ -87,7 +90,44 @@ public:
             return static_cast<QAccessibleActionInterface*>(this);
         if (t == QAccessible::ValueInterface && w && w->role == ControlWords::Slider)
             return static_cast<QAccessibleValueInterface*>(this);
+        if (t == QAccessible::TextInterface && w && w->role == ControlWords::Edit)
+            return static_cast<QAccessibleTextInterface*>(this);
         return nullptr;
+    }
+
+    // An edit field's text, caret and selection, read only: typing is the
+    // keyboard's.
+    QString text(int start, int end) const override
+    {
+        const QString all = text(QAccessible::Value);
+        if (end < 0 || end > all.size())
+            end = int(all.size());
+        start = std::clamp(start, 0, end);
+        return all.mid(start, end - start);
+    }
+    int characterCount() const override { return int(text(QAccessible::Value).size()); }
+    int cursorPosition() const override { return words() ? words()->caret : 0; }
+    void setCursorPosition(int) override {}
+    int selectionCount() const override { return words() && words()->selStart != words()->selEnd ? 1 : 0; }
+    void selection(int index, int* start, int* end) const override
+    {
+        const ControlWords* w = words();
+        *start = *end = 0;
+        if (index == 0 && w && w->selStart != w->selEnd) {
+            *start = w->selStart;
+            *end = w->selEnd;
+        }
+    }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    QRect characterRect(int) const override { return rect(); }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int* start, int* end) const override
+    {
+        *start = *end = offset;
+        return {};
     }
 
     // A press is a click in the middle of the control, as the mouse gives it.
@@ -186,9 +226,17 @@ void announceChanges(ClientView& view, const std::vector<backend::ControlWords>&
             QAccessibleEvent e(iface, QAccessible::NameChanged);
             QAccessible::updateAccessibility(&e);
         }
-        if (a.pos != b.pos || a.value != b.value) {
+        if (b.role == ControlWords::Edit && a.value != b.value) {
+            QAccessibleTextUpdateEvent e(iface, 0, QString::fromLatin1(a.value), QString::fromLatin1(b.value));
+            QAccessible::updateAccessibility(&e);
+        } else if (a.pos != b.pos || a.value != b.value) {
             QAccessibleValueChangeEvent e(iface, b.role == ControlWords::Slider ? QVariant(b.pos)
                                                                                 : QVariant(QString::fromLatin1(b.value)));
+            QAccessible::updateAccessibility(&e);
+        }
+        if (b.role == ControlWords::Edit && (a.caret != b.caret || a.selStart != b.selStart || a.selEnd != b.selEnd)) {
+            QAccessibleTextSelectionEvent e(iface, b.selStart, b.selEnd);
+            e.setCursorPosition(b.caret);
             QAccessible::updateAccessibility(&e);
         }
         if (a.enabled != b.enabled || a.checked != b.checked || a.focused != b.focused) {
