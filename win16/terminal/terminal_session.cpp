@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "backend/headless/terminal.h"
-#include "user/accel.h"
+#include "user/mediawatch.h"
 #include "user/input.h"
 #include "user/message.h"
 #include "user/msgbox.h"

@@ -8,6 +8,7 @@
 #include "core/resources.h"
 #include "kernel/module.h"
 #include "user/input.h"
+#include "user/mediawatch.h"
 #include "user/menu.h"
 #include "user/message.h"
 #include "user/window.h"
@@ -15,8 +16,6 @@
 namespace win16::user {
 
 namespace {
-
-constexpr UINT kBusyQuery = 2024;
 
 // The table named as the dialog's template, else the one named as its
 // module (one table for all the dialogs of a program).
@@ -64,7 +63,7 @@ bool command(Window& dlg, uint16_t cmd)
     return true;
 }
 
-bool isScrollKey(WPARAM vk) { return (vk >= VK_PRIOR && vk <= VK_DOWN); }
+bool isScrollKey(WPARAM vk) { return vk >= VK_PRIOR && vk <= VK_DOWN; }
 
 // The window's first visible scroll bar takes the keys of a scroll bar
 // while no control has the focus.
@@ -83,13 +82,6 @@ bool scrollBarKey(Window& dlg, const MSG& msg)
 }
 
 }  // namespace
-
-bool windowBusy(HWND h)
-{
-    uintptr_t slot = 0;
-    sendMessage(h, kBusyQuery, 0, reinterpret_cast<LPARAM>(&slot));
-    return slot != 0;
-}
 
 bool commandOffered(HWND h, uint16_t cmd)
 {

@@ -17,8 +17,4 @@ bool windowKey(HWND dlg, const MSG& msg);
 // only while it is busy; any other command always.
 bool commandOffered(HWND dlg, uint16_t cmd);
 
-// Whether the window says it is busy: its answer to the busy query (message
-// 2024, a nonzero slot while a sound plays or its stop is pending).
-bool windowBusy(HWND h);
-
 }  // namespace win16::user
