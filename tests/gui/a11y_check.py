@@ -107,6 +107,8 @@ def main():
         return
 
     wait(lambda: available(play) and not available(stop), "Play available and Stop not, once a file is open")
+    if frame.name != "VornSound Player: DEMO.MP2":
+        fail("the window is named %r, not after its file" % frame.name)
     value = bar.queryValue()
     if (value.minimumValue, value.maximumValue, value.currentValue) != (0, 9999, 0):
         fail("the bar reads %r" % ((value.minimumValue, value.maximumValue, value.currentValue),))

@@ -247,6 +247,10 @@ void announceChanges(ClientView& view, const std::vector<backend::ControlWords>&
             QAccessibleStateChangeEvent e(iface, changed);
             QAccessible::updateAccessibility(&e);
         }
+        if (b.focused && !a.focused) {
+            QAccessibleEvent e(iface, QAccessible::Focus);
+            QAccessible::updateAccessibility(&e);
+        }
     }
 }
 
