@@ -52,8 +52,8 @@ void ModalScope::end()
     // comes back as the dialog manager gives it.
     if (!focusWindow() && o->focus && getWindow(o->focus))
         setFocusWindow(o->focus);
-    if (o->kind == Kind::Dialog && focusWindow() && getWindow(focusWindow())->parent == owner_)
-        focusControl(focusWindow());
+    if (Window* f = getWindow(focusWindow()); f && o->kind == Kind::Dialog && f->parent == owner_)
+        focusControl(f->hwnd);
     // The keyboard goes back to the owner, with or without a window manager.
     if (o->visible && !o->iconic)
         backend::current().activate(owner_);

@@ -1,7 +1,5 @@
 #include "backend/qt/hostwindow.h"
 
-#include "backend/qt/accessible.h"
-
 #include <QCloseEvent>
 #include <QBackingStore>
 #include <QDragEnterEvent>
