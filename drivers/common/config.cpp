@@ -94,6 +94,15 @@ BOOL OnInitDialog(HWND hDlg)
     return TRUE;
 }
 
+// A value OK cannot take: said in a box, then the field has the focus with
+// its text selected, to be typed over.
+void Refuse(HWND hDlg, int field, const char* text)
+{
+    MessageBox(hDlg, text, "Driver settings", MB_OK | MB_ICONEXCLAMATION);
+    SetFocus(GetDlgItem(hDlg, field));
+    SendDlgItemMessage(hDlg, field, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF));
+}
+
 void OnOK(HWND hDlg)
 {
     Settings s = loadSettings();
@@ -102,8 +111,7 @@ void OnOK(HWND hDlg)
         char path[150] = "";
         GetDlgItemText(hDlg, IDC_WAVPATH, path, sizeof path);
         if (!path[0]) {
-            MessageBox(hDlg, "Name the WAV file that the sound is to be written to.",
-                       "Driver settings", MB_OK | MB_ICONEXCLAMATION);
+            Refuse(hDlg, IDC_WAVPATH, "Name the WAV file that the sound is to be written to.");
             return;
         }
         snprintf(s.output, sizeof s.output, "wav:%s", path);
@@ -122,7 +130,7 @@ void OnOK(HWND hDlg)
         char text[120];
         snprintf(text, sizeof text, "The buffer length must be a number of ms from %d to %d.",
                  kMinBufferMs, kMaxBufferMs);
-        MessageBox(hDlg, text, "Driver settings", MB_OK | MB_ICONEXCLAMATION);
+        Refuse(hDlg, IDC_BUFFER, text);
         return;
     }
     s.bufferMs = int(ms);

@@ -296,6 +296,8 @@ constexpr QRgb kHighlight = 0x000080;
 const QRect kLabels(20, 30, 88, 80);
 // Right of the entry's text, its highlight covers the edit's top rows.
 const QRect kFirstEntryOverTheEdit(250, 62, 110, 8);
+// OK and Cancel (y 148..176), below the few entries the list has.
+const QRect kOkAndCancel(180, 148, 204, 28);
 constexpr const char* kConfigure = "wait 300\nmenu Audio/MPEG Audio Player/Configure...\n wait 300\n";
 }  // namespace
 
@@ -324,6 +326,7 @@ TEST_F(ProgramTest, ComboListDropsOverTheControlsBelowAndTakesKeysAndClicks)
     EXPECT_EQ(countColour(dropped, e.left(), e.top(), e.right() + 1, e.bottom() + 1, kHighlight),
               e.width() * e.height());
     EXPECT_TRUE(sameArea(closed, dropped, kLabels)) << "a label under or beside the list was hidden";
+    EXPECT_TRUE(sameArea(closed, dropped, kOkAndCancel)) << "the list is taller than its entries, over OK and Cancel";
     // Closed again by a click elsewhere, and by Escape, the dialog looks as before.
     for (const char* name : {"closed-again.png", "escaped.png"}) {
         QImage again(QString::fromStdString(d + name));
@@ -335,7 +338,8 @@ TEST_F(ProgramTest, ConfigureDialogTakesTabMnemonicsAndEnterAndGivesTheFocusBack
 {
     // Alt+D moves to the combo box after its label; the list takes End and
     // Enter ("WAV file", the last entry); Tab moves to the WAV file edit and
-    // on to Buffer, Shift+Tab back; Enter presses the default OK.
+    // on to Buffer, Shift+Tab back, which selects what was typed, so that
+    // "a" replaces it; Enter presses the default OK.
     auto t = run(std::string(kConfigure) + "key Alt+D\nkey Alt+Down\nkey End\nkey Return\n"
                  "key Tab\nkey o\nkey .\nkey w\nkey Tab\nkey Shift+Tab\nkey a\nkey Return\n wait 300\n"
                  "key Alt+F\n wait 200\nkey x\n");
@@ -346,7 +350,7 @@ TEST_F(ProgramTest, ConfigureDialogTakesTabMnemonicsAndEnterAndGivesTheFocusBack
     std::ifstream in(prog_ + "/MSND_MP2.INI");
     std::stringstream ini;
     ini << in.rdbuf();
-    EXPECT_NE(ini.str().find("Output=wav:o.wa\n"), std::string::npos) << ini.str();
+    EXPECT_NE(ini.str().find("Output=wav:a\n"), std::string::npos) << ini.str();
 }
 
 TEST_F(ProgramTest, FileDroppedFromTheDesktopOpensAndPlays)

@@ -6,6 +6,7 @@
 
 #include "backend/headless/terminal.h"
 #include "terminal/terminal_input.h"
+#include "terminal/terminal_session.h"
 
 using win16::backend::formatStatus;
 using win16::backend::KeyDecoder;
@@ -143,4 +144,27 @@ TEST(TerminalTotal, TotalIsShownOnceTheReadOutsFixIt)
     EXPECT_EQ(win16::backend::parseReadout("119:59.28"), 719928);
     EXPECT_EQ(win16::backend::parseReadout("1:60.00"), -1);
     EXPECT_EQ(win16::backend::parseReadout("1:00.0"), -1);
+}
+
+TEST(TerminalBox, EachButtonIsListedOnceWithItsKey)
+{
+    struct Case {
+        std::vector<int> buttons;
+        int defaultButton;
+        const char* keys;
+    } cases[] = {
+        {{IDOK}, 0, "[Enter/o] OK\n"},
+        {{IDOK, IDCANCEL}, 0, "[Enter/o] OK  [c] Cancel\n"},
+        {{IDYES, IDNO}, 1, "[y] Yes  [Enter/n] No\n"},
+        {{IDRETRY, IDCANCEL}, 5, "[Enter/r] Retry  [c] Cancel\n"},  // a default out of range: the first
+    };
+    for (const Case& c : cases) {
+        win16::backend::MessageBoxInfo info;
+        info.caption = "Box";
+        info.text = "Text";
+        info.buttons = c.buttons;
+        info.defaultButton = c.defaultButton;
+        EXPECT_EQ(win16::backend::formatTerminalBox(info, true), std::string("\nBox\n  Text\n") + c.keys);
+        EXPECT_EQ(win16::backend::formatTerminalBox(info, false), "\nBox\n  Text\n");  // no keyboard, no keys
+    }
 }

@@ -171,7 +171,7 @@ class TerminalTest(unittest.TestCase):
     def test_box_waits_for_a_button_letter_and_says_which_keys_answer_it(self):
         t = self.start(["TEXT.MP3"])
         t.expect(NL + "VORN Audio Player" + NL + "  Unknown Audio File Type!" + NL +
-                 re.escape("[Enter] OK  [o] OK"))
+                 re.escape("[Enter/o] OK") + NL)
         t.read(0.4)
         t.send(b"x")  # no button starts with x
         t.read(0.3)
@@ -187,14 +187,14 @@ class TerminalTest(unittest.TestCase):
         t = self.start(["-m", "SONG.MP2"], failplay=1)
         t.expect("Unable to play back file .*SONG.MP2!" + NL + "  " + NL +
                  "    Is the file corrupted\\?" + NL + "    Do you have the right hardware\\?" + NL +
-                 re.escape("[Enter] OK"))
+                 re.escape("[Enter/o] OK"))
         t.send(b"\r")
         self.assertEqual(t.wait(), 3)
         self.assertTrue(t.restored())
 
     def test_ctrl_c_in_a_box_closes_the_box_then_the_window(self):
         t = self.start(["TEXT.MP3"])
-        t.expect(re.escape("[Enter] OK"))
+        t.expect(re.escape("[Enter/o] OK"))
         t.send(b"\x03")
         self.assertEqual(t.wait(), 3)
         self.assertTrue(t.restored())
@@ -232,7 +232,7 @@ class TerminalTest(unittest.TestCase):
     def test_keys_while_stopped_seek_and_play(self):
         # A play that fails leaves the window open on its file, stopped.
         t = self.start(["SONG.MP2"], failplay=1)
-        t.expect(re.escape("[Enter] OK"))
+        t.expect(re.escape("[Enter/o] OK"))
         t.send(b"\r")
         t.expect(r"SONG\.MP2 \| 0:00\.00")
         at = 0
@@ -352,7 +352,7 @@ class NoTerminalTest(unittest.TestCase):
                 self.assertEqual(code, status, err)
                 if shown:
                     self.assertIn(shown, err)
-                    self.assertNotIn("[Enter]", err, "no key can answer it")
+                    self.assertNotIn("[Enter", err, "no key can answer it")
                 else:
                     self.assertNotIn("VORN Audio Player", err)
 

@@ -166,6 +166,40 @@ TEST(RcMenus, NestedPopupsAndOptions)
     EXPECT_EQ(bar[1].id, 550);
 }
 
+TEST(RcAccelerators, CharactersVirtualKeysAndTheirOptions)
+{
+    Script s = parse(R"(
+        K ACCELERATORS
+        BEGIN
+            " ", 501
+            "^R", 1020, ASCII
+            "r", 1021, VIRTKEY, SHIFT, NOINVERT
+            VK_F1, 550, VIRTKEY, CONTROL, ALT
+            65, 7
+        END
+    )");
+    ASSERT_EQ(s.resources.size(), 1u);
+    EXPECT_EQ(s.resources[0].type, win16::res::kAccelerators);
+    const auto& keys = s.resources[0].accels;
+    ASSERT_EQ(keys.size(), 5u);
+    struct Want {
+        uint8_t flags;
+        uint16_t key, cmd;
+    } want[] = {
+        {0, ' ', 501},
+        {0, 0x12, 1020},  // Ctrl+R as the character it types
+        {FVIRTKEY | FSHIFT | FNOINVERT, 'R', 1021},  // a letter names its key
+        {FVIRTKEY | FCONTROL | FALT, VK_F1, 550},
+        {0, 'A', 7},
+    };
+    for (size_t i = 0; i < keys.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(keys[i].flags, want[i].flags);
+        EXPECT_EQ(keys[i].key, want[i].key);
+        EXPECT_EQ(keys[i].cmd, want[i].cmd);
+    }
+}
+
 TEST(RcStrings, EscapesAsTheResourceCompilerReadsThem)
 {
     struct Case {
@@ -265,6 +299,11 @@ TEST(RcErrors, NameTheFileAndLine)
         {"X MENU { MENUITEM \"a\", 12abc }\n", 1, "bad number"},
         {"X MENU { MENUITEM \"a\", 1 } @\n", 1, "unexpected character '@'"},
         {"X\n", 1, "expected a resource type"},
+        {"K ACCELERATORS\nBEGIN\n  \"ab\", 1\nEND\n", 3, "an accelerator key is one character"},
+        {"K ACCELERATORS\nBEGIN\n  \"a\", 1, SHINY\nEND\n", 3, "expected an accelerator option"},
+        {"K ACCELERATORS\nBEGIN\n  \"a\", 1, ASCII, VIRTKEY\nEND\n", 3, "ASCII or VIRTKEY, not both"},
+        {"K ACCELERATORS\nBEGIN\n  \"a\", 1, SHIFT\nEND\n", 3, "SHIFT and CONTROL need a VIRTKEY"},
+        {"K ACCELERATORS\nBEGIN\n  \"a\" 1\nEND\n", 3, "expected ','"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);

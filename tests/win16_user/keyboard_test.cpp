@@ -31,6 +31,9 @@ struct Outcome {
 struct KeysScene {
     int focusFirst = 101;
     std::vector<E> input;
+    std::string editText;         // edit 102 at the start
+    std::vector<E> afterRefusal;  // when set, OK is refused with a box (the script answers it)
+    bool boxOpen = false;
     Outcome out;
     HWND dlg = 0;
     std::vector<uint32_t> (*picture)(HWND) = nullptr;
@@ -56,12 +59,15 @@ BOOL CALLBACK keysProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
             SendDlgItemMessage(h, 101, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
         SendDlgItemMessage(h, 101, CB_SETCURSEL, 0, 0);
         CheckRadioButton(h, 201, 203, 201);
+        SetDlgItemText(h, 102, s.editText.c_str());
         SetFocus(GetDlgItem(h, s.focusFirst));
         queue(s.input, h);
         SetTimer(h, 1, 10, nullptr);
         return FALSE;
     }
     case WM_TIMER: {
+        if (s.boxOpen)
+            return FALSE;
         Outcome& o = s.out;
         o.focus = GetDlgCtrlID(GetFocus());
         for (int id = 201; id <= 203; ++id)
@@ -82,14 +88,21 @@ BOOL CALLBACK keysProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
     case WM_COMMAND:
         if (HIWORD(lp) == BN_CLICKED)  // buttons and menus, not CBN_SELCHANGE
             s.out.commands += std::to_string(wp) + " ";
+        if (wp == IDOK && !s.afterRefusal.empty()) {
+            s.boxOpen = true;
+            MessageBox(h, "Not that.", "Keys", MB_OK | MB_ICONEXCLAMATION);
+            s.boxOpen = false;
+            queue(s.afterRefusal, h);
+            s.afterRefusal.clear();
+        }
         return FALSE;
     }
     return FALSE;
 }
 
-Outcome runKeys(KeysScene& s)
+Outcome runKeys(KeysScene& s, const std::string& script = "")
 {
-    Session run_;
+    Session run_(script);
     gKeys = &s;
     DialogBox(program(), "KEYS", 0, asProc(keysProc));
     gKeys = nullptr;
@@ -97,12 +110,15 @@ Outcome runKeys(KeysScene& s)
 }
 
 // "Tab", "S-Tab", "Down", "A-Down", "Enter", "Esc", "Home", "End", "Up",
-// "Right": keys; "A-x": Alt and a letter; "x": a letter typed.
+// "Right", "Left", "PgUp", "PgDn", "Bksp", "Del": keys; "A-x": Alt and a letter; "x": a
+// letter typed; "Space": a blank typed.
 std::vector<E> keys(const std::string& text)
 {
     static const std::pair<const char*, be::Key> named[] = {
         {"Tab", be::Key::Tab},   {"Down", be::Key::Down}, {"Up", be::Key::Up},     {"Enter", be::Key::Enter},
         {"Esc", be::Key::Escape}, {"Home", be::Key::Home}, {"End", be::Key::End}, {"Right", be::Key::Right},
+        {"Left", be::Key::Left}, {"PgUp", be::Key::PageUp}, {"PgDn", be::Key::PageDown},
+        {"Bksp", be::Key::Backspace}, {"Del", be::Key::Delete},
     };
     std::vector<E> out;
     std::istringstream in(text);
@@ -116,7 +132,7 @@ std::vector<E> keys(const std::string& text)
             k = k.substr(2);
         }
         e.type = E::Char;
-        e.ch = k[0];
+        e.ch = k == "Space" ? ' ' : k[0];
         for (auto [name, key] : named) {
             if (k == name) {
                 e.type = E::KeyPress;
@@ -199,6 +215,46 @@ TEST(DialogKeys, LettersGoToTheControlThatHasTheFocusWhenTheyAreTaken)
     EXPECT_EQ(o.commands, "");
 }
 
+TEST(DialogKeys, AnEditFieldReachedByKeysIsSelectedAndTypedOver)
+{
+    struct Case {
+        const char* keys;
+        int focus;
+        const char* edit;
+    };
+    const Case cases[] = {
+        {"Tab 5 0 0", 101, "500"},           // Tab selects the whole text
+        {"A-w 5 0 0", IDOK, "500"},          // so does the label's mnemonic
+        {"Tab Bksp", 101, ""},               // Backspace takes the selection
+        {"Tab Del", 101, ""},
+        {"Tab End 5", 101, "2005"},          // a move ends the selection
+        {"Tab End S-Left S-Left x", 101, "2x"},  // Shift and an arrow select
+        {"Tab Home S-Right Right x", 101, "20x0"},
+        {"5", 102, "2005"},                  // focus given by the program: no selection
+    };
+    for (const Case& c : cases) {
+        KeysScene s;
+        s.focusFirst = c.focus;
+        s.editText = "200";
+        s.input = keys(c.keys);
+        Outcome o = runKeys(s);
+        SCOPED_TRACE(c.keys);
+        EXPECT_EQ(o.edit, c.edit);
+    }
+}
+
+TEST(DialogKeys, AfterARefusalBoxTheFieldComesBackSelected)
+{
+    KeysScene s;
+    s.editText = "200";
+    s.input = keys("Tab End 0 Enter");  // "2000", refused
+    s.afterRefusal = keys("5 0 0");
+    Outcome o = runKeys(s, "box 1\n");
+    EXPECT_EQ(o.focus, 102);
+    EXPECT_EQ(o.edit, "500");
+    EXPECT_EQ(o.commands, "1 ");
+}
+
 TEST(DialogKeys, AltLetterOpensTheMenuAndItsLettersChooseItems)
 {
     struct Case {
@@ -221,6 +277,100 @@ TEST(DialogKeys, AltLetterOpensTheMenuAndItsLettersChooseItems)
         SCOPED_TRACE(c.keys);
         EXPECT_EQ(o.commands, c.commands);
         EXPECT_EQ(o.edit, c.edit);
+    }
+}
+
+// The "PLAYER" window: what its keys did, as commands and scroll codes.
+struct PlayerScene {
+    std::vector<E> input;
+    int focus = 0;               // the control given the focus first, 0: none
+    std::vector<int> disabled;   // controls disabled first
+    bool busy = false;           // answer to message 2024; Play sets it, Stop clears it
+    std::string did;             // "cID " per WM_COMMAND, "sCODE " per WM_HSCROLL, "m" per WM_INITMENU
+    std::string edit;
+};
+PlayerScene* gPlayer = nullptr;
+
+BOOL CALLBACK playerProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
+{
+    PlayerScene& s = *gPlayer;
+    switch (m) {
+    case WM_INITDIALOG:
+        for (int id : s.disabled)
+            EnableWindow(GetDlgItem(h, id), FALSE);
+        if (s.focus)
+            SetFocus(GetDlgItem(h, s.focus));
+        queue(s.input, h);
+        SetTimer(h, 1, 10, nullptr);
+        return FALSE;
+    case 2024:
+        *reinterpret_cast<uintptr_t*>(lp) = s.busy ? 1 : 0;
+        return FALSE;
+    case WM_INITMENU:
+        s.did += "m";
+        return FALSE;
+    case WM_COMMAND:
+        if (wp == 600)
+            return FALSE;  // the edit field's notifications
+        s.did += "c" + std::to_string(wp) + " ";
+        if (wp == 501 || wp == 506)
+            s.busy = wp == 501;
+        return FALSE;
+    case WM_HSCROLL:
+        if (GetDlgCtrlID(static_cast<HWND>(HIWORD(lp))) == 520)
+            s.did += "s" + std::to_string(wp) + " ";
+        return FALSE;
+    case WM_TIMER: {
+        char buf[64];
+        GetDlgItemText(h, 600, buf, sizeof buf);
+        s.edit = buf;
+        KillTimer(h, 1);
+        EndDialog(h, 0);
+        return FALSE;
+    }
+    }
+    return FALSE;
+}
+
+TEST(WindowKeys, TheProgramsTableAndTheBarUnderTheFocusControlsOwnKeys)
+{
+    struct Case {
+        const char* keys;
+        int focus;
+        std::vector<int> disabled;
+        const char* did;
+        const char* edit;
+    };
+    const Case cases[] = {
+        // Two entries of one key switch with the window's busy answer.
+        {"Space Space Space", 0, {}, "c501 c506 c501 ", ""},
+        // An entry whose control is disabled is passed over; none left: nothing.
+        {"Space Space", 0, {506}, "c501 c501 ", ""},
+        {"Space", 0, {501, 506}, "", ""},
+        // A menu command comes as the menu would give it; a greyed one not at all.
+        {"r R h", 0, {}, "mc1020 mc1020 ", ""},
+        // Without a focus the arrows and pages are the scroll bar's keys.
+        {"Right PgDn Left PgUp Home End", 0, {}, "s1 s3 s0 s2 s6 s7 ", ""},
+        {"Right PgDn", 0, {520}, "", ""},
+        // A button with the focus takes Space and the arrows first.
+        {"Space Space", 501, {}, "c501 c501 ", ""},
+        {"Right Space", 501, {}, "c506 ", ""},
+        {"r", 501, {}, "mc1020 ", ""},
+        // An edit field with the focus takes them all.
+        {"Space r Right", 600, {}, "", " r"},
+    };
+    for (const Case& c : cases) {
+        Session run_;
+        PlayerScene s;
+        s.input = keys(c.keys);
+        s.focus = c.focus;
+        s.disabled = c.disabled;
+        gPlayer = &s;
+        DialogBox(program(), "PLAYER", 0, asProc(playerProc));
+        gPlayer = nullptr;
+        SCOPED_TRACE(std::string(c.keys) + " with the focus on " + std::to_string(c.focus));
+        EXPECT_EQ(s.did, c.did);
+        EXPECT_EQ(s.edit, c.edit);
     }
 }
 

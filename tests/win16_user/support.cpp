@@ -16,6 +16,8 @@
 namespace w16test {
 
 namespace {
+using win16::res::Accel;
+using win16::res::Accelerators;
 using win16::res::Dialog;
 using win16::res::DialogItem;
 using win16::res::Entry;
@@ -60,6 +62,21 @@ const DialogItem kKeysItems[] = {
 const Dialog kKeys = {10, 10, 190, 100, WS_VISIBLE | WS_CAPTION | WS_SYSMENU, "Keys", "MENU", nullptr, 0,
                       kKeysItems, 12};
 
+// A window with the player's controls and keys of its own: Space for Play,
+// or Stop while busy; r and R for Repeat; h for the greyed High.
+const DialogItem kPlayerItems[] = {
+    {"BUTTON", "PLAY", 501, 3, 3, 12, 12, WS_CHILD | WS_VISIBLE | BS_OWNERDRAW},
+    {"BUTTON", "STOP", 506, 19, 3, 12, 12, WS_CHILD | WS_VISIBLE | BS_OWNERDRAW},
+    {"SCROLLBAR", "", 520, 35, 5, 80, 8, WS_CHILD | WS_VISIBLE | SBS_HORZ},
+    {"EDIT", "", 600, 3, 20, 80, 12, WS_CHILD | WS_VISIBLE | WS_BORDER},
+};
+const Dialog kPlayer = {50, 8, 161, 36, WS_VISIBLE | WS_CAPTION | WS_SYSMENU, "Player", "MENU", nullptr, 0,
+                        kPlayerItems, 4};
+const Accel kPlayerKeyItems[] = {
+    {0, ' ', 501}, {0, ' ', 506}, {0, 'r', 1020}, {0, 'R', 1020}, {0, 'h', 2010},
+};
+const Accelerators kPlayerKeys = {kPlayerKeyItems, 5};
+
 const MenuItem kFile[] = {
     {0, 1000, "&Open...", nullptr, 0},
     {MF_SEPARATOR, 0, "", nullptr, 0},
@@ -85,8 +102,10 @@ const Entry kEntries[] = {
     {win16::res::kDialog, "PLAIN", 0, &kPlain, 0},
     {win16::res::kDialog, "KEYS", 0, &kKeys, 0},
     {win16::res::kMenu, "MENU", 0, &kMenu, 0},
+    {win16::res::kDialog, "PLAYER", 0, &kPlayer, 0},
+    {win16::res::kAccelerators, "PLAYER", 0, &kPlayerKeys, 0},
 };
-const Table kTable = {"W16UTEST", "user module tests", kEntries, 4};
+const Table kTable = {"W16UTEST", "user module tests", kEntries, 6};
 }  // namespace
 
 HINSTANCE program()

@@ -22,7 +22,9 @@ namespace w16test {
 // "&Device:", combo 101, label "&WAV file:", edit 102 under the combo's
 // list, radio group "&Low" 201 / "&Mid" 202 / "&Top" 203, check box
 // "&Repeat" 301, IDOK (default), IDCANCEL, and "&Apply" 400 outside the
-// tab order).
+// tab order); "PLAYER" (with "MENU": owner-drawn 501 and 506, scroll bar
+// 520, edit 600, and its keys: Space 501, or 506 while busy, "r" and "R"
+// 1020, "h" the greyed 2010).
 HINSTANCE program();
 const win16::res::Dialog& dialogTemplate(const char* name);
 

@@ -63,11 +63,27 @@ struct MessageBoxInfo {
 // What a top-level window says in words: the texts of its visible static
 // controls and its first visible scroll bar, in the order of its controls.
 // For a backend that shows a window as a line of text instead of pixels.
+// One control of a window as assistive technology sees it.
+struct ControlWords {
+    enum Role { PushButton, CheckBox, RadioButton, Group, Slider, Text, Edit, ComboBox };
+    Role role = Text;
+    int id = 0;
+    std::string name;          // the control's text without its "&"; a combo box's label
+    std::string value;         // an edit's text, a combo box's entry
+    bool enabled = true;
+    bool focused = false;
+    bool checked = false;
+    int left = 0, top = 0, right = 0, bottom = 0;  // client pixels
+    int min = 0, max = 0, pos = 0;                 // Slider
+    int caret = 0, selStart = 0, selEnd = 0;       // Edit: caret and selection, in characters
+};
+
 struct WindowWords {
     std::vector<std::string> texts;
     bool hasScroll = false;
     int scrollMin = 0, scrollMax = 0, scrollPos = 0;
     long long lengthMs = -1;  // the main window's sound, as its driver told it; -1 unknown
+    std::vector<ControlWords> controls;  // in the window's order
 };
 
 struct FileFilter {
@@ -98,7 +114,7 @@ struct FileDialogInfo {
 };
 
 // Keys the core understands; characters come as Char events.
-enum class Key { Enter, Escape, Tab, Backspace, Delete, Left, Right, Home, End, Up, Down };
+enum class Key { Enter, Escape, Tab, Backspace, Delete, Left, Right, Home, End, Up, Down, PageUp, PageDown };
 
 struct InputEvent {
     enum Type {

@@ -14,6 +14,7 @@ enum Type : uint16_t {
     kMenu = 4,
     kDialog = 5,
     kString = 6,
+    kAccelerators = 9,
     kRcData = 10,
 };
 
@@ -50,11 +51,27 @@ struct Menu {
     uint16_t count;
 };
 
+// One key of an accelerator table: a character as typed, or with
+// kAccelVirtKey a virtual key and the Shift, Ctrl and Alt it needs.
+constexpr uint8_t kAccelVirtKey = 0x01, kAccelNoInvert = 0x02, kAccelShift = 0x04, kAccelControl = 0x08,
+                  kAccelAlt = 0x10;
+
+struct Accel {
+    uint8_t flags;
+    uint16_t key;
+    uint16_t cmd;  // the WM_COMMAND id the key gives
+};
+
+struct Accelerators {
+    const Accel* items;
+    uint16_t count;
+};
+
 struct Entry {
     uint16_t type;     // Type
     const char* name;  // upper-cased name, or null when named by number
     uint16_t number;   // the number when name is null
-    const void* data;  // Dialog*, Menu*, or the bytes of a .bmp / .ico file / string
+    const void* data;  // Dialog*, Menu*, Accelerators*, or the bytes of a .bmp / .ico file / string
     uint32_t size;     // byte count for bitmaps, icons, cursors, strings and raw data
 };
 

@@ -120,6 +120,19 @@ std::string emitCpp(const Script& script, const ModuleDef& def, const std::strin
             data.push_back("&" + prefix);
             break;
         }
+        case res::kAccelerators: {
+            std::string items = "nullptr";
+            if (!r.accels.empty()) {
+                items = prefix + "_items";
+                o << "const win16::res::Accel " << items << "[] = {\n";
+                for (const AccelEntry& a : r.accels)
+                    o << "    {0x" << std::hex << int(a.flags) << std::dec << ", " << a.key << ", " << a.cmd << "},\n";
+                o << "};\n";
+            }
+            o << "const win16::res::Accelerators " << prefix << " = {" << items << ", " << r.accels.size() << "};\n";
+            data.push_back("&" + prefix);
+            break;
+        }
         default:
             data.push_back(e.bytes(r.bytes, prefix, r.type == res::kString));
         }
@@ -129,7 +142,7 @@ std::string emitCpp(const Script& script, const ModuleDef& def, const std::strin
         o << "const win16::res::Entry entries[] = {\n";
         for (size_t i = 0; i < script.resources.size(); ++i) {
             const Resource& r = script.resources[i];
-            bool sized = r.type != res::kDialog && r.type != res::kMenu;
+            bool sized = r.type != res::kDialog && r.type != res::kMenu && r.type != res::kAccelerators;
             o << "    {" << r.type << ", " << (r.name.empty() ? std::string("nullptr") : literal(r.name)) << ", "
               << r.number << ", " << data[i] << ", " << (sized ? r.bytes.size() : 0) << "},\n";
         }

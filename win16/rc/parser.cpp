@@ -1,4 +1,5 @@
-// The resource statements: DIALOG, MENU, BITMAP, ICON, CURSOR, STRINGTABLE.
+// The resource statements: DIALOG, MENU, ACCELERATORS, BITMAP, ICON, CURSOR,
+// STRINGTABLE.
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -280,6 +281,9 @@ private:
         } else if (type == "MENU") {
             r.type = res::kMenu;
             menuBody(r.menu, "of the menu");
+        } else if (type == "ACCELERATORS") {
+            r.type = res::kAccelerators;
+            accelerators(r.accels);
         } else if (type == "BITMAP" || type == "ICON" || type == "CURSOR") {
             r.type = type == "BITMAP" ? res::kBitmap : type == "ICON" ? res::kIcon : res::kCursor;
             fileResource(r, type);
@@ -516,6 +520,53 @@ private:
                 fail("expected MENUITEM or POPUP, found " + describe());
             }
             items.push_back(std::move(n));
+        }
+    }
+
+    // key, command [, ASCII | VIRTKEY] [, NOINVERT] [, SHIFT] [, CONTROL] [, ALT]
+    // A key is a character ("r", or "^R" for Ctrl+R) or a number: a
+    // virtual key with VIRTKEY, else a character code.
+    void accelerators(std::vector<AccelEntry>& out)
+    {
+        begin("to start the ACCELERATORS");
+        while (!end()) {
+            const Token& where = cur();
+            AccelEntry a;
+            bool quoted = at(Token::String);
+            if (quoted) {
+                const std::string s = next().text;
+                if (s.size() == 1)
+                    a.key = static_cast<unsigned char>(s[0]);
+                else if (s.size() == 2 && s[0] == '^' && std::isalpha(static_cast<unsigned char>(s[1])))
+                    a.key = static_cast<uint16_t>(std::toupper(static_cast<unsigned char>(s[1])) - '@');
+                else
+                    failAt(where, "an accelerator key is one character, or ^ and a letter, not \"" + s + "\"");
+            } else {
+                a.key = id("accelerator key");
+            }
+            comma("after the accelerator key");
+            a.cmd = id("accelerator command");
+            bool ascii = false;
+            while (accept(",")) {
+                const std::string word = at(Token::Ident) ? upper(cur().text) : "";
+                if (word == "ASCII") ascii = true;
+                else if (word == "VIRTKEY") a.flags |= res::kAccelVirtKey;
+                else if (word == "NOINVERT") a.flags |= res::kAccelNoInvert;
+                else if (word == "SHIFT") a.flags |= res::kAccelShift;
+                else if (word == "CONTROL") a.flags |= res::kAccelControl;
+                else if (word == "ALT") a.flags |= res::kAccelAlt;
+                else fail("expected an accelerator option (ASCII, VIRTKEY, NOINVERT, SHIFT, CONTROL, ALT), found " +
+                          describe());
+                ++p_;
+            }
+            const bool virt = a.flags & res::kAccelVirtKey;
+            if (ascii && virt)
+                failAt(where, "an accelerator is ASCII or VIRTKEY, not both");
+            if (!virt && (a.flags & (res::kAccelShift | res::kAccelControl)))
+                failAt(where, "SHIFT and CONTROL need a VIRTKEY accelerator");
+            if (virt && quoted)  // a letter names the key that types it
+                a.key = static_cast<uint16_t>(std::toupper(a.key));
+            out.push_back(a);
         }
     }
 

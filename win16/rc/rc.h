@@ -57,12 +57,19 @@ struct MenuNode {
     std::vector<MenuNode> items;
 };
 
+struct AccelEntry {
+    uint8_t flags = 0;  // res::kAccelVirtKey, kAccelShift ...
+    uint16_t key = 0;
+    uint16_t cmd = 0;
+};
+
 struct Resource {
     uint16_t type = 0;        // win16::res::Type
     std::string name;         // upper case; empty when named by number
     uint16_t number = 0;
     DialogRes dialog;         // kDialog
     std::vector<MenuNode> menu;  // kMenu: the items of the bar
+    std::vector<AccelEntry> accels;  // kAccelerators
     std::vector<uint8_t> bytes;  // kBitmap, kIcon, kCursor (file bytes), kString (the text)
 };
 

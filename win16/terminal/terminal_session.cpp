@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "backend/headless/terminal.h"
+#include "user/mediawatch.h"
 #include "user/input.h"
 #include "user/message.h"
 #include "user/msgbox.h"
@@ -12,10 +13,6 @@
 namespace win16::backend {
 
 namespace {
-
-// The commands and private message of the player window that its keys stand for.
-constexpr WPARAM kPlay = 501, kStop = 506, kRepeat = 1020;
-constexpr UINT kPlayingQuery = 2024;
 
 const char* buttonName(int result)
 {
@@ -37,27 +34,17 @@ bool isFailureBox(uint16_t style)
     return icon == MB_ICONEXCLAMATION || icon == MB_ICONHAND;
 }
 
-// The window's own answer to the question the recording program asks: a
-// nonzero slot while a sound plays (or its stop is pending).
-bool windowPlays(HWND main)
+// The virtual key of a terminal key, 0 for one that is typed as a character.
+UINT virtualKey(TermKey k)
 {
-    uintptr_t slot = 0;
-    user::sendMessage(main, kPlayingQuery, 0, reinterpret_cast<LPARAM>(&slot));
-    return slot != 0;
-}
-
-// What a press on the window's scroll bar sends, with scroll code `code`.
-void scroll(HWND main, WPARAM code)
-{
-    user::Window* w = user::getWindow(main);
-    for (HWND c : w->children) {
-        user::Window* sb = user::getWindow(c);
-        if (!sb || sb->kind != user::Kind::ScrollBar || !sb->visible)
-            continue;
-        if (sb->enabled)
-            user::sendMessage(main, (sb->style & SBS_VERT) ? WM_VSCROLL : WM_HSCROLL, code,
-                              MAKELPARAM(static_cast<WORD>(static_cast<int16_t>(sb->sbPos)), c));
-        return;
+    switch (k) {
+    case TermKey::Left: return VK_LEFT;
+    case TermKey::Right: return VK_RIGHT;
+    case TermKey::Up: return VK_UP;
+    case TermKey::Down: return VK_DOWN;
+    case TermKey::PageUp: return VK_PRIOR;
+    case TermKey::PageDown: return VK_NEXT;
+    default: return 0;
     }
 }
 
@@ -91,11 +78,12 @@ std::string formatTerminalBox(const MessageBoxInfo& info, bool keys)
     }
     out += "\n";
     if (keys && !info.buttons.empty()) {
+        // Each button once, with its letter; Enter with the default one.
         size_t def = static_cast<size_t>(info.defaultButton) < info.buttons.size() ? size_t(info.defaultButton) : 0;
-        out += std::string("[Enter] ") + buttonName(info.buttons[def]);
-        for (int b : info.buttons) {
-            std::string name = buttonName(b);
-            out += std::string("  [") + char(std::tolower(static_cast<unsigned char>(name[0]))) + "] " + name;
+        for (size_t i = 0; i < info.buttons.size(); ++i) {
+            std::string name = buttonName(info.buttons[i]);
+            std::string letter(1, char(std::tolower(static_cast<unsigned char>(name[0]))));
+            out += std::string(i ? "  " : "") + "[" + (i == def ? "Enter/" : "") + letter + "] " + name;
         }
         out += "\n";
     }
@@ -163,7 +151,7 @@ void TerminalSession::checkNothingToPlay()
     unansweredFailure_ = false;
     HWND main = user::mainWindow();
     user::Window* w = user::getWindow(main);
-    if (!w || w->ended || w->destroying || windowPlays(main))
+    if (!w || w->ended || w->destroying || user::windowBusy(main))
         return;
     say("Nothing to play, and no keyboard to go on with: the player ends.\n");
     status_ = kExitNothingToPlay;
@@ -211,20 +199,15 @@ void TerminalSession::apply(const TermKeyPress& k)
     user::Window* w = user::getWindow(main);
     if (!w || !w->enabled || w->kind != user::Kind::Dialog)
         return;
-    switch (k.key) {
-    case TermKey::Space: user::postMessage(main, WM_COMMAND, windowPlays(main) ? kStop : kPlay, 0); break;
-    case TermKey::Left: scroll(main, SB_LINEUP); break;
-    case TermKey::Right: scroll(main, SB_LINEDOWN); break;
-    case TermKey::PageUp: scroll(main, SB_PAGEUP); break;
-    case TermKey::PageDown: scroll(main, SB_PAGEDOWN); break;
-    case TermKey::Char:
-        if (k.ch == 'r' || k.ch == 'R')
-            user::postMessage(main, WM_COMMAND, kRepeat, 0);
-        else if (k.ch == 'q' || k.ch == 'Q')
-            user::postMessage(main, WM_CLOSE, 0, 0);
-        break;
-    default: break;
-    }
+    // The window's keys are those of its own keyboard (user/accel.h).
+    if (k.key == TermKey::Char && (k.ch == 'q' || k.ch == 'Q'))
+        user::postMessage(main, WM_CLOSE, 0, 0);
+    else if (k.key == TermKey::Space)
+        user::typeChar(main, ' ');
+    else if (k.key == TermKey::Char)
+        user::typeChar(main, k.ch);
+    else if (UINT vk = virtualKey(k.key))
+        user::keyDown(main, vk);
 }
 
 }  // namespace win16::backend

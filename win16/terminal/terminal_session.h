@@ -1,9 +1,9 @@
 // A headless run on the real clock without a script belongs to the person
 // at the terminal: message boxes are written on standard error and answered
 // from the keyboard (at once with their default button when standard input
-// is no terminal), and keys stand for the main window's controls. Keys go
-// into the layer as its own input: keyboard input for a message box, the
-// commands and scroll actions of the window's controls for the main window.
+// is no terminal), and keys go to the main window. Keys go into the layer
+// as its own keyboard input, to a message box or to the main window, whose
+// keys (user/accel.h) are the same as in a window on a desktop.
 //
 // Exit statuses of such a run, besides the program's own: 3 after a
 // warning or error box (the window then closed), 4 when a warning or error

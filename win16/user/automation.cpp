@@ -130,6 +130,7 @@ bool typeText(long id, const std::string& text)
         s.resize(static_cast<size_t>(w->limit));  // typing stops at the limit
     w->text = s;
     w->caret = static_cast<int>(s.size());
+    w->selAnchor = -1;
     invalidate(c, nullptr, true);
     notifyParent(*w, EN_CHANGE);
     return true;

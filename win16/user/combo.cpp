@@ -20,11 +20,16 @@ gdi::Rect closedRect(const gdi::Rect& r)
     return gdi::Rect{r.left, r.top, r.right, r.top + std::min(r.height(), kClosedHeight)};
 }
 
-int visibleEntries(const Window& w)
+// The dropped list: as tall as its entries (one at least) and its frame,
+// at most the room the control's rectangle gives below the closed box.
+int listHeight(const Window& w)
 {
-    int list = w.rect.height() - closedRect(w.rect).height();
-    return std::max(1, list / gdi::kListItemHeight);
+    int room = w.rect.height() - closedRect(w.rect).height();
+    int entries = std::max(1, static_cast<int>(w.items.size()));
+    return std::max(0, std::min(room, entries * gdi::kListItemHeight + 2));
 }
+
+int visibleEntries(const Window& w) { return std::max(1, listHeight(w) / gdi::kListItemHeight); }
 
 // The first entry shown: the list scrolls just enough to show the highlight.
 int listTop(const Window& w)
@@ -104,7 +109,7 @@ void paint(Window& w)
     // Closed, the box owns only its top line: the rest of its rectangle,
     // where the list drops, belongs to the controls below it.
     gdi::Rect closed = closedRect(r);
-    gdi::Rect area = w.dropped ? r : closed;
+    gdi::Rect area = w.dropped ? gdi::Rect{r.left, r.top, r.right, closed.bottom + listHeight(w)} : closed;
     s->setClip(area);
     s->fillRect(area, gdi::kWindow);
     gdi::ComboLook look;
@@ -117,7 +122,7 @@ void paint(Window& w)
                            : w.text;
     gdi::drawComboBox(*s, closed, text, look);
     if (w.dropped) {
-        gdi::Rect list{r.left, closed.bottom, r.right, r.bottom};
+        gdi::Rect list{r.left, closed.bottom, r.right, area.bottom};
         gdi::drawList(*s, list, w.items, listTop(w), w.listHot, w.enabled);
     }
     s->clearClip();
@@ -140,6 +145,14 @@ int find(const Window& w, const char* text, int after, bool exact)
     return CB_ERR;
 }
 }  // namespace
+
+gdi::Rect comboShownRect(const Window& w)
+{
+    gdi::Rect closed = closedRect(w.rect);
+    if (w.dropped)
+        closed.bottom += listHeight(w);
+    return closed;
+}
 
 void selectComboItem(Window& w, int index, bool notify)
 {

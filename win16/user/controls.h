@@ -33,6 +33,9 @@ gdi::Surface* controlSurface(HWND h, gdi::Rect& rect);
 bool isPushLike(const Window& w);  // takes a click: buttons of every kind but group boxes
 int buttonType(const Window& w);
 void selectComboItem(Window& w, int index, bool notify);
+// What a combo box covers of its parent now: its closed box, and below it
+// the list while dropped.
+gdi::Rect comboShownRect(const Window& w);
 void setScrollPos(Window& w, int pos, bool redraw);
 
 }  // namespace win16::user

@@ -10,6 +10,7 @@
 #include "backend/backend.h"
 #include "core/trace.h"
 #include "kernel/module.h"
+#include "user/accel.h"
 #include "user/controls.h"
 #include "user/input.h"
 #include "user/menu.h"
@@ -101,7 +102,7 @@ bool mnemonic(Window& dlg, char letter)
             if ((c->style & SS_NOPREFIX) && c->kind == Kind::Static)
                 continue;
             if (HWND next = focusableAfter(dlg, i))
-                setFocusWindow(next);
+                focusControl(next);
             return true;
         }
         if (c->kind != Kind::Button)
@@ -228,6 +229,14 @@ HWND createDialog(HINSTANCE inst, const res::Dialog& t, const std::string& templ
     return h;
 }
 
+void focusControl(HWND c)
+{
+    setFocusWindow(c);
+    Window* w = getWindow(c);
+    if (w && w->kind == Kind::Edit)
+        sendMessage(c, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF));
+}
+
 bool dialogKey(HWND dlg, const MSG& msg)
 {
     const UINT m = msg.message;
@@ -245,16 +254,28 @@ bool dialogKey(HWND dlg, const MSG& msg)
     if (f && f->parent != dlg)
         f = nullptr;
     const char ch = static_cast<char>(msg.wParam);
+    // Keys the focus has no use for are the window's own (windowKey): all
+    // keys while no control has the focus, and those a button does not take.
+    const bool windowKeys = !f || isPushLike(*f);
     if (m == WM_SYSCHAR) {
-        // Alt and a letter: a control's mnemonic, else the menu bar's.
-        if (!mnemonic(*d, ch))
+        // Alt and a letter: a control's mnemonic, else the window's key,
+        // else the menu bar's.
+        if (!mnemonic(*d, ch) && !(windowKeys && windowKey(dlg, msg)))
             openMenuByKey(dlg, ch);
         return true;
     }
-    if (m == WM_CHAR)  // a letter is a mnemonic where the focus takes no text
-        return f && isPushLike(*f) && mnemonic(*d, ch);
+    if (m == WM_CHAR) {
+        if (!windowKeys)
+            return false;  // the control takes the text
+        if (f && ch == ' ') {  // Space presses the button that has the focus
+            pressButton(f->hwnd);
+            return true;
+        }
+        // a letter is a mnemonic where the focus takes no text
+        return (f && mnemonic(*d, ch)) || windowKey(dlg, msg);
+    }
     if (m == WM_SYSKEYDOWN)
-        return false;
+        return windowKeys && windowKey(dlg, msg);
     // The list of a dropped combo box keeps its own keys.
     if (f && f->kind == Kind::ComboBox && f->dropped &&
         (msg.wParam == 0x0D || msg.wParam == 0x1B || msg.wParam == 0x26 || msg.wParam == 0x28 ||
@@ -276,7 +297,7 @@ bool dialogKey(HWND dlg, const MSG& msg)
         return true;
     case 0x09:  // Tab, Shift+Tab: the next or previous tab stop
         if (HWND next = nextTabStop(*d, focusWindow(), shiftHeld()))
-            setFocusWindow(next);
+            focusControl(next);
         return true;
     case 0x25:
     case 0x26:
@@ -286,9 +307,9 @@ bool dialogKey(HWND dlg, const MSG& msg)
             moveInGroup(*d, *f, msg.wParam == 0x25 || msg.wParam == 0x26);
             return true;
         }
-        return false;
+        break;
     }
-    return false;
+    return windowKeys && windowKey(dlg, msg);
 }
 
 LRESULT defDlgProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
@@ -350,7 +371,7 @@ void initDialog(HWND h)
     HWND first = firstFocusable(*w);
     if (sendMessage(h, WM_INITDIALOG, first, 0)) {
         if ((w = getWindow(h)) != nullptr && (first = firstFocusable(*w)) != 0)
-            setFocusWindow(first);
+            focusControl(first);
     }
 }
 

@@ -64,6 +64,8 @@ UINT vkOf(backend::Key k)
     case backend::Key::End: return 0x23;
     case backend::Key::Up: return 0x26;
     case backend::Key::Down: return 0x28;
+    case backend::Key::PageUp: return 0x21;
+    case backend::Key::PageDown: return 0x22;
     }
     return 0;
 }
@@ -203,7 +205,7 @@ void takeKeyMessage(MSG& msg)
         msg.hwnd = f;
 }
 
-bool chooseMenu(HWND top, UINT id)
+bool chooseMenu(HWND top, UINT id, bool now)
 {
     closeKeyMenu();
     Window* w = getWindow(top);
@@ -223,7 +225,10 @@ bool chooseMenu(HWND top, UINT id)
     it = findCommand(bar, static_cast<uint16_t>(id));
     if (!getWindow(top) || !it || (it->flags & (MF_GRAYED | MF_DISABLED)))
         return false;
-    postMessage(top, WM_COMMAND, static_cast<WPARAM>(id), 0);
+    if (now)
+        sendMessage(top, WM_COMMAND, static_cast<WPARAM>(id), MAKELPARAM(0, 1));
+    else
+        postMessage(top, WM_COMMAND, static_cast<WPARAM>(id), 0);
     return true;
 }
 

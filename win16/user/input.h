@@ -22,8 +22,10 @@ bool shiftHeld();
 void takeKeyMessage(MSG& msg);
 
 // A menu command of `top`'s menu; false when the item is missing or
-// disabled, or the window takes no input.
-bool chooseMenu(HWND top, UINT id);
+// disabled, or the window takes no input. The command is posted, as the
+// mouse gives it; `now`: sent, as a key of the window gives it, so that
+// the next key meets the window as the command left it.
+bool chooseMenu(HWND top, UINT id, bool now = false);
 // The window's Close (system menu).
 bool closeWindow(HWND top);
 

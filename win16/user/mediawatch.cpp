@@ -55,6 +55,13 @@ std::string namePart(const std::string& dos)
 
 }  // namespace
 
+uintptr_t busyAnswer(HWND h)
+{
+    uintptr_t slot = 0;
+    sendMessage(h, kBusyQuery, 0, reinterpret_cast<LPARAM>(&slot));
+    return slot;
+}
+
 backend::MediaState readMediaState()
 {
     backend::MediaState s;
@@ -83,8 +90,7 @@ backend::MediaState readMediaState()
     if (bar)
         s.atStart = bar->sbPos <= bar->sbMin || bar->sbPos >= bar->sbMax;
 
-    uintptr_t slot = 0;
-    sendMessage(w->hwnd, kBusyQuery, 0, reinterpret_cast<LPARAM>(&slot));
+    uintptr_t slot = busyAnswer(w->hwnd);
     s.playing = slot != 0;
     if (s.playing) {
         std::string dos(reinterpret_cast<const char*>(slot));

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 #include "backend/backend.h"
@@ -16,6 +17,11 @@ namespace win16::user {
 // its time read-out and scroll bar, and asks it with message 2024 whether
 // it plays (the answer is the address of the playing file's DOS path).
 backend::MediaState readMediaState();
+
+// The window's answer to the busy query (message 2024): the address of the
+// DOS path of the file it plays, 0 while it is idle. windowBusy: not 0.
+uintptr_t busyAnswer(HWND h);
+inline bool windowBusy(HWND h) { return busyAnswer(h) != 0; }
 
 // Tells the backend when the state changed since the last call; nothing
 // when the backend does not watch.

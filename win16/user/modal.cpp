@@ -48,9 +48,12 @@ void ModalScope::end()
     Window* o = getWindow(owner_);
     if (!o)
         return;
-    // The focus goes back to where it was in the owner.
+    // The focus goes back to where it was in the owner; in a dialog it
+    // comes back as the dialog manager gives it.
     if (!focusWindow() && o->focus && getWindow(o->focus))
         setFocusWindow(o->focus);
+    if (Window* f = getWindow(focusWindow()); f && o->kind == Kind::Dialog && f->parent == owner_)
+        focusControl(f->hwnd);
     // The keyboard goes back to the owner, with or without a window manager.
     if (o->visible && !o->iconic)
         backend::current().activate(owner_);

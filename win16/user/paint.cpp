@@ -9,6 +9,8 @@
 #include "gdi/dc.h"
 #include "gdi/widgets.h"
 #include "kernel/context.h"
+#include "user/accel.h"
+#include "user/controls.h"
 #include "user/menu.h"
 #include "user/message.h"
 
@@ -180,13 +182,86 @@ void updateNow(HWND h)
 }
 
 namespace {
+std::string withoutMnemonic(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size())
+            ++i;
+        out += text[i];
+    }
+    return out;
+}
+
+backend::ControlWords controlWords(const Window& c, const std::string& label)
+{
+    using C = backend::ControlWords;
+    C cw;
+    cw.id = c.id;
+    cw.name = withoutMnemonic(c.text);
+    cw.enabled = c.enabled;
+    cw.focused = focusWindow() == c.hwnd;
+    gdi::Rect r = c.rect;
+    cw.left = r.left;
+    cw.top = r.top;
+    cw.right = r.right;
+    cw.bottom = r.bottom;
+    switch (c.kind) {
+    case Kind::Button:
+        switch (buttonType(c)) {
+        case BS_CHECKBOX: case BS_AUTOCHECKBOX: case BS_3STATE: case BS_AUTO3STATE: cw.role = C::CheckBox; break;
+        case BS_RADIOBUTTON: case BS_AUTORADIOBUTTON: cw.role = C::RadioButton; break;
+        case BS_GROUPBOX: cw.role = C::Group; break;
+        default:
+            // A button stands for a command: one the window does not offer
+            // now is unavailable, as its picture shows it greyed.
+            cw.role = C::PushButton;
+            cw.enabled = c.enabled && commandOffered(c.parent, static_cast<uint16_t>(c.id));
+        }
+        cw.checked = c.check != 0;
+        break;
+    case Kind::ScrollBar:
+        cw.role = C::Slider;
+        cw.min = c.sbMin;
+        cw.max = c.sbMax;
+        cw.pos = c.sbPos;
+        break;
+    case Kind::Edit:
+        cw.role = C::Edit;
+        cw.name = label;
+        cw.value = (c.style & ES_PASSWORD) ? std::string(c.text.size(), '*') : c.text;
+        cw.caret = cw.selStart = cw.selEnd = std::clamp(c.caret, 0, static_cast<int>(c.text.size()));
+        if (c.selAnchor >= 0) {
+            cw.selStart = std::min(c.selAnchor, cw.caret);
+            cw.selEnd = std::max(c.selAnchor, cw.caret);
+        }
+        break;
+    case Kind::ComboBox: {
+        cw.role = C::ComboBox;
+        cw.name = label;
+        gdi::Rect shown = comboShownRect(c);
+        cw.bottom = shown.bottom;
+        cw.value = c.curSel >= 0 && c.curSel < static_cast<int>(c.items.size()) ? c.items[size_t(c.curSel)] : c.text;
+        break;
+    }
+    default:
+        cw.role = C::Text;
+    }
+    return cw;
+}
+
 backend::WindowWords wordsOf(const Window& w)
 {
     backend::WindowWords words;
+    std::string label;  // the text before a field names it, as its mnemonic does
     for (HWND c : w.children) {
         Window* child = getWindow(c);
         if (!child || !child->visible)
             continue;
+        words.controls.push_back(controlWords(*child, label));
+        label = child->kind == Kind::Static ? withoutMnemonic(child->text) : "";
+        if (!label.empty() && label.back() == ':')
+            label.pop_back();
         if (child->kind == Kind::Static) {
             words.texts.push_back(child->text);
         } else if (child->kind == Kind::ScrollBar && !words.hasScroll) {

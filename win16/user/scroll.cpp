@@ -53,6 +53,21 @@ void paint(Window& w)
     s->clearClip();
 }
 
+// The keys of a scroll bar that has the focus: the arrows a line, Page Up
+// and Page Down a page, Home and End the ends; -1 for any other key.
+int keyCode(WPARAM vk)
+{
+    switch (vk) {
+    case VK_LEFT: case VK_UP: return SB_LINEUP;
+    case VK_RIGHT: case VK_DOWN: return SB_LINEDOWN;
+    case VK_PRIOR: return SB_PAGEUP;
+    case VK_NEXT: return SB_PAGEDOWN;
+    case VK_HOME: return SB_TOP;
+    case VK_END: return SB_BOTTOM;
+    }
+    return -1;
+}
+
 int clampPos(const Window& w, int pos)
 {
     if (w.sbMax < w.sbMin)
@@ -88,6 +103,10 @@ LRESULT CALLBACK scrollBarProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     case WM_ERASEBKGND:
         return 1;
+    case WM_KEYDOWN:
+        if (w->enabled && keyCode(wp) >= 0)
+            send(*w, keyCode(wp), w->sbPos);
+        return 0;
     case WM_LBUTTONDOWN: {
         if (!w->enabled)
             return 0;

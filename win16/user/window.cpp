@@ -7,6 +7,7 @@
 #include "backend/backend.h"
 #include "core/trace.h"
 #include "gdi/widgets.h"
+#include "user/controls.h"
 #include "user/menu.h"
 #include "user/message.h"
 #include "user/nonclient.h"
@@ -154,21 +155,20 @@ HWND childAt(HWND parent, int x, int y)
         return 0;
     // A dropped combo box list lies above every sibling; later children
     // lie above earlier ones.
+    auto under = [x, y](const Window& w) {
+        gdi::Rect r = w.kind == Kind::ComboBox ? comboShownRect(w) : w.rect;
+        return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+    };
     for (HWND c : p->children) {
         Window* w = getWindow(c);
-        if (w && w->visible && w->kind == Kind::ComboBox && w->dropped && x >= w->rect.left &&
-            x < w->rect.right && y >= w->rect.top && y < w->rect.bottom)
+        if (w && w->visible && w->kind == Kind::ComboBox && w->dropped && under(*w))
             return c;
     }
     for (auto it = p->children.rbegin(); it != p->children.rend(); ++it) {
         Window* w = getWindow(*it);
         if (!w || !w->visible)
             continue;
-        const gdi::Rect& r = w->rect;
-        int bottom = r.bottom;
-        if (w->kind == Kind::ComboBox && !w->dropped)
-            bottom = r.top + std::min(r.height(), 24);
-        if (x >= r.left && x < r.right && y >= r.top && y < bottom) {
+        if (under(*w)) {
             if (w->kind == Kind::Static || (w->kind == Kind::Button && (w->style & 0x0F) == BS_GROUPBOX))
                 continue;  // transparent to the mouse
             return *it;

@@ -69,6 +69,7 @@ struct Window {
     int listHot = -1;       // combo box: the dropped list's highlighted entry
     int limit = 0;          // edit: EM_LIMITTEXT (0: no limit)
     int caret = 0;
+    int selAnchor = -1;     // edit: the other end of the selection from the caret, -1: none
     int result = 0;         // message box / file dialog result
     std::vector<int> buttons;  // message box: results of its buttons
     HICON icon = 0;         // SS_ICON, message box icon

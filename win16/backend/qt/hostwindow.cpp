@@ -20,6 +20,8 @@
 
 #include <windows.h>
 
+#include "backend/qt/accessible.h"
+
 namespace win16::qt {
 
 namespace {
@@ -51,6 +53,57 @@ ClientView::ClientView(uint16_t hwnd, Sink sink, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);  // the image covers every pixel
     setAcceptDrops(true);
+    installClientAccessibility();
+}
+
+ClientView::~ClientView()
+{
+    for (QAccessible::Id id : controlIds_)
+        if (id)
+            QAccessible::deleteAccessibleInterface(id);
+}
+
+void ClientView::describe(const backend::WindowWords& words)
+{
+    std::vector<backend::ControlWords> before = std::move(controls_);
+    controls_ = words.controls;
+    announceChanges(*this, before);
+}
+
+QRect ClientView::controlOnScreen(int index) const
+{
+    if (index < 0 || index >= int(controls_.size()))
+        return {};
+    const backend::ControlWords& c = controls_[size_t(index)];
+    QRect r = toWidget(QRect(c.left, c.top, c.right - c.left, c.bottom - c.top));
+    return r.translated(mapToGlobal(QPoint(0, 0)));
+}
+
+QAccessibleInterface* ClientView::controlInterface(int index) const
+{
+    if (index < 0 || index >= int(controls_.size()))
+        return nullptr;
+    if (controlIds_.size() <= size_t(index))
+        controlIds_.resize(size_t(index) + 1, 0);
+    QAccessible::Id& id = controlIds_[size_t(index)];
+    if (!id)
+        id = QAccessible::registerAccessibleInterface(newControlInterface(const_cast<ClientView*>(this), index));
+    return QAccessible::accessibleInterface(id);
+}
+
+void ClientView::clickControl(int index)
+{
+    if (index < 0 || index >= int(controls_.size()))
+        return;
+    const backend::ControlWords& c = controls_[size_t(index)];
+    InputEvent ev;
+    ev.hwnd = hwnd_;
+    ev.x = (c.left + c.right) / 2;
+    ev.y = (c.top + c.bottom) / 2;
+    for (InputEvent::Type t : {InputEvent::MouseDown, InputEvent::MouseUp}) {
+        ev.type = t;
+        sink_(ev);
+    }
 }
 
 bool ClientView::updateScale()
@@ -325,7 +378,7 @@ void ClientView::keyPressEvent(QKeyEvent* e)
         {Qt::Key_Tab, Key::Tab},      {Qt::Key_Backtab, Key::Tab},   {Qt::Key_Backspace, Key::Backspace},
         {Qt::Key_Delete, Key::Delete}, {Qt::Key_Left, Key::Left},    {Qt::Key_Right, Key::Right},
         {Qt::Key_Home, Key::Home},    {Qt::Key_End, Key::End},       {Qt::Key_Up, Key::Up},
-        {Qt::Key_Down, Key::Down},
+        {Qt::Key_Down, Key::Down},    {Qt::Key_PageUp, Key::PageUp}, {Qt::Key_PageDown, Key::PageDown},
     };
     InputEvent ev;
     ev.hwnd = hwnd_;

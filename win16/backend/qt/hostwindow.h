@@ -5,6 +5,7 @@
 // pixels a square of device pixels, and the mouse is scaled back.
 #pragma once
 
+#include <QAccessible>
 #include <QImage>
 #include <QRegion>
 #include <QMainWindow>
@@ -32,6 +33,16 @@ public:
     bool updateScale();
     // The widget's size for an image of the layer of `layer` pixels.
     QSize widgetSize(QSize layer) const;
+
+    // The controls as the layer describes them, for assistive technology
+    // (backend/qt/accessible.h): each one's place on the screen, its
+    // interface, and a press, which is a click in its middle.
+    void describe(const backend::WindowWords& words);
+    const std::vector<backend::ControlWords>& controls() const { return controls_; }
+    QRect controlOnScreen(int index) const;
+    QAccessibleInterface* controlInterface(int index) const;
+    void clickControl(int index);
+    ~ClientView() override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -64,6 +75,8 @@ private:
     // The rectangle the last flush sent, and its region.
     QRect flushedRect_;
     QRegion flushed_;
+    std::vector<backend::ControlWords> controls_;
+    mutable std::vector<QAccessible::Id> controlIds_;  // made as assistive technology asks
 };
 
 class HostWindow : public QMainWindow {
@@ -74,6 +87,7 @@ public:
     ClientView* client() const { return client_; }
     void setMenu(const std::vector<backend::MenuItemView>& bar);
     void present(const gdi::Surface& s, const std::vector<gdi::Rect>& dirty);
+    void describe(const backend::WindowWords& words) { client_->describe(words); }
     void showState(backend::ShowState state);
     // Opens the pop-up at the layer's menu bar position; false when there is none.
     bool openMenu(int position);

@@ -62,7 +62,9 @@ MprisBridge::MprisBridge(QDBusConnection bus, const Player& player, Sink sink)
 
 MprisBridge::~MprisBridge()
 {
-    if (!busName_.isEmpty())
+    // At the process's exit Qt may have closed the bus already (it has no
+    // bus service then): the name goes with the connection.
+    if (!busName_.isEmpty() && bus_.interface())
         bus_.unregisterService(busName_);
     bus_.unregisterObject(kPath);
 }

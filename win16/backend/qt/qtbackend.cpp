@@ -134,6 +134,12 @@ void QtBackend::present(uint16_t hwnd, const gdi::Surface& client, const std::ve
         w->present(client, dirty);
 }
 
+void QtBackend::describe(uint16_t hwnd, const backend::WindowWords& words)
+{
+    if (HostWindow* w = window(hwnd))
+        w->describe(words);
+}
+
 void QtBackend::show(uint16_t hwnd, backend::ShowState state)
 {
     HostWindow* w = window(hwnd);

@@ -31,6 +31,7 @@ public:
     void setCaption(uint16_t hwnd, const std::string& caption) override;
     void setMenu(uint16_t hwnd, const std::vector<backend::MenuItemView>& bar) override;
     void present(uint16_t hwnd, const gdi::Surface& client, const std::vector<gdi::Rect>& dirty) override;
+    void describe(uint16_t hwnd, const backend::WindowWords& words) override;
     void show(uint16_t hwnd, backend::ShowState state) override;
     void setCursor(backend::CursorShape shape) override;
     void beginMessageBox(const backend::MessageBoxInfo& info) override;
