@@ -33,11 +33,11 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[3], "close") == 0) {
             req.kind = ipc::RequestKind::Post;
             req.msg = ipc::kMsgClose;
-            return ipc::call(dir, w.pid, req, reply, 0, nullptr) ? 0 : 1;
+            return ipc::call(dir, w.pid, req, reply, 0, nullptr) == ipc::Outcome::Done ? 0 : 1;
         }
         req.kind = ipc::RequestKind::Send;
         req.msg = ipc::kMsgBusyQuery;
-        if (!ipc::call(dir, w.pid, req, reply, ipc::kSendTimeoutMs, nullptr) || !reply.delivered)
+        if (ipc::call(dir, w.pid, req, reply, ipc::kSendTimeoutMs, nullptr) != ipc::Outcome::Done || !reply.delivered)
             return 1;
         std::printf(reply.busy ? "busy %s\n" : "idle\n", reply.text.c_str());
         return 0;

@@ -620,6 +620,7 @@ TEST_F(Processes, OpenWithSaysWhenNoPlayerCanBeStarted)
         fs::remove_all(dir);
         fs::create_directories(dir);
         fs::copy_file(REMOTE_EXE, dir + "/maudio-remote");
+        writeSilence(dir + "/x.wav");
         if (c.player) {
             std::ofstream(dir + "/maudio") << c.player;
             fs::permissions(dir + "/maudio", fs::perms::owner_all);

@@ -1,6 +1,7 @@
 // The process's socket and the calls between processes.
 #include "ipc/node.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -29,12 +30,16 @@ Node::Node(std::string dir, LocalWindows& local) : dir_(std::move(dir)), local_(
     if (listen_ < 0)
         std::fprintf(stderr, "win16: cannot listen in %s: %s; other programs will not reach this one\n",
                      dir_.c_str(), std::strerror(errno));
+    else
+        reserve_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
 }
 
 Node::~Node()
 {
     for (const auto& p : pending_)
         ::close(p.fd);
+    if (reserve_ >= 0)
+        ::close(reserve_);
     if (listen_ >= 0) {
         ::close(listen_);
         withdraw(dir_, pid_);
@@ -47,20 +52,50 @@ void Node::publish()
         publishWindows(dir_, pid_, local_.topLevels());
 }
 
+// Frees a descriptor when the table is full: the oldest waiting connection,
+// or else the reserve, with which the next connection is taken and dropped.
+bool Node::shedOne()
+{
+    if (!pending_.empty()) {
+        ::close(pending_.front().fd);
+        pending_.erase(pending_.begin());
+        return true;
+    }
+    if (reserve_ < 0)
+        return false;
+    ::close(reserve_);
+    int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd >= 0)
+        ::close(fd);
+    reserve_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    std::fprintf(stderr, "win16: no descriptor is left to take a connection from another program; it was "
+                         "dropped\n");
+    return fd >= 0;
+}
+
 void Node::acceptAll()
 {
     if (listen_ < 0)
         return;
-    for (;;) {
+    // A bounded number a turn: peers that connect without end do not keep
+    // the loop here.
+    for (size_t taken = 0; taken < kMaxPending; ++taken) {
         int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd < 0)
+        if (fd < 0) {
+            if ((errno == EMFILE || errno == ENFILE) && shedOne())
+                continue;
             return;
+        }
         long uid = peerUid(fd);
         if (uid != static_cast<long>(::getuid())) {
             std::fprintf(stderr, "win16: refused a connection from user %ld: only this user's programs may "
                                  "reach its windows\n", uid);
             ::close(fd);
             continue;
+        }
+        if (pending_.size() >= kMaxPending) {
+            ::close(pending_.front().fd);
+            pending_.erase(pending_.begin());
         }
         pending_.push_back(Pending{fd, nowMs()});
     }
@@ -70,22 +105,28 @@ void Node::acceptAll()
 // list; connections that stay silent past the limit are dropped.
 int Node::takeReady()
 {
+    if (pending_.empty())
+        return -1;
+    std::vector<pollfd> fds;
+    for (const auto& p : pending_)
+        fds.push_back(pollfd{p.fd, POLLIN, 0});
+    bool any = ::poll(fds.data(), fds.size(), 0) > 0;
     int64_t now = nowMs();
-    for (size_t i = 0; i < pending_.size();) {
-        pollfd p{pending_[i].fd, POLLIN, 0};
-        if (::poll(&p, 1, 0) > 0) {
-            int fd = pending_[i].fd;
-            pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(i));
-            return fd;
+    int ready = -1;
+    size_t kept = 0;
+    for (size_t i = 0; i < pending_.size(); ++i) {
+        if (ready < 0 && any && fds[i].revents) {
+            ready = pending_[i].fd;
+            continue;
         }
         if (now - pending_[i].since > kSendTimeoutMs) {
             ::close(pending_[i].fd);
-            pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(i));
             continue;
         }
-        ++i;
+        pending_[kept++] = pending_[i];
     }
-    return -1;
+    pending_.resize(kept);
+    return ready;
 }
 
 void Node::handle(int fd)
@@ -93,9 +134,17 @@ void Node::handle(int fd)
     std::string bytes;
     Request req;
     if (receivePacket(fd, bytes) && decode(bytes, req)) {
-        Reply reply = receive(req, local_);
-        if (req.kind != RequestKind::Post)
-            sendPacket(fd, encode(reply));
+        if (req.kind == RequestKind::Post && waits_ > 0) {
+            // Its handler may send and wait in turn: it runs once this
+            // process waits no more, as a posted message would.
+            if (held_.size() >= kMaxHeld)
+                held_.pop_front();
+            held_.push_back(std::move(req));
+        } else {
+            Reply reply = receive(req, local_);
+            if (req.kind != RequestKind::Post)
+                sendPacket(fd, encode(reply));
+        }
     }
     ::close(fd);
 }
@@ -103,10 +152,23 @@ void Node::handle(int fd)
 void Node::serve()
 {
     acceptAll();
+    if (waits_ == 0 && !held_.empty()) {
+        // Those that come while these run wait for the next turn.
+        std::deque<Request> held;
+        held.swap(held_);
+        for (const auto& req : held)
+            receive(req, local_);
+    }
     // A handler may itself wait for another process and serve from there:
-    // each connection is off the list before its request runs.
-    for (int fd; (fd = takeReady()) >= 0;)
+    // each connection is off the list before its request runs. Only those
+    // waiting now are served, so that peers that connect without end do not
+    // keep the loop here.
+    for (size_t n = pending_.size(); n > 0; --n) {
+        int fd = takeReady();
+        if (fd < 0)
+            break;
         handle(fd);
+    }
 }
 
 void Node::pollSet(std::vector<pollfd>& fds) const
@@ -117,22 +179,49 @@ void Node::pollSet(std::vector<pollfd>& fds) const
         fds.push_back(pollfd{p.fd, POLLIN, 0});
 }
 
-bool call(const std::string& dir, int pid, const Request& req, Reply& reply, int timeoutMs, Node* self)
+namespace {
+
+// Connects to the peer, trying again while its queue is full until the
+// deadline; -1 with the outcome in `why`.
+int reach(const std::string& dir, int pid, int64_t deadline, Outcome& why)
 {
-    bool gone = false;
-    int fd = connectPeer(socketPath(dir, pid), gone);
-    if (fd < 0) {
-        if (gone)
+    for (;;) {
+        Unreached un;
+        int fd = connectPeer(socketPath(dir, pid), un);
+        if (fd >= 0)
+            return fd;
+        if (un == Unreached::Gone) {
             withdraw(dir, pid);
-        return false;
+            why = Outcome::Gone;
+            return -1;
+        }
+        why = un == Unreached::Full ? Outcome::NotTaken : Outcome::NoAnswer;
+        if (un != Unreached::Full || nowMs() >= deadline)
+            return -1;
+        ::poll(nullptr, 0, 10);
     }
-    bool ok = sendPacket(fd, encode(req));
-    if (!ok || req.kind == RequestKind::Post) {
-        ::close(fd);
-        return ok;
-    }
+}
+
+}  // namespace
+
+Outcome call(const std::string& dir, int pid, const Request& req, Reply& reply, int timeoutMs, Node* self)
+{
+    bool waits = req.kind != RequestKind::Post;
+    if (waits && self && self->waits_ >= kMaxNesting)
+        return Outcome::NoAnswer;
     int64_t deadline = nowMs() + timeoutMs;
-    ok = false;
+    Outcome out = Outcome::NoAnswer;
+    int fd = reach(dir, pid, deadline, out);
+    if (fd < 0)
+        return out;
+    bool sent = sendPacket(fd, encode(req));
+    if (!sent || !waits) {
+        ::close(fd);
+        return sent ? Outcome::Done : Outcome::NoAnswer;
+    }
+    if (self)
+        ++self->waits_;
+    out = Outcome::NoAnswer;
     for (;;) {
         int64_t left = deadline - nowMs();
         if (left <= 0)
@@ -144,14 +233,17 @@ bool call(const std::string& dir, int pid, const Request& req, Reply& reply, int
             break;
         if (fds[0].revents) {
             std::string bytes;
-            ok = receivePacket(fd, bytes) && decode(bytes, reply);
+            if (receivePacket(fd, bytes) && decode(bytes, reply))
+                out = Outcome::Done;
             break;
         }
         if (self)
             self->serve();
     }
+    if (self)
+        --self->waits_;
     ::close(fd);
-    return ok;
+    return out;
 }
 
 }  // namespace win16::ipc

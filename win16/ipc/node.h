@@ -6,6 +6,7 @@
 #include <poll.h>
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,25 @@ public:
 
 // How long a sent message waits for its answer.
 constexpr int kSendTimeoutMs = 2000;
+// Waits within waits: a handler run while a sent message waits may send in
+// turn, this many deep; a send beyond is refused at once (it returns 0), so
+// that two programs sending each other back and forth cannot nest without
+// end.
+constexpr int kMaxNesting = 4;
+// Connections taken whose request has not come yet; beyond, the oldest is
+// closed, so that silent peers cannot fill the descriptor table.
+constexpr size_t kMaxPending = 32;
+// Posted messages held back while a sent message waits; beyond, the oldest
+// is dropped.
+constexpr size_t kMaxHeld = 64;
+
+// What became of a call.
+enum class Outcome {
+    Done,      // posted, or the reply came
+    Gone,      // no such process runs
+    NotTaken,  // it runs, but did not take the connection in time
+    NoAnswer,  // it took the request but did not answer in time, or closed
+};
 
 class Node {
 public:
@@ -44,8 +64,9 @@ public:
     // The listening socket (-1 when not listening): readable when a peer
     // connects.
     int listenFd() const { return listen_; }
-    // A connection was taken whose request has not all arrived yet.
-    bool receiving() const { return !pending_.empty(); }
+    // A connection was taken whose request has not all arrived yet, or a
+    // post is held for the end of a wait.
+    bool receiving() const { return !pending_.empty() || !held_.empty(); }
 
     // Handles every request that has arrived, without waiting.
     void serve();
@@ -53,13 +74,14 @@ public:
     void publish();
 
 private:
-    friend bool call(const std::string& dir, int pid, const Request& req, Reply& reply, int timeoutMs,
-                     Node* self);
+    friend Outcome call(const std::string& dir, int pid, const Request& req, Reply& reply, int timeoutMs,
+                        Node* self);
     struct Pending {
         int fd;
         int64_t since;
     };
     void acceptAll();
+    bool shedOne();
     int takeReady();
     void handle(int fd);
     void pollSet(std::vector<pollfd>& fds) const;
@@ -68,14 +90,21 @@ private:
     LocalWindows& local_;
     int pid_;
     int listen_ = -1;
+    // Kept open to be closed when the descriptor table is full, so that a
+    // waiting connection can still be taken (and dropped) rather than left
+    // to wake the loop again and again.
+    int reserve_ = -1;
+    int waits_ = 0;  // sent messages of this process waiting for replies
     std::vector<Pending> pending_;
+    std::deque<Request> held_;  // posts that came while a sent message waited
 };
 
 // Sends a request to process `pid`. A Post returns once the packet is on
-// its way; a Send or ControlText waits up to timeoutMs for the reply, and
-// meanwhile `self` (when given) goes on serving its own requests, so two
-// processes that ask each other at once both get their answers. False when
-// the peer is gone, hangs past the limit or closes without a reply.
-bool call(const std::string& dir, int pid, const Request& req, Reply& reply, int timeoutMs, Node* self);
+// its way; a Send or ControlText waits for the reply. Both wait at most
+// timeoutMs for the peer to take the connection when its queue is full.
+// While a Send waits, `self` (when given) serves the sent messages that
+// arrive, so two processes that ask each other at once both get their
+// answers; posted ones are held until the outermost wait is over.
+Outcome call(const std::string& dir, int pid, const Request& req, Reply& reply, int timeoutMs, Node* self);
 
 }  // namespace win16::ipc
