@@ -345,6 +345,81 @@ TEST_F(Processes, ConnectionFromAnotherUserIsRefused)
     EXPECT_EQ(lb.find("asked"), lb.rfind("asked")) << "only the same user's question reached the window: " << lb;
 }
 
+// The open descriptors of a process.
+int descriptors(pid_t pid)
+{
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
+        ++n;
+    return n;
+}
+
+// How often the peer's log says it was asked.
+int timesAsked(const std::string& log)
+{
+    std::string text = readFile(log);
+    int n = 0;
+    for (size_t at = 0; (at = text.find("asked\n", at)) != std::string::npos; at += 6)
+        ++n;
+    return n;
+}
+
+// A peer posing as the recorder that, asked 2024 by the player's Play,
+// first plays the player again and then answers: every Play asks anew.
+TEST_F(Processes, PeerThatPlaysThePlayerWhenAskedCannotCrashOrBloatIt)
+{
+    Process player = start(prog_ + "/maudio", {});
+    ASSERT_TRUE(listed("VornSound Player"));
+    struct Case {
+        const char* how;  // the fake's Play: posted or sent
+        bool idle;        // its answer; busy, the player shows a box
+        int atLeast;      // times it is asked: endless ones until then
+        int atMost;       // 0: it goes on without end
+    } cases[] = {
+        // Sent, the Plays nest inside the waits, a few deep, and end.
+        {"send", true, 2, 2 * (4 + 1)},
+        // Posted, each Play runs after the one before: far past the depth
+        // at which nested Plays overflowed the stack, it goes on.
+        {"post", true, 5000, 0},
+        // Answered busy, the first Play shows its box, and the Plays that
+        // come while it is shown wait for it.
+        {"post", false, 1, 1},
+    };
+    for (const auto& c : cases) {
+        std::string name = std::string("R") + c.how + (c.idle ? "idle" : "busy");
+        SCOPED_TRACE(name);
+        std::vector<std::string> env{"IPCPEER_TITLE=VornSound Recorder", std::string("IPCPEER_BOUNCE=") + c.how,
+                                     "IPCPEER_BOUNCE_TO=VornSound Player", "IPCPEER_LIFE=60000"};
+        if (c.idle)
+            env.push_back("IPCPEER_IDLE=1");
+        Process fake = peer(name, "serve", "", 0, env);
+        ASSERT_TRUE(listed("VornSound Recorder"));
+        int before = descriptors(player.pid());
+        ASSERT_EQ(remote({"play"}).code, 0);
+        ASSERT_TRUE(holds(log(name), "asked\n"));
+        // Asked often enough, or no longer asked.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (int last = -1, now = 0; std::chrono::steady_clock::now() < deadline && player.wait(0) == -2;
+             last = now) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.atMost ? 500 : 50));
+            now = timesAsked(log(name));
+            if (c.atMost ? now == last : now >= c.atLeast)
+                break;
+        }
+        int asked = timesAsked(log(name));
+        EXPECT_GE(asked, c.atLeast);
+        if (c.atMost)
+            EXPECT_LE(asked, c.atMost);
+        ASSERT_EQ(player.wait(0), -2) << "the player runs: " << player.err();
+        EXPECT_LE(descriptors(player.pid()), before + 2);
+        Remote status = remote({"status"});
+        EXPECT_EQ(status.code, 0) << status.err;
+        EXPECT_TRUE(contains(status.out, "state: stopped")) << status.out;
+        fake.signal(SIGKILL);
+        fake.wait(5000);
+    }
+}
+
 TEST_F(Processes, SecondPlayerIsRefusedAndACrashedOneBlocksNothing)
 {
     const std::string ini = "[MPEG Audio Playback]\r\nQuality=50\r\n";

@@ -129,21 +129,32 @@ int Node::takeReady()
     return ready;
 }
 
+Reply Node::run(const Request& req)
+{
+    ++running_;
+    Reply reply = receive(req, local_);
+    --running_;
+    return reply;
+}
+
 void Node::handle(int fd)
 {
     std::string bytes;
     Request req;
     if (receivePacket(fd, bytes) && decode(bytes, req)) {
-        if (req.kind == RequestKind::Post && waits_ > 0) {
-            // Its handler may send and wait in turn: it runs once this
-            // process waits no more, as a posted message would.
+        if (req.kind == RequestKind::Post && (waits_ > 0 || running_ > 0)) {
+            // Its handler may wait in turn, or show a box that serves the
+            // next: it runs once the one before is over, as a posted
+            // message would.
             if (held_.size() >= kMaxHeld)
                 held_.pop_front();
             held_.push_back(std::move(req));
+        } else if (req.kind != RequestKind::Post) {
+            // Too deep: answered as a window that is not there.
+            Reply reply = running_ < kMaxNesting ? run(req) : Reply{};
+            sendPacket(fd, encode(reply));
         } else {
-            Reply reply = receive(req, local_);
-            if (req.kind != RequestKind::Post)
-                sendPacket(fd, encode(reply));
+            run(req);
         }
     }
     ::close(fd);
@@ -152,12 +163,12 @@ void Node::handle(int fd)
 void Node::serve()
 {
     acceptAll();
-    if (waits_ == 0 && !held_.empty()) {
+    if (waits_ == 0 && running_ == 0 && !held_.empty()) {
         // Those that come while these run wait for the next turn.
         std::deque<Request> held;
         held.swap(held_);
         for (const auto& req : held)
-            receive(req, local_);
+            run(req);
     }
     // A handler may itself wait for another process and serve from there:
     // each connection is off the list before its request runs. Only those

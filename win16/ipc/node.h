@@ -33,13 +33,14 @@ constexpr int kSendTimeoutMs = 2000;
 // Waits within waits: a handler run while a sent message waits may send in
 // turn, this many deep; a send beyond is refused at once (it returns 0), so
 // that two programs sending each other back and forth cannot nest without
-// end.
+// end. Other programs' sent messages whose handlers run (a message box
+// shown from one serves the next) are bounded the same way.
 constexpr int kMaxNesting = 4;
 // Connections taken whose request has not come yet; beyond, the oldest is
 // closed, so that silent peers cannot fill the descriptor table.
 constexpr size_t kMaxPending = 32;
-// Posted messages held back while a sent message waits; beyond, the oldest
-// is dropped.
+// Posted messages held back while a sent message waits or another
+// program's message is handled; beyond, the oldest is dropped.
 constexpr size_t kMaxHeld = 64;
 
 // What became of a call.
@@ -84,6 +85,7 @@ private:
     bool shedOne();
     int takeReady();
     void handle(int fd);
+    Reply run(const Request& req);
     void pollSet(std::vector<pollfd>& fds) const;
 
     std::string dir_;
@@ -94,9 +96,10 @@ private:
     // waiting connection can still be taken (and dropped) rather than left
     // to wake the loop again and again.
     int reserve_ = -1;
-    int waits_ = 0;  // sent messages of this process waiting for replies
+    int waits_ = 0;    // sent messages of this process waiting for replies
+    int running_ = 0;  // other programs' messages whose handlers run
     std::vector<Pending> pending_;
-    std::deque<Request> held_;  // posts that came while a sent message waited
+    std::deque<Request> held_;  // posts that came while a handler ran or a sent message waited
 };
 
 // Sends a request to process `pid`. A Post returns once the packet is on
@@ -104,7 +107,8 @@ private:
 // timeoutMs for the peer to take the connection when its queue is full.
 // While a Send waits, `self` (when given) serves the sent messages that
 // arrive, so two processes that ask each other at once both get their
-// answers; posted ones are held until the outermost wait is over.
+// answers; posted ones are held until the outermost wait is over, and run
+// one after another, never inside each other.
 Outcome call(const std::string& dir, int pid, const Request& req, Reply& reply, int timeoutMs, Node* self);
 
 }  // namespace win16::ipc
