@@ -6,7 +6,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +25,7 @@
 #include <vector>
 
 #include "core/handle_table.h"
+#include "ipc/node.h"
 #include "ipc/registry.h"
 
 namespace fs = std::filesystem;
@@ -411,12 +415,94 @@ TEST_F(Processes, PeerThatPlaysThePlayerWhenAskedCannotCrashOrBloatIt)
         if (c.atMost)
             EXPECT_LE(asked, c.atMost);
         ASSERT_EQ(player.wait(0), -2) << "the player runs: " << player.err();
-        EXPECT_LE(descriptors(player.pid()), before + 2);
+        // A few connections of the exchange under way; nested, it grew by
+        // one or two a Play.
+        EXPECT_LE(descriptors(player.pid()), before + 8);
         Remote status = remote({"status"});
         EXPECT_EQ(status.code, 0) << status.err;
         EXPECT_TRUE(contains(status.out, "state: stopped")) << status.out;
         fake.signal(SIGKILL);
         fake.wait(5000);
+    }
+}
+
+// Seconds of CPU the process has used.
+double cpuSeconds(pid_t pid)
+{
+    std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    std::istringstream in(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    long ticks = 0;
+    for (int i = 3; i <= 15 && in >> field; ++i)
+        if (i >= 14)
+            ticks += std::stol(field);
+    return double(ticks) / double(::sysconf(_SC_CLK_TCK));
+}
+
+// Connections to a socket that never say a word.
+class SilentPeers {
+public:
+    SilentPeers(const std::string& path, int count)
+    {
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (static_cast<int>(fds_.size()) < count && std::chrono::steady_clock::now() < deadline) {
+            int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (fd < 0)
+                break;
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+                fds_.push_back(fd);
+                continue;
+            }
+            ::close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));  // its queue is full
+        }
+    }
+    ~SilentPeers()
+    {
+        for (int fd : fds_)
+            ::close(fd);
+    }
+    int made() const { return static_cast<int>(fds_.size()); }
+
+private:
+    std::vector<int> fds_;
+};
+
+TEST_F(Processes, SilentConnectionsNeitherFillThePlayerNorSpinIt)
+{
+    struct Case {
+        const char* what;
+        int connections;
+        std::vector<std::string> prefix;
+    } cases[] = {
+        {"many", 1100, {}},
+        // Its descriptor table full before its bound of waiting connections.
+        {"few descriptors", 200, {"/usr/bin/prlimit", "--nofile=24", "--"}},
+    };
+    rlimit lim{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &lim), 0);
+    if (lim.rlim_max < 1200)
+        GTEST_SKIP() << "the test needs 1200 descriptors, its limit is " << lim.rlim_max;
+    if (::access("/usr/bin/prlimit", X_OK) != 0)
+        GTEST_SKIP() << "prlimit (util-linux) is missing";
+    lim.rlim_cur = lim.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &lim);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Process player = start(prog_ + "/maudio", {}, {}, c.prefix);
+        ASSERT_TRUE(listed("VornSound Player")) << player.err();
+        SilentPeers silent(rt_ + "/" + std::to_string(player.pid()) + ".sock", c.connections);
+        EXPECT_EQ(silent.made(), c.connections) << "the player takes connections as they come";
+        double before = cpuSeconds(player.pid());
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        EXPECT_LT(cpuSeconds(player.pid()) - before, 0.3) << "the player idles";
+        EXPECT_LE(descriptors(player.pid()), 14 + static_cast<int>(win16::ipc::kMaxPending));
+        Remote status = remote({"status"});
+        EXPECT_EQ(status.code, 0) << status.err;
+        ASSERT_EQ(player.wait(0), -2) << player.err();
     }
 }
 

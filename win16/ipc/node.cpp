@@ -52,15 +52,29 @@ void Node::publish()
         publishWindows(dir_, pid_, local_.topLevels());
 }
 
-// Frees a descriptor when the table is full: the oldest waiting connection,
+// Closes the oldest waiting connection that has sent nothing; false when
+// each has a request to be served first.
+bool Node::dropOldestSilent()
+{
+    std::vector<pollfd> fds;
+    for (const auto& p : pending_)
+        fds.push_back(pollfd{p.fd, POLLIN, 0});
+    ::poll(fds.data(), fds.size(), 0);
+    for (size_t i = 0; i < fds.size(); ++i)
+        if (!fds[i].revents) {
+            ::close(pending_[i].fd);
+            pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(i));
+            return true;
+        }
+    return false;
+}
+
+// Frees a descriptor when the table is full: a silent waiting connection,
 // or else the reserve, with which the next connection is taken and dropped.
 bool Node::shedOne()
 {
-    if (!pending_.empty()) {
-        ::close(pending_.front().fd);
-        pending_.erase(pending_.begin());
+    if (dropOldestSilent())
         return true;
-    }
     if (reserve_ < 0)
         return false;
     ::close(reserve_);
@@ -80,6 +94,9 @@ void Node::acceptAll()
     // A bounded number a turn: peers that connect without end do not keep
     // the loop here.
     for (size_t taken = 0; taken < kMaxPending; ++taken) {
+        // Full of requests to serve: the rest wait in the queue.
+        if (pending_.size() >= kMaxPending && !dropOldestSilent())
+            return;
         int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
             if ((errno == EMFILE || errno == ENFILE) && shedOne())
@@ -92,10 +109,6 @@ void Node::acceptAll()
                                  "reach its windows\n", uid);
             ::close(fd);
             continue;
-        }
-        if (pending_.size() >= kMaxPending) {
-            ::close(pending_.front().fd);
-            pending_.erase(pending_.begin());
         }
         pending_.push_back(Pending{fd, nowMs()});
     }

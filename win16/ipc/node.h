@@ -36,8 +36,9 @@ constexpr int kSendTimeoutMs = 2000;
 // end. Other programs' sent messages whose handlers run (a message box
 // shown from one serves the next) are bounded the same way.
 constexpr int kMaxNesting = 4;
-// Connections taken whose request has not come yet; beyond, the oldest is
-// closed, so that silent peers cannot fill the descriptor table.
+// Connections taken whose request has not been served yet; beyond, the
+// oldest silent one is closed, so that silent peers cannot fill the
+// descriptor table.
 constexpr size_t kMaxPending = 32;
 // Posted messages held back while a sent message waits or another
 // program's message is handled; beyond, the oldest is dropped.
@@ -82,6 +83,7 @@ private:
         int64_t since;
     };
     void acceptAll();
+    bool dropOldestSilent();
     bool shedOne();
     int takeReady();
     void handle(int fd);
