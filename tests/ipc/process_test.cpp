@@ -442,12 +442,13 @@ double cpuSeconds(pid_t pid)
 // Connections to a socket that never say a word.
 class SilentPeers {
 public:
-    SilentPeers(const std::string& path, int count)
+    // Gives up after timeoutMs when the listener does not take them.
+    SilentPeers(const std::string& path, int count, int timeoutMs = 20000)
     {
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
         std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (static_cast<int>(fds_.size()) < count && std::chrono::steady_clock::now() < deadline) {
             int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
             if (fd < 0)
@@ -504,6 +505,91 @@ TEST_F(Processes, SilentConnectionsNeitherFillThePlayerNorSpinIt)
         EXPECT_EQ(status.code, 0) << status.err;
         ASSERT_EQ(player.wait(0), -2) << player.err();
     }
+}
+
+// The player held up (stopped) with its queue of connections full: the
+// remote waits for it, and a player that stays away is not called absent.
+TEST_F(Processes, RemoteWaitsForABusyPlayerAndNeverCallsItAbsent)
+{
+    std::string tone = root_ + "/music/tone.wav";
+    writeSilence(tone);
+    struct Case {
+        const char* what;
+        int heldMs;  // how long the player stays stopped
+        int code;
+        const char* says;
+    } cases[] = {
+        {"busy for a moment", 500, 0, ""},
+        {"busy past the limit", 4000, 5, "runs but did not take the command within 2 s"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Process player = start(prog_ + "/maudio", {});
+        ASSERT_TRUE(listed("VornSound Player"));
+        player.signal(SIGSTOP);
+        SilentPeers queue(rt_ + "/" + std::to_string(player.pid()) + ".sock", 200, 300);
+        ASSERT_GE(queue.made(), win16::ipc::kListenBacklog) << "the queue is full";
+        std::vector<Process> calls;
+        for (int i = 0; i < 10; ++i)
+            calls.push_back(start(REMOTE_EXE, i % 2 ? std::vector<std::string>{"play"}
+                                                    : std::vector<std::string>{"open", tone}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.heldMs));
+        player.signal(SIGCONT);
+        for (auto& call : calls) {
+            EXPECT_EQ(call.wait(10000), c.code) << call.err();
+            EXPECT_TRUE(contains(call.err(), c.says)) << call.err();
+            EXPECT_FALSE(contains(call.err(), "no VornSound Player")) << call.err();
+        }
+        player.signal(SIGKILL);
+        player.wait(5000);
+    }
+}
+
+TEST_F(Processes, RemoteRefusesAFileThePlayerCannotRead)
+{
+    Process player = start(prog_ + "/maudio", {});
+    ASSERT_TRUE(listed("VornSound Player"));
+    fs::create_directories(root_ + "/music/folder.wav");
+    std::ofstream(root_ + "/music/locked.wav") << "RIFF";
+    fs::permissions(root_ + "/music/locked.wav", fs::perms::none);
+    struct Case {
+        std::string file;
+        const char* says;
+    } cases[] = {
+        {root_ + "/music/missing.wav", "No such file or directory"},
+        {root_ + "/music/folder.wav", "it is a folder"},
+        {root_ + "/music/locked.wav", "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        if (::geteuid() == 0 && contains(c.file, "locked"))
+            continue;  // the superuser reads it all the same
+        for (const char* verb : {"open", "play-file"}) {
+            SCOPED_TRACE(std::string(verb) + " " + c.file);
+            Remote r = remote({verb, c.file});
+            EXPECT_EQ(r.code, 6);
+            EXPECT_TRUE(contains(r.err, "cannot read " + c.file + ": " + c.says)) << r.err;
+        }
+    }
+    EXPECT_TRUE(statusShows("title: VornSound Player\n")) << "nothing was opened";
+}
+
+TEST_F(Processes, RemoteAnswersHelpAndVersionOnStandardOutput)
+{
+    struct Case {
+        const char* option;
+        const char* says;
+    } cases[] = {
+        {"--help", "usage: maudio-remote open FILE | play | stop | status | play-file [FILE]\n"},
+        {"--version", "VornSound Player 1.0\n"},
+    };
+    for (const auto& c : cases) {
+        Remote r = remote({c.option});
+        EXPECT_EQ(r.code, 0) << c.option;
+        EXPECT_EQ(r.out.rfind(c.says, 0), 0u) << r.out;
+        EXPECT_EQ(r.err, "") << c.option;
+    }
+    // Without a player it says no more than that.
+    EXPECT_EQ(remote({"--version"}).out, "VornSound Player 1.0\n");
 }
 
 TEST_F(Processes, SecondPlayerIsRefusedAndACrashedOneBlocksNothing)
