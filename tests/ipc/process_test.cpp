@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -611,6 +612,38 @@ TEST_F(Processes, SecondPlayerIsRefusedAndACrashedOneBlocksNothing)
     ASSERT_TRUE(holds(root_ + "/third.txt", "window"));
     EXPECT_FALSE(contains(readFile(root_ + "/third.txt"), "fatal"));
     EXPECT_TRUE(statusShows("title: VornSound Player"));
+}
+
+// A lock in the runtime folder that is not a plain file of the user's
+// own would let a second copy run beside the first.
+TEST_F(Processes, PlayerRefusesALockThatIsNotAPlainFileOfItsOwn)
+{
+    std::string lock = rt_ + "/MAUDIO.lock", elsewhere = root_ + "/elsewhere.lock";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* says;
+    } cases[] = {
+        {"a link to a file", [&] { std::ofstream(elsewhere) << "1\n"; fs::create_symlink(elsewhere, lock); },
+         "it is a symbolic link"},
+        {"a link to nothing", [&] { fs::create_symlink(root_ + "/none.lock", lock); }, "it is a symbolic link"},
+        {"a hard link", [&] { std::ofstream(elsewhere) << "1\n"; fs::create_hard_link(elsewhere, lock); },
+         "it has 2 names (a hard link)"},
+        {"a folder", [&] { fs::create_directory(lock); }, "Is a directory"},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }, "it is not a plain file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        Process player = start(prog_ + "/maudio", {});
+        EXPECT_EQ(player.wait(10000), 2);
+        EXPECT_TRUE(contains(player.err(), "cannot take the instance lock " + lock + ": " + c.says)) << player.err();
+        EXPECT_TRUE(players().empty());
+        fs::remove(lock);
+        fs::remove(elsewhere);
+    }
+    Process player = start(prog_ + "/maudio", {});
+    EXPECT_TRUE(listed("VornSound Player")) << "with the lock gone it starts: " << player.err();
 }
 
 TEST_F(Processes, RemoteOpensPlaysAndStopsAFile)
