@@ -102,6 +102,7 @@ public:
     }
     std::string out() const { return readFile(out_); }
     std::string err() const { return readFile(err_); }
+    const std::string& err_path() const { return err_; }
 
 private:
     pid_t pid_ = -1;
@@ -591,6 +592,28 @@ TEST_F(Processes, RemoteAnswersHelpAndVersionOnStandardOutput)
     }
     // Without a player it says no more than that.
     EXPECT_EQ(remote({"--version"}).out, "VornSound Player 1.0\n");
+}
+
+// The idle player's loop takes connections only when one is there.
+TEST_F(Processes, IdlePlayerMakesNoAcceptThatFails)
+{
+    if (::access("/usr/bin/strace", X_OK) != 0)
+        GTEST_SKIP() << "strace is missing";
+    Process player = start(prog_ + "/maudio", {});
+    ASSERT_TRUE(listed("VornSound Player"));
+    std::string calls = root_ + "/calls.txt";
+    // Failed calls only (-Z), of accept4 and accept.
+    Process trace = start("/usr/bin/strace",
+                          {"-Z", "-e", "trace=accept4,accept", "-o", calls, "-p", std::to_string(player.pid())});
+    ASSERT_TRUE(holds(trace.err_path(), "attached", 5000) || trace.wait(0) == -2);
+    if (!contains(trace.err(), "attached"))
+        GTEST_SKIP() << "strace cannot follow the player here: " << trace.err();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(remote({"status"}).code, 0) << "one connection comes, and is taken";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    trace.signal(SIGINT);
+    trace.wait(5000);
+    EXPECT_EQ(readFile(calls), "") << "over some 40 timer ticks";
 }
 
 TEST_F(Processes, SecondPlayerIsRefusedAndACrashedOneBlocksNothing)

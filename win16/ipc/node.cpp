@@ -91,9 +91,10 @@ void Node::acceptAll()
 {
     if (listen_ < 0)
         return;
-    // A bounded number a turn: peers that connect without end do not keep
-    // the loop here.
-    for (size_t taken = 0; taken < kMaxPending; ++taken) {
+    // A bounded number a turn, so that peers that connect without end do
+    // not keep the loop here; each looked for first, so that no accept
+    // fails for want of one.
+    for (size_t taken = 0; taken < kMaxPending && connecting(); ++taken) {
         // Full of requests to serve: the rest wait in the queue.
         if (pending_.size() >= kMaxPending && !dropOldestSilent())
             return;
@@ -171,6 +172,12 @@ void Node::handle(int fd)
         }
     }
     ::close(fd);
+}
+
+bool Node::connecting() const
+{
+    pollfd p{listen_, POLLIN, 0};
+    return listen_ >= 0 && ::poll(&p, 1, 0) > 0;
 }
 
 void Node::serve()

@@ -82,6 +82,7 @@ private:
         int fd;
         int64_t since;
     };
+    bool connecting() const;
     void acceptAll();
     bool dropOldestSilent();
     bool shedOne();
