@@ -497,12 +497,13 @@ TEST_F(Processes, SilentConnectionsNeitherFillThePlayerNorSpinIt)
         SCOPED_TRACE(c.what);
         Process player = start(prog_ + "/maudio", {}, {}, c.prefix);
         ASSERT_TRUE(listed("VornSound Player")) << player.err();
+        int idle = descriptors(player.pid());
         SilentPeers silent(rt_ + "/" + std::to_string(player.pid()) + ".sock", c.connections);
         EXPECT_EQ(silent.made(), c.connections) << "the player takes connections as they come";
         double before = cpuSeconds(player.pid());
         std::this_thread::sleep_for(std::chrono::seconds(1));
         EXPECT_LT(cpuSeconds(player.pid()) - before, 0.3) << "the player idles";
-        EXPECT_LE(descriptors(player.pid()), 14 + static_cast<int>(win16::ipc::kMaxPending));
+        EXPECT_LE(descriptors(player.pid()), idle + static_cast<int>(win16::ipc::kMaxPending));
         Remote status = remote({"status"});
         EXPECT_EQ(status.code, 0) << status.err;
         ASSERT_EQ(player.wait(0), -2) << player.err();
