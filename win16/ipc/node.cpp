@@ -180,16 +180,22 @@ bool Node::connecting() const
     return listen_ >= 0 && ::poll(&p, 1, 0) > 0;
 }
 
+// The posts held back, once nothing of another program runs or waits.
+void Node::runHeld()
+{
+    if (waits_ > 0 || running_ > 0 || held_.empty())
+        return;
+    // Those that come while these run wait for the next turn.
+    std::deque<Request> held;
+    held.swap(held_);
+    for (const auto& req : held)
+        run(req);
+}
+
 void Node::serve()
 {
     acceptAll();
-    if (waits_ == 0 && running_ == 0 && !held_.empty()) {
-        // Those that come while these run wait for the next turn.
-        std::deque<Request> held;
-        held.swap(held_);
-        for (const auto& req : held)
-            run(req);
-    }
+    runHeld();
     // A handler may itself wait for another process and serve from there:
     // each connection is off the list before its request runs. Only those
     // waiting now are served, so that peers that connect without end do not
@@ -200,6 +206,8 @@ void Node::serve()
             break;
         handle(fd);
     }
+    // Those held by the handlers just run.
+    runHeld();
 }
 
 void Node::pollSet(std::vector<pollfd>& fds) const

@@ -89,6 +89,7 @@ private:
     int takeReady();
     void handle(int fd);
     Reply run(const Request& req);
+    void runHeld();
     void pollSet(std::vector<pollfd>& fds) const;
 
     std::string dir_;
