@@ -485,6 +485,8 @@ TEST_F(Processes, SilentConnectionsNeitherFillThePlayerNorSpinIt)
         // Its descriptor table full before its bound of waiting connections.
         {"few descriptors", 200, {"/usr/bin/prlimit", "--nofile=24", "--"}},
     };
+    std::string tone = root_ + "/music/tone.wav";
+    writeSilence(tone);
     rlimit lim{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &lim), 0);
     if (lim.rlim_max < 1200)
@@ -504,9 +506,13 @@ TEST_F(Processes, SilentConnectionsNeitherFillThePlayerNorSpinIt)
         std::this_thread::sleep_for(std::chrono::seconds(1));
         EXPECT_LT(cpuSeconds(player.pid()) - before, 0.3) << "the player idles";
         EXPECT_LE(descriptors(player.pid()), idle + static_cast<int>(win16::ipc::kMaxPending));
-        Remote status = remote({"status"});
-        EXPECT_EQ(status.code, 0) << status.err;
+        // It has the descriptors left to open a file and load its driver.
+        Remote open = remote({"open", tone});
+        EXPECT_EQ(open.code, 0) << open.err;
+        EXPECT_TRUE(statusShows("title: VornSound Player: TONE.WAV\n")) << remote({"status"}).out;
         ASSERT_EQ(player.wait(0), -2) << player.err();
+        player.signal(SIGKILL);
+        player.wait(5000);
     }
 }
 

@@ -3,9 +3,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +34,9 @@ Node::Node(std::string dir, LocalWindows& local) : dir_(std::move(dir)), local_(
                      dir_.c_str(), std::strerror(errno));
     else
         reserve_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    rlimit lim{};
+    if (::getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY)
+        maxPending_ = std::clamp<size_t>(lim.rlim_cur / 4, 1, kMaxPending);
 }
 
 Node::~Node()
@@ -94,9 +99,9 @@ void Node::acceptAll()
     // A bounded number a turn, so that peers that connect without end do
     // not keep the loop here; each looked for first, so that no accept
     // fails for want of one.
-    for (size_t taken = 0; taken < kMaxPending && connecting(); ++taken) {
+    for (size_t taken = 0; taken < maxPending_ && connecting(); ++taken) {
         // Full of requests to serve: the rest wait in the queue.
-        if (pending_.size() >= kMaxPending && !dropOldestSilent())
+        if (pending_.size() >= maxPending_ && !dropOldestSilent())
             return;
         int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {

@@ -36,9 +36,10 @@ constexpr int kSendTimeoutMs = 2000;
 // end. Other programs' sent messages whose handlers run (a message box
 // shown from one serves the next) are bounded the same way.
 constexpr int kMaxNesting = 4;
-// Connections taken whose request has not been served yet; beyond, the
-// oldest silent one is closed, so that silent peers cannot fill the
-// descriptor table.
+// Connections taken whose request has not been served yet, at most, and
+// never more than a quarter of the descriptor table; beyond, the oldest
+// silent one is closed, so that silent peers leave the program the
+// descriptors its own work needs.
 constexpr size_t kMaxPending = 32;
 // Posted messages held back while a sent message waits or another
 // program's message is handled; beyond, the oldest is dropped.
@@ -100,6 +101,7 @@ private:
     // waiting connection can still be taken (and dropped) rather than left
     // to wake the loop again and again.
     int reserve_ = -1;
+    size_t maxPending_ = kMaxPending;
     int waits_ = 0;    // sent messages of this process waiting for replies
     int running_ = 0;  // other programs' messages whose handlers run
     std::vector<Pending> pending_;
