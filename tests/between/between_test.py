@@ -302,6 +302,13 @@ def resources(pid):
 
 
 class Soak(Between):
+    def env(self, **more):
+        # Under AddressSanitizer freed memory is held back (up to 256 MB)
+        # before it is reused; a small hold is filled in the first rounds.
+        env = super().env(**more)
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "quarantine_size_mb=2"]))
+        return env
+
     def soak(self, cycles):
         """Runs the cycles in rounds of 50, each round's takes checked and
         removed (the recorder looks for a free name among them)."""
