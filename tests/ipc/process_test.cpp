@@ -612,8 +612,7 @@ TEST_F(Processes, IdlePlayerMakesNoAcceptThatFails)
     // Failed calls only (-Z), of accept4 and accept.
     Process trace = start("/usr/bin/strace",
                           {"-Z", "-e", "trace=accept4,accept", "-o", calls, "-p", std::to_string(player.pid())});
-    ASSERT_TRUE(holds(trace.err_path(), "attached", 5000) || trace.wait(0) == -2);
-    if (!contains(trace.err(), "attached"))
+    if (!holds(trace.err_path(), "attached", 5000))
         GTEST_SKIP() << "strace cannot follow the player here: " << trace.err();
     std::this_thread::sleep_for(std::chrono::seconds(1));
     EXPECT_EQ(remote({"status"}).code, 0) << "one connection comes, and is taken";
