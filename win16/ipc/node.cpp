@@ -165,8 +165,11 @@ void Node::handle(int fd)
             // Its handler may wait in turn, or show a box that serves the
             // next: it runs once the one before is over, as a posted
             // message would.
-            if (held_.size() >= kMaxHeld)
+            if (held_.size() >= kMaxHeld) {
+                std::fprintf(stderr, "win16: more than %zu messages from other programs wait; the oldest "
+                                     "was dropped\n", kMaxHeld);
                 held_.pop_front();
+            }
             held_.push_back(std::move(req));
         } else if (req.kind != RequestKind::Post) {
             // Too deep: answered as a window that is not there.

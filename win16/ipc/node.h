@@ -71,7 +71,8 @@ public:
     // post is held for the end of a wait.
     bool receiving() const { return !pending_.empty() || !held_.empty(); }
 
-    // Handles every request that has arrived, without waiting.
+    // Serves the requests that have arrived, without waiting, and the posts
+    // held back once nothing of another program runs or waits.
     void serve();
     // Rewrites this process's entry in the window registry.
     void publish();
