@@ -141,6 +141,9 @@ void StartRecording(HWND hDlg)
 {
     if (Recording || PlayerBusy(hDlg))
         return;
+    // A Record that came while the player was asked may have begun the take.
+    if (Recording)
+        return;
     int16_t bits = RecMpeg ? 16 : RecBits;
     // The input first: without one no file is made.
     if (CaptureOpen(hDlg, RecRate, RecChannels, bits) != 0)

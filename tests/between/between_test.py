@@ -10,11 +10,13 @@ player's Play) and winpost (message 2024, WM_CLOSE).
           Record, naming its file; idle, each lets the other go ahead
   silent  a recorder that never answers (SIGSTOP), or dies while it is
           asked: Play goes on and nothing hangs or crashes
+  soak    2 000 cycles of the two asking each other (Record, a second
+          Record, Stop, Play): descriptors and memory stay flat
 
 The recorder records from SDL's dummy capture device (silence in real time),
 the player plays into SDL's dummy output.
 
-Usage: between_test.py BIN_DIR WINPOST asking|silent
+Usage: between_test.py BIN_DIR WINPOST asking|silent|soak
 """
 import ctypes
 import os
@@ -292,9 +294,54 @@ class Silent(Between):
         self.assertFalse(os.path.exists(sock))
 
 
+def resources(pid):
+    """The open descriptors and the resident memory (kB) of a process."""
+    with open("/proc/%d/status" % pid) as f:
+        rss = next(int(line.split()[1]) for line in f if line.startswith("VmRSS:"))
+    return len(os.listdir("/proc/%d/fd" % pid)), rss
+
+
+class Soak(Between):
+    def env(self, **more):
+        # Under AddressSanitizer freed memory is held back (up to 256 MB)
+        # before it is reused; a small hold is filled in the first rounds.
+        env = super().env(**more)
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "quarantine_size_mb=2"]))
+        return env
+
+    def soak(self, cycles):
+        """Runs the cycles in rounds of 50, each round's takes checked and
+        removed (the recorder looks for a free name among them)."""
+        for _ in range(cycles // 50):
+            code, _, err = self.tool([WINPOST, self.rt, "soak", "50"], timeout=120)
+            self.assertEqual(code, 0, err)
+            takes = [f for f in os.listdir(self.recorder_dir) if f.startswith("REC")]
+            self.assertEqual(len(takes), 50, "one take a cycle, each its own")
+            for f in takes:
+                os.remove(os.path.join(self.recorder_dir, f))
+
+    def test_two_thousand_cycles_of_asking_each_other_stay_flat(self):
+        ply = self.player("wait 1000000\n")
+        rec = self.recorder("wait 1000000\n")
+        for title in ("VornSound Player", "VornSound Recorder"):
+            wait_for(title, lambda: self.winpost(title, "ask")[0] == 0)
+        self.soak(200)
+        settled = {p: resources(p.pid) for p in (ply, rec)}
+        self.soak(1800)
+        for p in (ply, rec):
+            (fds, rss), (fds0, rss0) = resources(p.pid), settled[p]
+            self.assertLessEqual(fds, fds0 + 2, "descriptors of %s" % p.folder)
+            self.assertLess(rss - rss0, 8 * 1024, "memory (kB) of %s" % p.folder)
+            self.assertEqual(p.boxes(), [])
+        self.assertEqual(self.winpost("VornSound Recorder", "ask")[1], "idle\n")
+        self.close(rec, "VornSound Recorder")
+        self.close(ply, "VornSound Player")
+
+
 def main():
     global BIN_DIR, WINPOST
-    if len(sys.argv) != 4 or sys.argv[3] not in ("asking", "silent"):
+    groups = {"asking": Asking, "silent": Silent, "soak": Soak}
+    if len(sys.argv) != 4 or sys.argv[3] not in groups:
         sys.exit(__doc__)
     BIN_DIR, WINPOST, group = sys.argv[1:]
     missing = [f for f in ("maudio", "recorder", "maudio-remote", "MSND_WAV.DLL", "libwin16.so")
@@ -302,7 +349,7 @@ def main():
     if missing:
         print("skipped: not built: %s" % ", ".join(missing))
         sys.exit(SKIP)
-    suite = unittest.defaultTestLoader.loadTestsFromTestCase(Asking if group == "asking" else Silent)
+    suite = unittest.defaultTestLoader.loadTestsFromTestCase(groups[group])
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     sys.exit(0 if result.wasSuccessful() else 1)
 

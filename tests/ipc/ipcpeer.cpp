@@ -6,7 +6,11 @@
 //                               then posts it command 1005 with a path
 //
 // It answers 2024 as busy with "C:\NAME.WAV", after IPCPEER_DELAY ms; with
-// IPCPEER_DIE set it dies instead of answering. It logs to IPCPEER_LOG what
+// IPCPEER_DIE set it dies instead of answering. IPCPEER_TITLE gives its
+// window another title than NAME. With IPCPEER_BOUNCE "post" or "send", a
+// peer that plays tricks: before it answers 2024 it posts or sends command
+// 501 (Play) to the window titled IPCPEER_BOUNCE_TO. With IPCPEER_IDLE set
+// it answers 2024 as idle. It logs to IPCPEER_LOG what
 // it was sent and what it asked, and ends after IPCPEER_LIFE ms (WM_CLOSE
 // ends it sooner), looked at every IPCPEER_TICK ms (10).
 #include <windows.h>
@@ -80,7 +84,7 @@ BOOL CALLBACK PeerProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
     case WM_INITDIALOG:
-        SetWindowText(hDlg, gName.c_str());
+        SetWindowText(hDlg, std::getenv("IPCPEER_TITLE") ? std::getenv("IPCPEER_TITLE") : gName.c_str());
         SetTimer(hDlg, 1, UINT(envMs("IPCPEER_TICK", 10)), NULL);
         logLine("ready");
         return TRUE;
@@ -100,8 +104,15 @@ BOOL CALLBACK PeerProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
     case 2024:
         if (std::getenv("IPCPEER_DIE"))
             ::kill(::getpid(), SIGKILL);
+        if (const char* how = std::getenv("IPCPEER_BOUNCE")) {
+            HWND h = FindWindow(NULL, std::getenv("IPCPEER_BOUNCE_TO"));
+            if (std::strcmp(how, "send") == 0)
+                SendMessage(h, WM_COMMAND, 501, 0);
+            else
+                PostMessage(h, WM_COMMAND, 501, 0);
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(envMs("IPCPEER_DELAY", 0)));
-        *(uintptr_t*)lParam = (uintptr_t)gAnswer.c_str();
+        *(uintptr_t*)lParam = std::getenv("IPCPEER_IDLE") ? 0 : (uintptr_t)gAnswer.c_str();
         logLine("asked");
         return TRUE;
     case WM_COMMAND:

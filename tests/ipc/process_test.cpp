@@ -6,7 +6,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -22,6 +26,7 @@
 #include <vector>
 
 #include "core/handle_table.h"
+#include "ipc/node.h"
 #include "ipc/registry.h"
 
 namespace fs = std::filesystem;
@@ -97,6 +102,7 @@ public:
     }
     std::string out() const { return readFile(out_); }
     std::string err() const { return readFile(err_); }
+    const std::string& err_path() const { return err_; }
 
 private:
     pid_t pid_ = -1;
@@ -345,6 +351,277 @@ TEST_F(Processes, ConnectionFromAnotherUserIsRefused)
     EXPECT_EQ(lb.find("asked"), lb.rfind("asked")) << "only the same user's question reached the window: " << lb;
 }
 
+// The open descriptors of a process.
+int descriptors(pid_t pid)
+{
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
+        ++n;
+    return n;
+}
+
+// How often the peer's log says it was asked.
+int timesAsked(const std::string& log)
+{
+    std::string text = readFile(log);
+    int n = 0;
+    for (size_t at = 0; (at = text.find("asked\n", at)) != std::string::npos; at += 6)
+        ++n;
+    return n;
+}
+
+// A peer posing as the recorder that, asked 2024 by the player's Play,
+// first plays the player again and then answers: every Play asks anew.
+TEST_F(Processes, PeerThatPlaysThePlayerWhenAskedCannotCrashOrBloatIt)
+{
+    Process player = start(prog_ + "/maudio", {});
+    ASSERT_TRUE(listed("VornSound Player"));
+    struct Case {
+        const char* how;  // the fake's Play: posted or sent
+        bool idle;        // its answer; busy, the player shows a box
+        int atLeast;      // times it is asked: endless ones until then
+        int atMost;       // 0: it goes on without end
+    } cases[] = {
+        // Sent, the Plays nest inside the waits, a few deep, and end.
+        {"send", true, 2, 2 * (4 + 1)},
+        // Posted, each Play runs after the one before: far past the depth
+        // at which nested Plays overflowed the stack, it goes on.
+        {"post", true, 5000, 0},
+        // Answered busy, the first Play shows its box, and the Plays that
+        // come while it is shown wait for it.
+        {"post", false, 1, 1},
+    };
+    for (const auto& c : cases) {
+        std::string name = std::string("R") + c.how + (c.idle ? "idle" : "busy");
+        SCOPED_TRACE(name);
+        std::vector<std::string> env{"IPCPEER_TITLE=VornSound Recorder", std::string("IPCPEER_BOUNCE=") + c.how,
+                                     "IPCPEER_BOUNCE_TO=VornSound Player", "IPCPEER_LIFE=60000"};
+        if (c.idle)
+            env.push_back("IPCPEER_IDLE=1");
+        Process fake = peer(name, "serve", "", 0, env);
+        ASSERT_TRUE(listed("VornSound Recorder"));
+        int before = descriptors(player.pid());
+        ASSERT_EQ(remote({"play"}).code, 0);
+        ASSERT_TRUE(holds(log(name), "asked\n"));
+        // Asked often enough, or no longer asked.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (int last = -1, now = 0; std::chrono::steady_clock::now() < deadline && player.wait(0) == -2;
+             last = now) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.atMost ? 500 : 50));
+            now = timesAsked(log(name));
+            if (c.atMost ? now == last : now >= c.atLeast)
+                break;
+        }
+        int asked = timesAsked(log(name));
+        EXPECT_GE(asked, c.atLeast);
+        if (c.atMost)
+            EXPECT_LE(asked, c.atMost);
+        ASSERT_EQ(player.wait(0), -2) << "the player runs: " << player.err();
+        // A few connections of the exchange under way; nested, it grew by
+        // one or two a Play.
+        EXPECT_LE(descriptors(player.pid()), before + 8);
+        Remote status = remote({"status"});
+        EXPECT_EQ(status.code, 0) << status.err;
+        EXPECT_TRUE(contains(status.out, "state: stopped")) << status.out;
+        fake.signal(SIGKILL);
+        fake.wait(5000);
+    }
+}
+
+// Seconds of CPU the process has used.
+double cpuSeconds(pid_t pid)
+{
+    std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    std::istringstream in(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    long ticks = 0;
+    for (int i = 3; i <= 15 && in >> field; ++i)
+        if (i >= 14)
+            ticks += std::stol(field);
+    return double(ticks) / double(::sysconf(_SC_CLK_TCK));
+}
+
+// Connections to a socket that never say a word.
+class SilentPeers {
+public:
+    // Gives up after timeoutMs when the listener does not take them.
+    SilentPeers(const std::string& path, int count, int timeoutMs = 20000)
+    {
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (static_cast<int>(fds_.size()) < count && std::chrono::steady_clock::now() < deadline) {
+            int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (fd < 0)
+                break;
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+                fds_.push_back(fd);
+                continue;
+            }
+            ::close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));  // its queue is full
+        }
+    }
+    ~SilentPeers()
+    {
+        for (int fd : fds_)
+            ::close(fd);
+    }
+    int made() const { return static_cast<int>(fds_.size()); }
+
+private:
+    std::vector<int> fds_;
+};
+
+TEST_F(Processes, SilentConnectionsNeitherFillThePlayerNorSpinIt)
+{
+    struct Case {
+        const char* what;
+        int connections;
+        std::vector<std::string> prefix;
+    } cases[] = {
+        {"many", 1100, {}},
+        // Its descriptor table full before its bound of waiting connections.
+        {"few descriptors", 200, {"/usr/bin/prlimit", "--nofile=24", "--"}},
+    };
+    std::string tone = root_ + "/music/tone.wav";
+    writeSilence(tone);
+    rlimit lim{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &lim), 0);
+    if (lim.rlim_max < 1200)
+        GTEST_SKIP() << "the test needs 1200 descriptors, its limit is " << lim.rlim_max;
+    if (::access("/usr/bin/prlimit", X_OK) != 0)
+        GTEST_SKIP() << "prlimit (util-linux) is missing";
+    lim.rlim_cur = lim.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &lim);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Process player = start(prog_ + "/maudio", {}, {}, c.prefix);
+        ASSERT_TRUE(listed("VornSound Player")) << player.err();
+        int idle = descriptors(player.pid());
+        SilentPeers silent(rt_ + "/" + std::to_string(player.pid()) + ".sock", c.connections);
+        EXPECT_EQ(silent.made(), c.connections) << "the player takes connections as they come";
+        double before = cpuSeconds(player.pid());
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        EXPECT_LT(cpuSeconds(player.pid()) - before, 0.3) << "the player idles";
+        EXPECT_LE(descriptors(player.pid()), idle + static_cast<int>(win16::ipc::kMaxPending));
+        // It has the descriptors left to open a file and load its driver.
+        Remote open = remote({"open", tone});
+        EXPECT_EQ(open.code, 0) << open.err;
+        EXPECT_TRUE(statusShows("title: VornSound Player: TONE.WAV\n")) << remote({"status"}).out;
+        ASSERT_EQ(player.wait(0), -2) << player.err();
+        player.signal(SIGKILL);
+        player.wait(5000);
+    }
+}
+
+// The player held up (stopped) with its queue of connections full: the
+// remote waits for it, and a player that stays away is not called absent.
+TEST_F(Processes, RemoteWaitsForABusyPlayerAndNeverCallsItAbsent)
+{
+    std::string tone = root_ + "/music/tone.wav";
+    writeSilence(tone);
+    struct Case {
+        const char* what;
+        int heldMs;  // how long the player stays stopped
+        int code;
+        const char* says;
+    } cases[] = {
+        {"busy for a moment", 500, 0, ""},
+        {"busy past the limit", 4000, 5, "runs but did not take the command within 2 s"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Process player = start(prog_ + "/maudio", {});
+        ASSERT_TRUE(listed("VornSound Player"));
+        player.signal(SIGSTOP);
+        SilentPeers queue(rt_ + "/" + std::to_string(player.pid()) + ".sock", 200, 300);
+        ASSERT_GE(queue.made(), win16::ipc::kListenBacklog) << "the queue is full";
+        std::vector<Process> calls;
+        for (int i = 0; i < 10; ++i)
+            calls.push_back(start(REMOTE_EXE, i % 2 ? std::vector<std::string>{"play"}
+                                                    : std::vector<std::string>{"open", tone}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.heldMs));
+        player.signal(SIGCONT);
+        for (auto& call : calls) {
+            EXPECT_EQ(call.wait(10000), c.code) << call.err();
+            EXPECT_TRUE(contains(call.err(), c.says)) << call.err();
+            EXPECT_FALSE(contains(call.err(), "no VornSound Player")) << call.err();
+        }
+        player.signal(SIGKILL);
+        player.wait(5000);
+    }
+}
+
+TEST_F(Processes, RemoteRefusesAFileThePlayerCannotRead)
+{
+    Process player = start(prog_ + "/maudio", {});
+    ASSERT_TRUE(listed("VornSound Player"));
+    fs::create_directories(root_ + "/music/folder.wav");
+    std::ofstream(root_ + "/music/locked.wav") << "RIFF";
+    fs::permissions(root_ + "/music/locked.wav", fs::perms::none);
+    struct Case {
+        std::string file;
+        const char* says;
+    } cases[] = {
+        {root_ + "/music/missing.wav", "No such file or directory"},
+        {root_ + "/music/folder.wav", "it is a folder"},
+        {root_ + "/music/locked.wav", "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        if (::geteuid() == 0 && contains(c.file, "locked"))
+            continue;  // the superuser reads it all the same
+        for (const char* verb : {"open", "play-file"}) {
+            SCOPED_TRACE(std::string(verb) + " " + c.file);
+            Remote r = remote({verb, c.file});
+            EXPECT_EQ(r.code, 6);
+            EXPECT_TRUE(contains(r.err, "cannot read " + c.file + ": " + c.says)) << r.err;
+        }
+    }
+    EXPECT_TRUE(statusShows("title: VornSound Player\n")) << "nothing was opened";
+}
+
+TEST_F(Processes, RemoteAnswersHelpAndVersionOnStandardOutput)
+{
+    struct Case {
+        const char* option;
+        const char* says;
+    } cases[] = {
+        {"--help", "usage: maudio-remote open FILE | play | stop | status | play-file [FILE]\n"},
+        {"--version", "VornSound Player 1.0\n"},
+    };
+    for (const auto& c : cases) {
+        Remote r = remote({c.option});
+        EXPECT_EQ(r.code, 0) << c.option;
+        EXPECT_EQ(r.out.rfind(c.says, 0), 0u) << r.out;
+        EXPECT_EQ(r.err, "") << c.option;
+    }
+    // Without a player it says no more than that.
+    EXPECT_EQ(remote({"--version"}).out, "VornSound Player 1.0\n");
+}
+
+// The idle player's loop takes connections only when one is there.
+TEST_F(Processes, IdlePlayerMakesNoAcceptThatFails)
+{
+    if (::access("/usr/bin/strace", X_OK) != 0)
+        GTEST_SKIP() << "strace is missing";
+    Process player = start(prog_ + "/maudio", {});
+    ASSERT_TRUE(listed("VornSound Player"));
+    std::string calls = root_ + "/calls.txt";
+    // Failed calls only (-Z), of accept4 and accept.
+    Process trace = start("/usr/bin/strace",
+                          {"-Z", "-e", "trace=accept4,accept", "-o", calls, "-p", std::to_string(player.pid())});
+    if (!holds(trace.err_path(), "attached", 5000))
+        GTEST_SKIP() << "strace cannot follow the player here: " << trace.err();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(remote({"status"}).code, 0) << "one connection comes, and is taken";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    trace.signal(SIGINT);
+    trace.wait(5000);
+    EXPECT_EQ(readFile(calls), "") << "over some 40 timer ticks";
+}
+
 TEST_F(Processes, SecondPlayerIsRefusedAndACrashedOneBlocksNothing)
 {
     const std::string ini = "[MPEG Audio Playback]\r\nQuality=50\r\n";
@@ -364,6 +641,38 @@ TEST_F(Processes, SecondPlayerIsRefusedAndACrashedOneBlocksNothing)
     ASSERT_TRUE(holds(root_ + "/third.txt", "window"));
     EXPECT_FALSE(contains(readFile(root_ + "/third.txt"), "fatal"));
     EXPECT_TRUE(statusShows("title: VornSound Player"));
+}
+
+// A lock in the runtime folder that is not a plain file of the user's
+// own would let a second copy run beside the first.
+TEST_F(Processes, PlayerRefusesALockThatIsNotAPlainFileOfItsOwn)
+{
+    std::string lock = rt_ + "/MAUDIO.lock", elsewhere = root_ + "/elsewhere.lock";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* says;
+    } cases[] = {
+        {"a link to a file", [&] { std::ofstream(elsewhere) << "1\n"; fs::create_symlink(elsewhere, lock); },
+         "it is a symbolic link"},
+        {"a link to nothing", [&] { fs::create_symlink(root_ + "/none.lock", lock); }, "it is a symbolic link"},
+        {"a hard link", [&] { std::ofstream(elsewhere) << "1\n"; fs::create_hard_link(elsewhere, lock); },
+         "it has 2 names (a hard link)"},
+        {"a folder", [&] { fs::create_directory(lock); }, "Is a directory"},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }, "it is not a plain file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        Process player = start(prog_ + "/maudio", {});
+        EXPECT_EQ(player.wait(10000), 2);
+        EXPECT_TRUE(contains(player.err(), "cannot take the instance lock " + lock + ": " + c.says)) << player.err();
+        EXPECT_TRUE(players().empty());
+        fs::remove(lock);
+        fs::remove(elsewhere);
+    }
+    Process player = start(prog_ + "/maudio", {});
+    EXPECT_TRUE(listed("VornSound Player")) << "with the lock gone it starts: " << player.err();
 }
 
 TEST_F(Processes, RemoteOpensPlaysAndStopsAFile)
@@ -620,6 +929,7 @@ TEST_F(Processes, OpenWithSaysWhenNoPlayerCanBeStarted)
         fs::remove_all(dir);
         fs::create_directories(dir);
         fs::copy_file(REMOTE_EXE, dir + "/maudio-remote");
+        writeSilence(dir + "/x.wav");
         if (c.player) {
             std::ofstream(dir + "/maudio") << c.player;
             fs::permissions(dir + "/maudio", fs::perms::owner_all);

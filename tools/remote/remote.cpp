@@ -7,12 +7,16 @@
 // play-file is the file manager's "open with": it starts a player when none
 // runs, then opens the file and plays it.
 // Exit status: 0 done, 1 the player did not answer, 2 no player runs,
-// 3 the path was refused, 4 no player could be started, 64 wrong use.
+// 3 the path was refused, 4 no player could be started, 5 the player did not
+// take the command in time, 6 the file cannot be read, 64 wrong use.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <chrono>
 #include <cstring>
@@ -40,9 +44,27 @@ constexpr const char kPlayerTitle[] = "VornSound Player";
 constexpr int kStartMs = 15000;
 constexpr int kAfterEndMs = 3000;
 
+// The version of the player it comes with, in the player's own words.
+constexpr const char kVersion[] = "VornSound Player 1.0";
+
+constexpr const char kUsage[] =
+    "usage: maudio-remote open FILE | play | stop | status | play-file [FILE]\n"
+    "Sends a command to the VornSound Player that runs for this user.\n"
+    "\n"
+    "  open FILE       open FILE in the player\n"
+    "  play, stop      play or stop the open file\n"
+    "  status          print the title, the read-out and whether it plays\n"
+    "  play-file FILE  open FILE and play it, starting a player when none runs\n"
+    "  --help          show this text and end\n"
+    "  --version       show the version and end\n"
+    "\n"
+    "Exit status: 0 done; 1 the player did not answer; 2 no player runs;\n"
+    "3 the path was refused; 4 no player could be started; 5 the player did\n"
+    "not take the command within 2 s; 6 the file cannot be read; 64 wrong use.\n";
+
 int usage()
 {
-    std::fprintf(stderr, "usage: maudio-remote open FILE | play | stop | status | play-file [FILE]\n");
+    std::fputs(kUsage, stderr);
     return 64;
 }
 
@@ -60,6 +82,24 @@ int noPlayer()
     return 2;
 }
 
+// The exit status of a call that did not get through, said on standard
+// error. A player busy for a moment is waited for, up to the limit.
+int failed(ipc::Outcome out, const ipc::PeerWindow& player)
+{
+    switch (out) {
+    case ipc::Outcome::Gone:
+        return noPlayer();
+    case ipc::Outcome::NotTaken:
+        std::fprintf(stderr,
+                     "maudio-remote: the player (process %d) runs but did not take the command within %d s\n",
+                     player.pid, ipc::kSendTimeoutMs / 1000);
+        return 5;
+    default:
+        std::fprintf(stderr, "maudio-remote: the player (process %d) did not answer\n", player.pid);
+        return 1;
+    }
+}
+
 int post(const std::string& dir, const ipc::PeerWindow& player, uint64_t id, const char* path)
 {
     ipc::Request req;
@@ -68,13 +108,18 @@ int post(const std::string& dir, const ipc::PeerWindow& player, uint64_t id, con
     req.kind = ipc::RequestKind::Post;
     req.hwnd = player.hwnd;
     ipc::Reply none;
-    return ipc::call(dir, player.pid, req, none, 0, nullptr) ? 0 : noPlayer();
+    ipc::Outcome out = ipc::call(dir, player.pid, req, none, ipc::kSendTimeoutMs, nullptr);
+    return out == ipc::Outcome::Done ? 0 : failed(out, player);
 }
 
-bool ask(const std::string& dir, const ipc::PeerWindow& player, ipc::Request req, ipc::Reply& reply)
+// 0 when the window answered, else the exit status, said.
+int ask(const std::string& dir, const ipc::PeerWindow& player, ipc::Request req, ipc::Reply& reply)
 {
     req.hwnd = player.hwnd;
-    return ipc::call(dir, player.pid, req, reply, ipc::kSendTimeoutMs, nullptr) && reply.delivered;
+    ipc::Outcome out = ipc::call(dir, player.pid, req, reply, ipc::kSendTimeoutMs, nullptr);
+    if (out == ipc::Outcome::Done && !reply.delivered)
+        out = ipc::Outcome::NoAnswer;
+    return out == ipc::Outcome::Done ? 0 : failed(out, player);
 }
 
 int status(const std::string& dir, const ipc::PeerWindow& player)
@@ -88,10 +133,10 @@ int status(const std::string& dir, const ipc::PeerWindow& player)
     ipc::prepare(ipc::kMsgBusyQuery, 0, reinterpret_cast<intptr_t>(&slot), false, busy);
     busy.kind = ipc::RequestKind::Send;
     ipc::Reply answer;
-    if (!ask(dir, player, text, time) || !ask(dir, player, busy, answer)) {
-        std::fprintf(stderr, "maudio-remote: the player (process %d) did not answer\n", player.pid);
-        return 1;
-    }
+    if (int code = ask(dir, player, text, time))
+        return code;
+    if (int code = ask(dir, player, busy, answer))
+        return code;
     ipc::AnswerBuffer name;
     ipc::conclude(busy, answer, reinterpret_cast<intptr_t>(&slot), name);
     std::printf("title: %s\ntime: %s\n", player.title.c_str(), time.text.c_str());
@@ -102,18 +147,36 @@ int status(const std::string& dir, const ipc::PeerWindow& player)
     return 0;
 }
 
+// A path already in DOS form ("C:\\..."): the player's to read.
+bool dosForm(const std::string& arg)
+{
+    return arg.size() >= 2 && arg[1] == ':' && std::isalpha(static_cast<unsigned char>(arg[0]));
+}
+
 // The DOS form of a host path, by the layer's own rules (as for a command
-// line); a DOS path ("C:\\...") stays as it is.
+// line); a DOS path stays as it is.
 std::optional<std::string> dosPath(const char* file)
 {
     std::string arg = file;
-    if (arg.size() >= 2 && arg[1] == ':' && std::isalpha(static_cast<unsigned char>(arg[0])))
+    if (dosForm(arg))
         return arg;
     std::error_code ec;
     std::string host = std::filesystem::absolute(arg, ec).lexically_normal().string();
     if (ec)
         return std::nullopt;
     return kernel().dos.toDos(host);
+}
+
+// Why the player could not read the host file, or empty when it can.
+std::string unreadable(const char* file)
+{
+    int fd = ::open(file, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::strerror(errno);
+    struct stat st;
+    bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    return regular ? "" : S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a file";
 }
 
 // Waits for a player's window to be listed after `child` was started.
@@ -173,6 +236,10 @@ int main(int argc, char** argv)
     if (argc < 2)
         return usage();
     std::string verb = argv[1];
+    if (argc == 2 && (verb == "--help" || verb == "--version")) {
+        std::printf("%s%s", verb == "--help" ? kUsage : kVersion, verb == "--help" ? "" : "\n");
+        return 0;
+    }
     bool playfile = verb == "play-file";
     bool takesFile = verb == "open" || playfile;
     bool known = takesFile || verb == "play" || verb == "stop" || verb == "status";
@@ -192,6 +259,12 @@ int main(int argc, char** argv)
     if (open) {
         initProcess(argv[0], nullptr);  // the drive map: C: is this program's folder
         auto dos = dosPath(argv[2]);
+        // A host file the player could not read is refused here, with its
+        // reason, rather than named to the player.
+        if (std::string why; dos && !dosForm(argv[2]) && !(why = unreadable(argv[2])).empty()) {
+            std::fprintf(stderr, "maudio-remote: cannot read %s: %s\n", argv[2], why.c_str());
+            return 6;
+        }
         if (!dos) {
             std::fprintf(stderr, "maudio-remote: %s lies outside every drive of the player\n", argv[2]);
             return 3;

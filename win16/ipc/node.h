@@ -6,6 +6,7 @@
 #include <poll.h>
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,28 @@ public:
 
 // How long a sent message waits for its answer.
 constexpr int kSendTimeoutMs = 2000;
+// Waits within waits: a handler run while a sent message waits may send in
+// turn, this many deep; a send beyond is refused at once (it returns 0), so
+// that two programs sending each other back and forth cannot nest without
+// end. Other programs' sent messages whose handlers run (a message box
+// shown from one serves the next) are bounded the same way.
+constexpr int kMaxNesting = 4;
+// Connections taken whose request has not been served yet, at most, and
+// never more than a quarter of the descriptor table; beyond, the oldest
+// silent one is closed, so that silent peers leave the program the
+// descriptors its own work needs.
+constexpr size_t kMaxPending = 32;
+// Posted messages held back while a sent message waits or another
+// program's message is handled; beyond, the oldest is dropped.
+constexpr size_t kMaxHeld = 64;
+
+// What became of a call.
+enum class Outcome {
+    Done,      // posted, or the reply came
+    Gone,      // no such process runs
+    NotTaken,  // it runs, but did not take the connection in time
+    NoAnswer,  // it took the request but did not answer in time, or closed
+};
 
 class Node {
 public:
@@ -44,38 +67,55 @@ public:
     // The listening socket (-1 when not listening): readable when a peer
     // connects.
     int listenFd() const { return listen_; }
-    // A connection was taken whose request has not all arrived yet.
-    bool receiving() const { return !pending_.empty(); }
+    // A connection was taken whose request has not all arrived yet, or a
+    // post is held for the end of a wait.
+    bool receiving() const { return !pending_.empty() || !held_.empty(); }
 
-    // Handles every request that has arrived, without waiting.
+    // Serves the requests that have arrived, without waiting, and the posts
+    // held back once nothing of another program runs or waits.
     void serve();
     // Rewrites this process's entry in the window registry.
     void publish();
 
 private:
-    friend bool call(const std::string& dir, int pid, const Request& req, Reply& reply, int timeoutMs,
-                     Node* self);
+    friend Outcome call(const std::string& dir, int pid, const Request& req, Reply& reply, int timeoutMs,
+                        Node* self);
     struct Pending {
         int fd;
         int64_t since;
     };
+    bool connecting() const;
     void acceptAll();
+    bool dropOldestSilent();
+    bool shedOne();
     int takeReady();
     void handle(int fd);
+    Reply run(const Request& req);
+    void runHeld();
     void pollSet(std::vector<pollfd>& fds) const;
 
     std::string dir_;
     LocalWindows& local_;
     int pid_;
     int listen_ = -1;
+    // Kept open to be closed when the descriptor table is full, so that a
+    // waiting connection can still be taken (and dropped) rather than left
+    // to wake the loop again and again.
+    int reserve_ = -1;
+    size_t maxPending_ = kMaxPending;
+    int waits_ = 0;    // sent messages of this process waiting for replies
+    int running_ = 0;  // other programs' messages whose handlers run
     std::vector<Pending> pending_;
+    std::deque<Request> held_;  // posts that came while a handler ran or a sent message waited
 };
 
 // Sends a request to process `pid`. A Post returns once the packet is on
-// its way; a Send or ControlText waits up to timeoutMs for the reply, and
-// meanwhile `self` (when given) goes on serving its own requests, so two
-// processes that ask each other at once both get their answers. False when
-// the peer is gone, hangs past the limit or closes without a reply.
-bool call(const std::string& dir, int pid, const Request& req, Reply& reply, int timeoutMs, Node* self);
+// its way; a Send or ControlText waits for the reply. Both wait at most
+// timeoutMs for the peer to take the connection when its queue is full.
+// While a Send waits, `self` (when given) serves the sent messages that
+// arrive, so two processes that ask each other at once both get their
+// answers; posted ones are held until the outermost wait is over, and run
+// one after another, never inside each other.
+Outcome call(const std::string& dir, int pid, const Request& req, Reply& reply, int timeoutMs, Node* self);
 
 }  // namespace win16::ipc

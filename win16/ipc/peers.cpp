@@ -110,7 +110,7 @@ int64_t Peers::send(uint16_t h, uint32_t msg, uint64_t wp, int64_t lp)
     req.kind = RequestKind::Send;
     req.hwnd = it->second->hwnd;
     Reply reply;
-    if (!call(node_.dir(), it->second->pid, req, reply, kSendTimeoutMs, &node_) || !reply.delivered)
+    if (call(node_.dir(), it->second->pid, req, reply, kSendTimeoutMs, &node_) != Outcome::Done || !reply.delivered)
         return 0;
     conclude(req, reply, lp, it->second->answer);
     return reply.result;
@@ -125,7 +125,7 @@ bool Peers::post(uint16_t h, uint32_t msg, uint64_t wp, int64_t lp)
     req.kind = RequestKind::Post;
     req.hwnd = it->second->hwnd;
     Reply reply;
-    return call(node_.dir(), it->second->pid, req, reply, 0, nullptr);
+    return call(node_.dir(), it->second->pid, req, reply, 0, nullptr) == Outcome::Done;
 }
 
 }  // namespace win16::ipc

@@ -41,11 +41,11 @@ std::vector<PeerWindow> readList(const std::string& path, int pid)
 // dead process's socket is refused, so pid reuse does not fool it.
 bool alive(const std::string& dir, int pid)
 {
-    bool gone = false;
-    int fd = connectPeer(socketPath(dir, pid), gone);
+    Unreached why;
+    int fd = connectPeer(socketPath(dir, pid), why);
     if (fd >= 0)
         ::close(fd);
-    return !gone;
+    return why != Unreached::Gone;
 }
 
 }  // namespace

@@ -151,22 +151,27 @@ int listenPeer(const std::string& path)
     // A socket left by a process of the same id that is gone.
     ::unlink(path.c_str());
     if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::chmod(path.c_str(), 0600) != 0 ||
-        ::listen(fd, 16) != 0) {
+        ::listen(fd, kListenBacklog) != 0) {
         ::close(fd);
         return -1;
     }
     return fd;
 }
 
-int connectPeer(const std::string& path, bool& gone)
+int connectPeer(const std::string& path, Unreached& why)
 {
-    gone = false;
+    why = Unreached::Refused;
     sockaddr_un addr;
     int fd = packetSocket(path, addr);
     if (fd < 0)
         return -1;
     if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        gone = errno == ECONNREFUSED || errno == ENOENT;
+        // A Unix socket that does not block says EAGAIN when the listener's
+        // queue is full.
+        if (errno == ECONNREFUSED || errno == ENOENT)
+            why = Unreached::Gone;
+        else if (errno == EAGAIN)
+            why = Unreached::Full;
         ::close(fd);
         return -1;
     }
@@ -174,6 +179,7 @@ int connectPeer(const std::string& path, bool& gone)
         ::close(fd);
         return -1;
     }
+    why = Unreached::None;
     return fd;
 }
 

@@ -45,10 +45,17 @@ std::string socketPath(const std::string& dir, int pid);
 // left there by a process that is gone is replaced; the new one is the
 // user's alone.
 int listenPeer(const std::string& path);
-// Connects to a peer's socket, without blocking; -1 when it is gone, full,
-// or runs as another user. `gone` says the peer is not running at all
-// (nothing listens), so its entries may be cleaned away.
-int connectPeer(const std::string& path, bool& gone);
+// Why a connection was not made.
+enum class Unreached {
+    None,
+    Gone,     // nothing listens: the process is not running, its entries may go
+    Full,     // it runs but has not taken the connections already waiting
+    Refused,  // another user's, or no socket could be made
+};
+// How many connections may wait for a process to take them.
+constexpr int kListenBacklog = 64;
+// Connects to a peer's socket, without blocking; -1 with the reason in `why`.
+int connectPeer(const std::string& path, Unreached& why);
 // The user at the other end of a connected Unix socket, or -1.
 long peerUid(int fd);
 // One packet, without blocking.

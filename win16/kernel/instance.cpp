@@ -91,16 +91,47 @@ std::string runtimeDir()
     return k.runtimeDir;
 }
 
+namespace {
+// What keeps an open lock from being a plain file of the user's own, or
+// empty. Another link to it, or a file of someone else's, would let a copy
+// lock elsewhere than the others do.
+std::string whyNotOwnFile(int fd)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return std::strerror(errno);
+    if (!S_ISREG(st.st_mode))
+        return S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a plain file";
+    if (st.st_uid != ::getuid())
+        return "it belongs to user " + std::to_string(st.st_uid) + ", not to user " + std::to_string(::getuid());
+    if (st.st_nlink != 1)
+        return "it has " + std::to_string(st.st_nlink) + " names (a hard link)";
+    return "";
+}
+
+[[noreturn]] void refuseLock(const std::string& path, const std::string& why)
+{
+    std::fprintf(stderr,
+                 "win16: cannot take the instance lock %s: %s. Every copy of the program finds the others by it, "
+                 "so it must be a plain file of your own; remove it and start again.\n",
+                 path.c_str(), why.c_str());
+    endProcess(2);
+}
+}  // namespace
+
 HINSTANCE acquireInstanceLock(const char* moduleName)
 {
     auto& k = kernel();
     if (k.instanceLockFd >= 0 && k.instanceLockPid == ::getpid())
         return 0;
     std::string path = runtimeDir() + "/" + (moduleName && *moduleName ? moduleName : "PROGRAM") + ".lock";
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        std::fprintf(stderr, "win16: cannot open the instance lock %s: %s\n", path.c_str(), std::strerror(errno));
-        return 0;
+    // Not blocking: a pipe put in its place must not hold the start up.
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0)
+        refuseLock(path, errno == ELOOP ? "it is a symbolic link" : std::strerror(errno));
+    if (std::string why = whyNotOwnFile(fd); !why.empty()) {
+        ::close(fd);
+        refuseLock(path, why);
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);

@@ -29,7 +29,10 @@ std::string commandTail(int argc, char** argv);
 
 // Takes the lock "<runtime dir>/<moduleName>.lock" for this process's whole
 // life. 0 when no other copy holds it, else a nonzero handle standing for
-// the copy that runs (the program's hPrevInstance).
+// the copy that runs (the program's hPrevInstance). A lock that cannot be
+// opened, or is not a plain file of the user's own with one name (a link,
+// a folder, a pipe), ends the process with a message on stderr and exit
+// status 2: a copy that locked another file would run beside the first.
 HINSTANCE acquireInstanceLock(const char* moduleName);
 
 // The private per-user runtime folder (WIN16_RUNTIME_DIR, else
