@@ -85,9 +85,9 @@ until_prop CanPlay "false"
 # short DOS alias; the widget gets the host path.
 call org.mpris.MediaPlayer2.Player.OpenUri "file://$work/My%20Song.mp2" >/dev/null
 until_prop PlaybackStatus "'Playing'"
-until_prop CanSeek "false"
+until_prop CanSeek "true"
 until_prop CanPause "true"
-until_prop Metadata "'xesam:title': <'MYSONG~[0-9].MP2'>"
+until_prop Metadata "'xesam:title': <'My Song'>"
 until_prop Metadata "'xesam:url': <'file://$work/My%20Song.mp2'>"
 # The length is learnt from the read-outs as the file plays: within 1 %.
 until_prop Metadata "'mpris:length': <int64 [0-9]+>"
@@ -117,7 +117,7 @@ until_prop PlaybackStatus "'Paused'"
 call org.mpris.MediaPlayer2.Player.Play >/dev/null
 until_prop PlaybackStatus "'Playing'"
 call org.mpris.MediaPlayer2.Player.OpenUri "file://$work/SECOND.MP2" >/dev/null
-until_prop Metadata "'xesam:title': <'SECOND.MP2'>"
+until_prop Metadata "'xesam:title': <'SECOND'>"
 until_prop PlaybackStatus "'Playing'"
 until_prop Metadata "'xesam:url': <'file://$work/SECOND.MP2'>"
 

@@ -113,6 +113,8 @@ struct InputEvent {
         Command,      // id, path: WM_COMMAND id posted to the program's main
                       // window as another program would; a path (host form)
                       // goes as the address of its DOS form in lParam
+        Seek,         // positionMs: the main window's scroll bar moved to that
+                      // time, as a person drags its thumb there
     };
     Type type = MouseMove;
     uint16_t hwnd = 0;
@@ -128,6 +130,7 @@ struct InputEvent {
     bool cancel = false;
     std::string path;
     int filterIndex = 0;
+    int64_t positionMs = 0;  // Seek
     std::vector<std::string> paths;  // Drop
 };
 
@@ -142,6 +145,15 @@ struct MediaState {
     bool atStart = true;       // the position is at its first (or last) step
     int64_t positionMs = 0;    // the time read-out
     int64_t lengthMs = -1;     // the file's length once the read-outs tell it; -1: not yet
+    bool modal = false;        // a message box or file dialog waits for its answer
+    bool stopCloses = false;   // the program was started on a named file: its play
+                               // ends the run, so a Stop closes the window
+    unsigned seeks = 0;        // counts the moves asked for by Seek events, once done
+    // From the file's tags (empty, 0: none); the title falls back to the
+    // host name without its extension.
+    std::string title, artist, album;
+    int trackNumber = 0;
+    std::string artPath;       // the cover as a host file; empty: none
     bool operator==(const MediaState&) const = default;
 };
 

@@ -26,4 +26,9 @@ void watchMedia();
 // window or the path has no DOS name.
 bool remoteCommand(UINT id, const std::string& hostPath);
 
+// The main window's scroll bar moved to the step of `positionMs` in the
+// sound's length, as a person lets its thumb go there. False when there is
+// no such bar or the length is not known yet.
+bool remoteSeek(int64_t positionMs);
+
 }  // namespace win16::user
