@@ -76,6 +76,10 @@ MprisBridge::MprisBridge(QDBusConnection bus, const Player& player, Sink sink, R
 
 MprisBridge::~MprisBridge()
 {
+    // At the process's exit Qt may have closed the connection already; the
+    // bus then drops the name itself.
+    if (!bus_.isConnected())
+        return;
     if (!busName_.isEmpty())
         bus_.unregisterService(busName_);
     bus_.unregisterObject(kPath);
