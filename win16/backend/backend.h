@@ -110,9 +110,10 @@ struct InputEvent {
         FileFilter,   // dialog, filterIndex: another filter was chosen
         Quit,         // the host asks the program to end (session end)
         Drop,         // hwnd, x, y, paths: host files dropped on the window
-        Command,      // id, path: WM_COMMAND id posted to the program's main
-                      // window as another program would; a path (host form)
-                      // goes as the address of its DOS form in lParam
+        Command,      // id, path, thenId: WM_COMMAND id posted to the program's
+                      // main window as another program would, and thenId after
+                      // it; a path (host form) goes as the address of its DOS
+                      // form in lParam
         Seek,         // positionMs: the main window's scroll bar moved to that
                       // time, as a person drags its thumb there
     };
@@ -124,6 +125,7 @@ struct InputEvent {
     bool shift = false;  // modifiers held with a key
     bool alt = false;
     uint16_t id = 0;
+    uint16_t thenId = 0;  // Command
     uint16_t box = 0;
     uint16_t dialog = 0;
     int result = 0;

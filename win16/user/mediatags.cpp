@@ -4,6 +4,7 @@
 #include <taglib/attachedpictureframe.h>
 #include <taglib/id3v2framefactory.h>
 #include <taglib/id3v2tag.h>
+#include <taglib/infotag.h>
 #include <taglib/mpegfile.h>
 #include <taglib/tfilestream.h>
 #include <taglib/wavfile.h>
@@ -131,15 +132,19 @@ std::string coverBeside(const std::string& hostPath)
     return {};
 }
 
+// What the tag holds; an empty field leaves what an earlier tag gave.
 void takeTag(const TagLib::Tag* tag, MediaTags& out)
 {
     if (!tag)
         return;
     if (!tag->title().isEmpty())
         out.title = utf8(tag->title());
-    out.artist = utf8(tag->artist());
-    out.album = utf8(tag->album());
-    out.trackNumber = int(tag->track());
+    if (!tag->artist().isEmpty())
+        out.artist = utf8(tag->artist());
+    if (!tag->album().isEmpty())
+        out.album = utf8(tag->album());
+    if (tag->track())
+        out.trackNumber = int(tag->track());
 }
 
 }  // namespace
@@ -157,9 +162,13 @@ MediaTags readMediaTags(const std::string& hostPath, const std::string& coverDir
         if (head.startsWith("RIFF") && head.containsAt("WAVE", 8)) {
             TagLib::RIFF::WAV::File wav(&stream, false);
             if (wav.isValid()) {
-                takeTag(wav.tag(), out);
-                if (wav.hasID3v2Tag())
+                // RIFF INFO, and an ID3v2 chunk over it where both are.
+                if (wav.hasInfoTag())
+                    takeTag(wav.InfoTag(), out);
+                if (wav.hasID3v2Tag()) {
+                    takeTag(wav.ID3v2Tag(), out);
                     picture = id3Picture(wav.ID3v2Tag());
+                }
             }
         } else {
             TagLib::MPEG::File mpeg(&stream, TagLib::ID3v2::FrameFactory::instance(), false);

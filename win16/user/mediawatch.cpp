@@ -206,13 +206,13 @@ bool remoteSeek(int64_t positionMs)
     return false;
 }
 
-bool remoteCommand(UINT id, const std::string& hostPath)
+bool remoteCommand(UINT id, const std::string& hostPath, UINT thenId)
 {
     HWND main = mainWindow();
     // While a box waits for its answer nothing else reaches the window, as
-    // for a person; and one file is opened at a time: an open that failed
-    // shows its box before the next one is taken.
-    if (!main || modalOpen() || (!hostPath.empty() && queued(main, WM_COMMAND)))
+    // for a person; and one command at a time: one that fails shows its box
+    // before the next is taken.
+    if (!main || modalOpen() || queued(main, WM_COMMAND))
         return false;
     LPARAM lp = 0;
     if (!hostPath.empty()) {
@@ -224,6 +224,8 @@ bool remoteCommand(UINT id, const std::string& hostPath)
         lp = reinterpret_cast<LPARAM>(watch().texts.back().c_str());
     }
     postMessage(main, WM_COMMAND, static_cast<WPARAM>(id), lp);
+    if (thenId)
+        postMessage(main, WM_COMMAND, static_cast<WPARAM>(thenId), 0);
     return true;
 }
 

@@ -217,11 +217,12 @@ void MprisBridge::seekTo(int64_t positionMs)
     sink_(std::move(ev));
 }
 
-void MprisBridge::command(uint16_t id, const std::string& path)
+void MprisBridge::command(uint16_t id, const std::string& path, uint16_t thenId)
 {
     backend::InputEvent ev;
     ev.type = backend::InputEvent::Command;
     ev.id = id;
+    ev.thenId = thenId;
     ev.path = path;
     sink_(std::move(ev));
 }
@@ -241,14 +242,11 @@ bool MprisBridge::openUri(const QDBusMessage& message, const QDBusConnection& co
         return refuse("org.freedesktop.DBus.Error.InvalidArgs", "the URI names no file path");
     if (state_.modal)
         return refuse("org.freedesktop.DBus.Error.Failed", "the player waits for the answer to a message");
-    command(kOpenPath, path.toStdString());
     // The open asks a sound that plays to stop; Play is taken only once
     // it has stopped.
     seekWhenStopped_ = -1;
-    if (state_.playing)
-        playWhenStopped_ = true;
-    else
-        command(kPlay);
+    playWhenStopped_ = state_.playing;
+    command(kOpenPath, path.toStdString(), state_.playing ? 0 : kPlay);
     connection.send(message.createReply());
     return true;
 }

@@ -52,7 +52,7 @@ private:
     QString playbackStatus() const;
     bool canSeek() const;
     QString trackId() const;
-    void command(uint16_t id, const std::string& path = {});
+    void command(uint16_t id, const std::string& path = {}, uint16_t thenId = 0);
     void seekTo(int64_t positionMs);
     void announce();
     bool playerMethod(const QString& member, const QDBusMessage& message, const QDBusConnection& connection);
