@@ -71,6 +71,7 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 dbus-monitor --session "type='signal',interface='org.freedesktop.DBus.Properties',member='PropertiesChanged'" \
+  "type='signal',interface='org.mpris.MediaPlayer2.Player',member='Seeked'" \
   >"$work/signals" 2>/dev/null &
 mon=$!
 for _ in $(seq 50); do grep -q NameAcquired "$work/signals" 2>/dev/null && break; sleep 0.1; done
@@ -121,10 +122,20 @@ until_prop Metadata "'xesam:title': <'SECOND'>"
 until_prop PlaybackStatus "'Playing'"
 until_prop Metadata "'xesam:url': <'file://$work/SECOND.MP2'>"
 
-if call org.mpris.MediaPlayer2.Player.OpenUri "http://example.org/a.mp2" >/dev/null 2>"$work/err"; then
-  fail "a URI that is no file was taken"
-fi
-grep -q InvalidArgs "$work/err" || fail "OpenUri http: $(cat "$work/err")"
+# A URI that is no file, or whose path a NUL would cut short, is refused.
+for uri in "http://example.org/a.mp2" "file://$work/SECOND.MP2%00.txt" "file://$work/SECOND.MP2%00"; do
+  if call org.mpris.MediaPlayer2.Player.OpenUri "$uri" >/dev/null 2>"$work/err"; then
+    fail "OpenUri $uri was taken"
+  fi
+  grep -q InvalidArgs "$work/err" || fail "OpenUri $uri: $(cat "$work/err")"
+done
+
+# Seek while playing: the window stops, moves and plays on from there; the
+# move is told with Seeked.
+call org.mpris.MediaPlayer2.Player.Seek 1500000 >/dev/null
+for _ in $(seq 50); do grep -q 'member=Seeked' "$work/signals" && break; sleep 0.1; done
+grep -q 'member=Seeked' "$work/signals" || fail "no Seeked after Seek"
+until_prop PlaybackStatus "'Playing'"
 
 # Each change was announced; the position, which changes with every tick, never.
 sleep 0.3
@@ -133,6 +144,20 @@ for want in '"PlaybackStatus"' 'string "Playing"' 'string "Paused"' '"xesam:titl
 done
 ! grep -q '"Position"' "$work/signals" || fail "Position was announced"
 grep -Eq 'title [0-9]+ "VornSound Player: MYSONG~[0-9]\.MP2"' "$trace" || fail "the window did not open the file"
+
+# A file the player cannot play, asked for many times at once: one box,
+# and the requests while it waits are refused.
+head -c 3000 /dev/urandom >"$work/BAD.MP2"
+for _ in $(seq 8); do call org.mpris.MediaPlayer2.Player.OpenUri "file://$work/BAD.MP2" >/dev/null 2>&1 & done
+wait $(jobs -p | grep -vx "$pid\|$mon") 2>/dev/null || true
+for _ in $(seq 50); do grep -q ' box ' "$trace" && break; sleep 0.1; done
+sleep 0.5
+boxes=$(grep -c ' box ' "$trace" || true)
+[ "$boxes" -eq 1 ] || fail "$boxes boxes for the requests of a file that cannot be played"
+if call org.mpris.MediaPlayer2.Player.OpenUri "file://$work/SECOND.MP2" >/dev/null 2>"$work/err"; then
+  fail "OpenUri was taken while a box waits"
+fi
+grep -q 'waits for the answer' "$work/err" || fail "OpenUri while a box waits: $(cat "$work/err")"
 
 # Ended as a session ends it; the name goes with the player.
 kill -TERM "$pid"
