@@ -286,7 +286,8 @@ bool MprisBridge::playerMethod(const QString& member, const QDBusMessage& messag
                 if (seekWhenStopped_ < 0 && !playWhenStopped_)
                     command(kStop);
                 seekWhenStopped_ = to;
-                playWhenStopped_ = true;
+                // Past the end there is no next track: the play stops there.
+                playWhenStopped_ = to < state_.lengthMs;
             }
         }
     } else if (member != "Next" && member != "Previous" && member != "Seek" && member != "SetPosition") {
