@@ -123,7 +123,7 @@ until_prop PlaybackStatus "'Playing'"
 until_prop Metadata "'xesam:url': <'file://$work/SECOND.MP2'>"
 
 # A URI that is no file, or whose path a NUL would cut short, is refused.
-for uri in "http://example.org/a.mp2" "file://$work/SECOND.MP2%00.txt" "file://$work/SECOND.MP2%00"; do
+for uri in "http://example.org/a.mp2" "file://$work/SECOND.MP2%00.txt" "file://$work/SECOND.MP2%00" "file:SECOND.MP2"; do
   if call org.mpris.MediaPlayer2.Player.OpenUri "$uri" >/dev/null 2>"$work/err"; then
     fail "OpenUri $uri was taken"
   fi

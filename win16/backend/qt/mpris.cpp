@@ -238,7 +238,7 @@ bool MprisBridge::openUri(const QDBusMessage& message, const QDBusConnection& co
         return refuse("org.freedesktop.DBus.Error.InvalidArgs", "only file: URIs on this machine can be opened");
     // The path's bytes as the URI encodes them; a NUL would cut it short.
     const QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
-    if (path.isEmpty() || path.contains('\0'))
+    if (!path.startsWith('/') || path.contains('\0'))
         return refuse("org.freedesktop.DBus.Error.InvalidArgs", "the URI names no file path");
     if (state_.modal)
         return refuse("org.freedesktop.DBus.Error.Failed", "the player waits for the answer to a message");
