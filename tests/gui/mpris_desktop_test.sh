@@ -161,6 +161,12 @@ until_is "the stream's volume" 50 stream_volume
 index=$(pactl list short sink-inputs | awk '{print $1}' | head -1)
 pactl set-sink-input-volume "$index" 30%
 until_in "the volume the widget reads" 0.295 0.305 pc volume
+# Only a number is a volume.
+if gdbus call --session --dest org.mpris.MediaPlayer2.vornsound --object-path /org/mpris/MediaPlayer2 \
+  --method org.freedesktop.DBus.Properties.Set org.mpris.MediaPlayer2.Player Volume "<'loud'>" >/dev/null 2>&1; then
+  fail "a text was taken as the volume"
+fi
+[ "$(stream_volume)" = 30 ] || fail "the stream's volume after a refused set: $(stream_volume)%"
 
 # Paused keeps the place; a seek while paused moves it, Play goes on there.
 pc pause

@@ -62,6 +62,8 @@ unset DISPLAY WAYLAND_DISPLAY WIN16_SCRIPT
 # the other folders in /tmp, which other tests make and remove meanwhile.
 export WIN16_BACKEND=qt QT_QPA_PLATFORM=offscreen WIN16_TRACE=$trace WIN16_RUNTIME_DIR=$work/run \
   WIN16_DRIVES="C=$work/prog;D=$work"
+# No sound server: the volume is not the player's to change.
+export PULSE_SERVER=unix:$work/no-server
 cd "$work/prog"
 ./maudio 2>"$work/stderr" &
 pid=$!
@@ -94,6 +96,15 @@ until_prop Metadata "'xesam:url': <'file://$work/My%20Song.mp2'>"
 until_prop Metadata "'mpris:length': <int64 [0-9]+>"
 len=$(prop Metadata | sed -E "s/.*'mpris:length': <int64 ([0-9]+)>.*/\1/")
 (( len >= length_ms * 990 && len <= length_ms * 1010 )) || fail "mpris:length $len for a file of $length_ms ms"
+
+# Without a sound server the volume reads 1.0 and cannot be set.
+until_prop Volume "<1.0>"
+set_volume() {
+  gdbus call --session --dest $name --object-path /org/mpris/MediaPlayer2 \
+    --method org.freedesktop.DBus.Properties.Set org.mpris.MediaPlayer2.Player Volume "$1"
+}
+if set_volume "<0.5>" >/dev/null 2>"$work/err"; then fail "the volume was set without a sound server"; fi
+grep -q PropertyReadOnly "$work/err" || fail "Volume set without a server: $(cat "$work/err")"
 
 # Pause is the window's Stop: the position stays, and Play goes on from it.
 call org.mpris.MediaPlayer2.Player.Pause >/dev/null

@@ -129,6 +129,9 @@ TEST(MediaTags, WithoutTagsTheHostNameAndACoverBeside)
 
     write(run.dir() + "/folder.jpg", "\xFF\xD8 a picture");
     EXPECT_EQ(u::readMediaTags(name, run.dir() + "/covers").artPath, run.dir() + "/folder.jpg");
-    // A file that cannot be read still has its name.
+    // A file that cannot be read still has its name; a FIFO is not opened
+    // (that would wait for a writer).
     EXPECT_EQ(u::readMediaTags(run.dir() + "/.hidden", "").title, ".hidden");
+    ASSERT_EQ(mkfifo((run.dir() + "/pipe.mp2").c_str(), 0600), 0);
+    EXPECT_EQ(u::readMediaTags(run.dir() + "/pipe.mp2", "").title, "pipe");
 }

@@ -153,6 +153,10 @@ MediaTags readMediaTags(const std::string& hostPath, const std::string& coverDir
 {
     MediaTags out;
     out.title = plainName(hostPath);
+    // Only a plain file: opening a FIFO would wait for its writer.
+    struct stat st;
+    if (::stat(hostPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return out;
     TagLib::FileStream stream(hostPath.c_str(), true);
     if (stream.isOpen()) {
         // The kind by the file's first bytes, not by its extension.

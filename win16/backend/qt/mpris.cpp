@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <algorithm>
+#include <cmath>
 #include <unistd.h>
 
 namespace win16::qt {
@@ -305,7 +306,7 @@ bool MprisBridge::setProperty(const QDBusMessage& message, const QDBusConnection
         const QVariant v = args.value(2).value<QDBusVariant>().variant();
         bool ok = false;
         const double volume = v.toDouble(&ok);
-        if (!ok || v.metaType().id() != QMetaType::Double)
+        if (!ok || v.metaType().id() != QMetaType::Double || !std::isfinite(volume))
             connection.send(message.createErrorReply("org.freedesktop.DBus.Error.InvalidArgs", "Volume is a double"));
         else {
             volume_->setVolume(std::max(0.0, volume));
