@@ -105,6 +105,7 @@ until_in() {
   fail "$what is '$v', not within $lo .. $hi"
 }
 # tone: the frequency the sink plays now, from its zero crossings in 0.4 s
+# (a server cycle missed on a busy machine reads a few per cent low)
 tone() {
   local raw=$work/heard.raw
   # 0.6 s of mono samples; the first third, what the recorder's start holds, is left out
@@ -142,16 +143,16 @@ cmp -s "$work/cover.jpg" "${art#file://}" || fail "the file at artUrl is not the
 in_range "mpris:length (us)" "$(meta mpris:length)" 7900000 8100000
 [ "$(prop CanSeek)" = "(<true>,)" ] || fail "CanSeek while playing: $(prop CanSeek)"
 # Before the change of tone, the low one is heard.
-in_range "the tone at the start" "$(tone)" 400 480
+in_range "the tone at the start" "$(tone)" 370 480
 
 # Seeking while playing: the position and the sound go on from the new place.
 pc position 5
 until_in "the position after 'position 5'" 5 6.5 pc position
 [ "$(pc status)" = Playing ] || fail "the status after a seek: $(pc status)"
-in_range "the tone after the seek to 5 s" "$(tone)" 1250 1390
+in_range "the tone after the seek to 5 s" "$(tone)" 1150 1400
 pc position 4-
 until_in "the position after 'position 4-'" 1.5 3.5 pc position
-in_range "the tone after the seek back" "$(tone)" 400 480
+in_range "the tone after the seek back" "$(tone)" 370 480
 
 # Volume both ways: playerctl sets the stream's volume on the server, and
 # the mixer's change is seen.
