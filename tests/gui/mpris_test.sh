@@ -62,6 +62,8 @@ unset DISPLAY WAYLAND_DISPLAY WIN16_SCRIPT
 # the other folders in /tmp, which other tests make and remove meanwhile.
 export WIN16_BACKEND=qt QT_QPA_PLATFORM=offscreen WIN16_TRACE=$trace WIN16_RUNTIME_DIR=$work/run \
   WIN16_DRIVES="C=$work/prog;D=$work"
+# No sound server: the volume is not the player's to change.
+export PULSE_SERVER=unix:$work/no-server
 cd "$work/prog"
 ./maudio 2>"$work/stderr" &
 pid=$!
@@ -71,6 +73,7 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 dbus-monitor --session "type='signal',interface='org.freedesktop.DBus.Properties',member='PropertiesChanged'" \
+  "type='signal',interface='org.mpris.MediaPlayer2.Player',member='Seeked'" \
   >"$work/signals" 2>/dev/null &
 mon=$!
 for _ in $(seq 50); do grep -q NameAcquired "$work/signals" 2>/dev/null && break; sleep 0.1; done
@@ -85,14 +88,23 @@ until_prop CanPlay "false"
 # short DOS alias; the widget gets the host path.
 call org.mpris.MediaPlayer2.Player.OpenUri "file://$work/My%20Song.mp2" >/dev/null
 until_prop PlaybackStatus "'Playing'"
-until_prop CanSeek "false"
+until_prop CanSeek "true"
 until_prop CanPause "true"
-until_prop Metadata "'xesam:title': <'MYSONG~[0-9].MP2'>"
+until_prop Metadata "'xesam:title': <'My Song'>"
 until_prop Metadata "'xesam:url': <'file://$work/My%20Song.mp2'>"
 # The length is learnt from the read-outs as the file plays: within 1 %.
 until_prop Metadata "'mpris:length': <int64 [0-9]+>"
 len=$(prop Metadata | sed -E "s/.*'mpris:length': <int64 ([0-9]+)>.*/\1/")
 (( len >= length_ms * 990 && len <= length_ms * 1010 )) || fail "mpris:length $len for a file of $length_ms ms"
+
+# Without a sound server the volume reads 1.0 and cannot be set.
+until_prop Volume "<1.0>"
+set_volume() {
+  gdbus call --session --dest $name --object-path /org/mpris/MediaPlayer2 \
+    --method org.freedesktop.DBus.Properties.Set org.mpris.MediaPlayer2.Player Volume "$1"
+}
+if set_volume "<0.5>" >/dev/null 2>"$work/err"; then fail "the volume was set without a sound server"; fi
+grep -q PropertyReadOnly "$work/err" || fail "Volume set without a server: $(cat "$work/err")"
 
 # Pause is the window's Stop: the position stays, and Play goes on from it.
 call org.mpris.MediaPlayer2.Player.Pause >/dev/null
@@ -117,14 +129,24 @@ until_prop PlaybackStatus "'Paused'"
 call org.mpris.MediaPlayer2.Player.Play >/dev/null
 until_prop PlaybackStatus "'Playing'"
 call org.mpris.MediaPlayer2.Player.OpenUri "file://$work/SECOND.MP2" >/dev/null
-until_prop Metadata "'xesam:title': <'SECOND.MP2'>"
+until_prop Metadata "'xesam:title': <'SECOND'>"
 until_prop PlaybackStatus "'Playing'"
 until_prop Metadata "'xesam:url': <'file://$work/SECOND.MP2'>"
 
-if call org.mpris.MediaPlayer2.Player.OpenUri "http://example.org/a.mp2" >/dev/null 2>"$work/err"; then
-  fail "a URI that is no file was taken"
-fi
-grep -q InvalidArgs "$work/err" || fail "OpenUri http: $(cat "$work/err")"
+# A URI that is no file, or whose path a NUL would cut short, is refused.
+for uri in "http://example.org/a.mp2" "file://$work/SECOND.MP2%00.txt" "file://$work/SECOND.MP2%00" "file:SECOND.MP2"; do
+  if call org.mpris.MediaPlayer2.Player.OpenUri "$uri" >/dev/null 2>"$work/err"; then
+    fail "OpenUri $uri was taken"
+  fi
+  grep -q InvalidArgs "$work/err" || fail "OpenUri $uri: $(cat "$work/err")"
+done
+
+# Seek while playing: the window stops, moves and plays on from there; the
+# move is told with Seeked.
+call org.mpris.MediaPlayer2.Player.Seek 1500000 >/dev/null
+for _ in $(seq 50); do grep -q 'member=Seeked' "$work/signals" && break; sleep 0.1; done
+grep -q 'member=Seeked' "$work/signals" || fail "no Seeked after Seek"
+until_prop PlaybackStatus "'Playing'"
 
 # Each change was announced; the position, which changes with every tick, never.
 sleep 0.3
@@ -133,6 +155,20 @@ for want in '"PlaybackStatus"' 'string "Playing"' 'string "Paused"' '"xesam:titl
 done
 ! grep -q '"Position"' "$work/signals" || fail "Position was announced"
 grep -Eq 'title [0-9]+ "VornSound Player: MYSONG~[0-9]\.MP2"' "$trace" || fail "the window did not open the file"
+
+# A file the player cannot play, asked for many times at once: one box,
+# and the requests while it waits are refused.
+head -c 3000 /dev/urandom >"$work/BAD.MP2"
+for _ in $(seq 8); do call org.mpris.MediaPlayer2.Player.OpenUri "file://$work/BAD.MP2" >/dev/null 2>&1 & done
+wait $(jobs -p | grep -vx "$pid\|$mon") 2>/dev/null || true
+for _ in $(seq 50); do grep -q ' box ' "$trace" && break; sleep 0.1; done
+sleep 0.5
+boxes=$(grep -c ' box ' "$trace" || true)
+[ "$boxes" -eq 1 ] || fail "$boxes boxes for the requests of a file that cannot be played"
+if call org.mpris.MediaPlayer2.Player.OpenUri "file://$work/SECOND.MP2" >/dev/null 2>"$work/err"; then
+  fail "OpenUri was taken while a box waits"
+fi
+grep -q 'waits for the answer' "$work/err" || fail "OpenUri while a box waits: $(cat "$work/err")"
 
 # Ended as a session ends it; the name goes with the player.
 kill -TERM "$pid"

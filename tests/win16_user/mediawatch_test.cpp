@@ -117,14 +117,18 @@ TEST(MediaWatch, CommandReachesTheMainWindowWithTheDosPath)
     ASSERT_NE(h, 0);
     const std::string host = run.dir() + "/A.MP2";
     std::ofstream(host) << "x";
-    ASSERT_TRUE(u::remoteCommand(1005, host));
-    ASSERT_TRUE(u::remoteCommand(501, ""));
+    ASSERT_TRUE(u::remoteCommand(1005, host, 501));
+    // One at a time: an open that fails shows its box before another is
+    // taken, or each would nest one more box.
+    EXPECT_FALSE(u::remoteCommand(1005, host));
+    EXPECT_FALSE(u::remoteCommand(501, ""));
     MSG m;
     std::vector<std::pair<WPARAM, std::string>> got;
-    while (PeekMessage(&m, 0, 0, 0, PM_REMOVE))
+    for (int i = 0; i < 100 && PeekMessage(&m, 0, 0, 0, PM_REMOVE); i++)
         if (m.message == WM_COMMAND && m.hwnd == h)
             got.emplace_back(m.wParam, m.lParam ? reinterpret_cast<const char*>(m.lParam) : "");
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0], std::make_pair(WPARAM(1005), dosOf(host)));
     EXPECT_EQ(got[1], std::make_pair(WPARAM(501), std::string()));
+    EXPECT_TRUE(u::remoteCommand(506, ""));
 }

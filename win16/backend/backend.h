@@ -133,9 +133,12 @@ struct InputEvent {
         FileFolder,   // dialog, path (host): the user went to that folder in the dialog
         Quit,         // the host asks the program to end (session end)
         Drop,         // hwnd, x, y, paths: host files dropped on the window
-        Command,      // id, path: WM_COMMAND id posted to the program's main
-                      // window as another program would; a path (host form)
-                      // goes as the address of its DOS form in lParam
+        Command,      // id, path, thenId: WM_COMMAND id posted to the program's
+                      // main window as another program would, and thenId after
+                      // it; a path (host form) goes as the address of its DOS
+                      // form in lParam
+        Seek,         // positionMs: the main window's scroll bar moved to that
+                      // time, as a person drags its thumb there
     };
     Type type = MouseMove;
     uint16_t hwnd = 0;
@@ -145,12 +148,14 @@ struct InputEvent {
     bool shift = false;  // modifiers held with a key
     bool alt = false;
     uint16_t id = 0;
+    uint16_t thenId = 0;  // Command
     uint16_t box = 0;
     uint16_t dialog = 0;
     int result = 0;
     bool cancel = false;
     std::string path;
     int filterIndex = 0;
+    int64_t positionMs = 0;  // Seek
     std::vector<std::string> paths;  // Drop
 };
 
@@ -165,6 +170,15 @@ struct MediaState {
     bool atStart = true;       // the position is at its first (or last) step
     int64_t positionMs = 0;    // the time read-out
     int64_t lengthMs = -1;     // the file's length once the read-outs tell it; -1: not yet
+    bool modal = false;        // a message box or file dialog waits for its answer
+    bool stopCloses = false;   // the program was started on a named file: its play
+                               // ends the run, so a Stop closes the window
+    unsigned seeks = 0;        // counts the moves asked for by Seek events, once done
+    // From the file's tags (empty, 0: none); the title falls back to the
+    // host name without its extension.
+    std::string title, artist, album;
+    int trackNumber = 0;
+    std::string artPath;       // the cover as a host file; empty: none
     bool operator==(const MediaState&) const = default;
 };
 

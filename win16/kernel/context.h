@@ -25,6 +25,7 @@ struct Kernel {
     int instanceLockFd = -1;   // held until the process ends
     int instanceLockPid = 0;
     long long soundLengthMs = -1;  // the length a driver last told (W16SoundLength), -1 none
+    bool startedOnFile = false;    // the command line named an existing file
 };
 
 // Made on first use and never destroyed, so that libraries unloaded at exit

@@ -76,7 +76,15 @@ int16_t FileTable::open(const std::string& host, Access access, bool create, uin
     uint16_t h = files_.add(std::move(f));
     if (!h)
         err = kErrTooManyFiles;
+    else if (access == kRead && S_ISREG(st.st_mode))
+        lastRead_ = host;
     return int16_t(h);
+}
+
+std::string FileTable::lastRead() const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    return lastRead_;
 }
 
 bool FileTable::close(int16_t h)

@@ -40,6 +40,10 @@ public:
         return h > 0 && files_.get(uint16_t(h)) != nullptr;
     }
 
+    // The host path of the last file opened for reading (the file a media
+    // widget names, when the program opened one to play it).
+    std::string lastRead() const;
+
     static uint16_t errorFromErrno(int e);
 
 private:
@@ -50,6 +54,7 @@ private:
     // One transfer at a time: a handle's position is shared, as on DOS.
     mutable std::mutex mutex_;
     HandleTable<File> files_{handle_range::kFile};
+    std::string lastRead_;
 };
 
 }  // namespace win16

@@ -96,6 +96,7 @@ std::string commandTail(int argc, char** argv)
         if (names || (!option && (endsAName(arg) || isHostPath(arg)))) {
             if (auto dos = kernel().dos.toDos(absoluteHost(arg))) {
                 out = *dos;
+                kernel().startedOnFile = kernel().startedOnFile || names;
             } else if (endsAName(arg)) {
                 std::fprintf(stderr,
                              "win16: \"%s\" lies outside every drive, so it has no DOS name; "

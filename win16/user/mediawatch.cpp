@@ -11,16 +11,22 @@
 //   from the beginning there);
 // - the length: as the driver told it (W16SoundLength), or else worked out
 //   from pairs of read-out and position, as the terminal view does, once
-//   they agree to within 1 %.
+//   they agree to within 1 %;
+// - the host file: the playing one, else the last file the program opened
+//   for reading when its DOS name is the one in the title; its tags and
+//   cover (user/mediatags.cpp) are read once per file.
 #include "user/mediawatch.h"
 
 #include <win16ext.h>
 
+#include <algorithm>
 #include <list>
 #include <optional>
 
 #include "backend/headless/terminal.h"
 #include "kernel/context.h"
+#include "kernel/process.h"
+#include "user/mediatags.h"
 #include "user/message.h"
 #include "user/window.h"
 
@@ -38,12 +44,28 @@ struct Watch {
     std::string playingDos;    // the DOS path the window last said it played
     std::string playingHost;
     std::list<std::string> texts;  // paths handed to the window, kept for it
+    std::string openedHost;    // the last file opened for reading, and its DOS name
+    std::string openedName;
+    std::string tagsFor;       // the host file the tags were read from
+    MediaTags tags;
+    unsigned seeks = 0;
 };
 
 Watch& watch()
 {
     static Watch w;
     return w;
+}
+
+// A message box or a file dialog is open: the program waits for its answer.
+bool modalOpen()
+{
+    for (HWND h : topLevels()) {
+        Window* w = getWindow(h);
+        if (w && !w->destroying && (w->kind == Kind::MessageBox || w->kind == Kind::FileDialog))
+            return true;
+    }
+    return false;
 }
 
 // The name part of a DOS path: after its last "\" or ":".
@@ -100,9 +122,34 @@ backend::MediaState readMediaState()
             wt.playingHost = W16HostPath(dos.c_str(), host, sizeof host) ? host : "";
         }
     }
-    // The path the window last played, while it keeps that file open.
-    if (!wt.playingDos.empty() && namePart(wt.playingDos) == s.name)
+    // The path the window last played, while it keeps that file open; else
+    // the file it opened last, when that is the one it names.
+    if (!wt.playingDos.empty() && namePart(wt.playingDos) == s.name) {
         s.hostPath = wt.playingHost;
+    } else if (!s.name.empty()) {
+        std::string opened = kernel().files.lastRead();
+        if (opened != wt.openedHost) {
+            auto dos = kernel().dos.toDos(opened);
+            wt.openedHost = opened;
+            wt.openedName = dos ? namePart(*dos) : "";
+        }
+        if (wt.openedName == s.name)
+            s.hostPath = wt.openedHost;
+    }
+    if (!s.hostPath.empty()) {
+        if (s.hostPath != wt.tagsFor) {
+            wt.tags = readMediaTags(s.hostPath, runtimeDir() + "/covers");
+            wt.tagsFor = s.hostPath;
+        }
+        s.title = wt.tags.title;
+        s.artist = wt.tags.artist;
+        s.album = wt.tags.album;
+        s.trackNumber = wt.tags.trackNumber;
+        s.artPath = wt.tags.artPath;
+    }
+    s.modal = modalOpen();
+    s.stopCloses = kernel().startedOnFile;
+    s.seeks = wt.seeks;
 
     if (s.name != wt.lengthFor) {
         wt.total.reset();
@@ -138,10 +185,40 @@ void watchMedia()
     be.mediaState(s);
 }
 
-bool remoteCommand(UINT id, const std::string& hostPath)
+bool remoteSeek(int64_t positionMs)
+{
+    Window* w = getWindow(mainWindow());
+    const int64_t length = watch().last.lengthMs;
+    if (!w || !w->enabled || length <= 0)
+        return false;
+    for (HWND c : w->children) {
+        Window* bar = getWindow(c);
+        if (!bar || bar->kind != Kind::ScrollBar || !bar->visible)
+            continue;
+        if (!bar->enabled || bar->sbMax <= bar->sbMin)
+            return false;
+        // The step whose time is nearest, as the read-out counts steps over
+        // the whole length.
+        const int64_t steps = int64_t(bar->sbMax) - bar->sbMin + 1;
+        const int64_t ms = std::clamp<int64_t>(positionMs, 0, length);
+        const int64_t step = std::min<int64_t>(bar->sbMin + (ms * steps + length / 2) / length, bar->sbMax);
+        // The thumb let go there, as a person does.
+        const UINT msg = (bar->style & SBS_VERT) ? WM_VSCROLL : WM_HSCROLL;
+        sendMessage(w->hwnd, msg, SB_THUMBPOSITION, MAKELPARAM(static_cast<WORD>(static_cast<int16_t>(step)), c));
+        sendMessage(w->hwnd, msg, SB_ENDSCROLL, MAKELPARAM(0, c));
+        watch().seeks++;
+        return true;
+    }
+    return false;
+}
+
+bool remoteCommand(UINT id, const std::string& hostPath, UINT thenId)
 {
     HWND main = mainWindow();
-    if (!main)
+    // While a box waits for its answer nothing else reaches the window, as
+    // for a person; and one command at a time: one that fails shows its box
+    // before the next is taken.
+    if (!main || modalOpen() || queued(main, WM_COMMAND))
         return false;
     LPARAM lp = 0;
     if (!hostPath.empty()) {
@@ -153,6 +230,8 @@ bool remoteCommand(UINT id, const std::string& hostPath)
         lp = reinterpret_cast<LPARAM>(watch().texts.back().c_str());
     }
     postMessage(main, WM_COMMAND, static_cast<WPARAM>(id), lp);
+    if (thenId)
+        postMessage(main, WM_COMMAND, static_cast<WPARAM>(thenId), 0);
     return true;
 }
 

@@ -27,9 +27,16 @@ inline bool windowBusy(HWND h) { return busyAnswer(h) != 0; }
 // when the backend does not watch.
 void watchMedia();
 
-// WM_COMMAND `id` posted to the main window; a host path goes in its DOS
-// form as the address of a copy in lParam. False when there is no main
-// window or the path has no DOS name.
-bool remoteCommand(UINT id, const std::string& hostPath);
+// WM_COMMAND `id` posted to the main window, and `thenId` (when not 0)
+// after it; a host path goes in its DOS form as the address of a copy in
+// lParam. False, and nothing posted, when there is no main window, the path
+// has no DOS name, a message box or file dialog waits for its answer, or
+// a command posted before still waits in the queue.
+bool remoteCommand(UINT id, const std::string& hostPath, UINT thenId = 0);
+
+// The main window's scroll bar moved to the step of `positionMs` in the
+// sound's length, as a person lets its thumb go there. False when there is
+// no such bar or the length is not known yet.
+bool remoteSeek(int64_t positionMs);
 
 }  // namespace win16::user

@@ -61,6 +61,14 @@ LRESULT sendMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     return w->proc(h, msg, wp, lp);
 }
 
+bool queued(HWND h, UINT msg)
+{
+    for (const MSG& m : gQueue)
+        if (m.hwnd == h && m.message == msg)
+            return true;
+    return false;
+}
+
 void dropMessages(HWND h)
 {
     for (auto it = gQueue.begin(); it != gQueue.end();)

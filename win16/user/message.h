@@ -23,6 +23,8 @@ bool nextMessage(MSG& msg, HWND filter, UINT first, UINT last, bool remove, bool
 
 // Drops every posted message for a window that is going away.
 void dropMessages(HWND h);
+// A message `msg` for `h` waits in the queue.
+bool queued(HWND h, UINT msg);
 
 // Timers (timer.cpp). The queue asks for the first due timer; only a removed
 // WM_TIMER restarts the period, so there is never more than one pending.

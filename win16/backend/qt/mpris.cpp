@@ -7,6 +7,8 @@
 #include <QDBusVariant>
 #include <QStringList>
 #include <QUrl>
+#include <algorithm>
+#include <cmath>
 #include <unistd.h>
 
 namespace win16::qt {
@@ -25,9 +27,17 @@ const MprisBridge::Player kPlayers[] = {
     {"maudio", "vornsound", "VornSound Player"},
 };
 
+// A host path as a file: URI; every byte but the unreserved characters of
+// RFC 3986 and the "/" between the names is percent-encoded, so that a name
+// that is no UTF-8 keeps its bytes.
+QString fileUri(const std::string& hostPath)
+{
+    return "file://" + QString::fromLatin1(QByteArray::fromStdString(hostPath).toPercentEncoding("/"));
+}
+
 }  // namespace
 
-std::unique_ptr<MprisBridge> MprisBridge::start(const QString& program, Sink sink)
+std::unique_ptr<MprisBridge> MprisBridge::start(const QString& program, Sink sink, Raise raise)
 {
     const Player* p = nullptr;
     for (const Player& player : kPlayers)
@@ -38,7 +48,7 @@ std::unique_ptr<MprisBridge> MprisBridge::start(const QString& program, Sink sin
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return nullptr;
-    std::unique_ptr<MprisBridge> b(new MprisBridge(bus, *p, std::move(sink)));
+    std::unique_ptr<MprisBridge> b(new MprisBridge(bus, *p, std::move(sink), std::move(raise)));
     if (!bus.registerVirtualObject(kPath, b.get(), QDBusConnection::SingleNode))
         return nullptr;
     // A second player on the same bus takes the name with its process id.
@@ -54,17 +64,24 @@ std::unique_ptr<MprisBridge> MprisBridge::start(const QString& program, Sink sin
     return b;
 }
 
-MprisBridge::MprisBridge(QDBusConnection bus, const Player& player, Sink sink)
-    : bus_(std::move(bus)), identity_(player.identity), desktopEntry_(player.module), sink_(std::move(sink))
+MprisBridge::MprisBridge(QDBusConnection bus, const Player& player, Sink sink, Raise raise)
+    : bus_(std::move(bus)),
+      identity_(player.identity),
+      desktopEntry_(player.module),
+      sink_(std::move(sink)),
+      raise_(std::move(raise))
 {
+    volume_ = StreamVolume::connect([this] { announce(); });
     announced_ = properties(kPlayer);
 }
 
 MprisBridge::~MprisBridge()
 {
-    // At the process's exit Qt may have closed the bus already (it has no
-    // bus service then): the name goes with the connection.
-    if (!busName_.isEmpty() && bus_.interface())
+    // At the process's exit Qt may have closed the connection already; the
+    // bus then drops the name itself.
+    if (!bus_.isConnected())
+        return;
+    if (!busName_.isEmpty())
         bus_.unregisterService(busName_);
     bus_.unregisterObject(kPath);
 }
@@ -78,28 +95,49 @@ QString MprisBridge::playbackStatus() const
     return state_.canPlay && !state_.atStart ? "Paused" : "Stopped";
 }
 
+QString MprisBridge::trackId() const
+{
+    return state_.name.empty() ? QString("/org/mpris/MediaPlayer2/TrackList/NoTrack")
+                               : QString("/org/vornsound/track/%1").arg(track_);
+}
+
 QVariantMap MprisBridge::metadata() const
 {
     QVariantMap m;
-    if (state_.name.empty()) {
-        m["mpris:trackid"] = QVariant::fromValue(QDBusObjectPath("/org/mpris/MediaPlayer2/TrackList/NoTrack"));
+    m["mpris:trackid"] = QVariant::fromValue(QDBusObjectPath(trackId()));
+    if (state_.name.empty())
         return m;
-    }
-    m["mpris:trackid"] = QVariant::fromValue(QDBusObjectPath(QString("/org/vornsound/track/%1").arg(track_)));
-    m["xesam:title"] = QString::fromLocal8Bit(state_.name.c_str());
+    // The title from the tags or the host name; the DOS name only while the
+    // host file is not known.
+    m["xesam:title"] = QString::fromStdString(state_.title.empty() ? state_.name : state_.title);
+    if (!state_.artist.empty())
+        m["xesam:artist"] = QStringList{QString::fromStdString(state_.artist)};
+    if (!state_.album.empty())
+        m["xesam:album"] = QString::fromStdString(state_.album);
+    if (state_.trackNumber > 0)
+        m["xesam:trackNumber"] = state_.trackNumber;
+    if (!state_.artPath.empty())
+        m["mpris:artUrl"] = fileUri(state_.artPath);
     if (!state_.hostPath.empty())
-        m["xesam:url"] = QUrl::fromLocalFile(QString::fromLocal8Bit(state_.hostPath.c_str())).toString(QUrl::FullyEncoded);
+        m["xesam:url"] = fileUri(state_.hostPath);
     if (state_.lengthMs >= 0)
         m["mpris:length"] = qlonglong(state_.lengthMs) * 1000;
     return m;
+}
+
+// A seek while playing stops, moves and plays again; where a Stop ends the
+// run it cannot.
+bool MprisBridge::canSeek() const
+{
+    return state_.canPlay && state_.lengthMs > 0 && !(state_.playing && state_.stopCloses);
 }
 
 QVariantMap MprisBridge::properties(const QString& interface) const
 {
     if (interface == kRoot)
         return {
-            {"CanQuit", false},
-            {"CanRaise", false},
+            {"CanQuit", true},
+            {"CanRaise", true},
             {"HasTrackList", false},
             {"Identity", identity_},
             {"DesktopEntry", desktopEntry_},
@@ -112,14 +150,14 @@ QVariantMap MprisBridge::properties(const QString& interface) const
             {"Rate", 1.0},
             {"MinimumRate", 1.0},
             {"MaximumRate", 1.0},
-            {"Volume", 1.0},
+            {"Volume", volume_ ? volume_->volume() : 1.0},
             {"Metadata", metadata()},
             {"Position", qlonglong(state_.positionMs) * 1000},
             {"CanGoNext", false},
             {"CanGoPrevious", false},
             {"CanPlay", state_.canPlay},
             {"CanPause", state_.canPlay},
-            {"CanSeek", false},
+            {"CanSeek", canSeek()},
             {"CanControl", true},
         };
     return {};
@@ -137,11 +175,26 @@ void MprisBridge::update(const backend::MediaState& state)
     }
     if (state.name != state_.name)
         track_++;
+    const bool seeked = state.seeks != state_.seeks;
     state_ = state;
+    if (!state_.playing && seekWhenStopped_ >= 0) {
+        seekTo(seekWhenStopped_);
+        seekWhenStopped_ = -1;
+    }
     if (playWhenStopped_ && !state_.playing) {
         playWhenStopped_ = false;
         command(kPlay);
     }
+    if (seeked) {
+        QDBusMessage signal = QDBusMessage::createSignal(kPath, kPlayer, "Seeked");
+        signal << qlonglong(state_.positionMs) * 1000;
+        bus_.send(signal);
+    }
+    announce();
+}
+
+void MprisBridge::announce()
+{
     // The position is never announced: widgets ask for it.
     QVariantMap now = properties(kPlayer);
     now.remove("Position");
@@ -157,18 +210,54 @@ void MprisBridge::update(const backend::MediaState& state)
     bus_.send(signal);
 }
 
-void MprisBridge::command(uint16_t id, const std::string& path)
+void MprisBridge::seekTo(int64_t positionMs)
+{
+    backend::InputEvent ev;
+    ev.type = backend::InputEvent::Seek;
+    ev.positionMs = positionMs;
+    sink_(std::move(ev));
+}
+
+void MprisBridge::command(uint16_t id, const std::string& path, uint16_t thenId)
 {
     backend::InputEvent ev;
     ev.type = backend::InputEvent::Command;
     ev.id = id;
+    ev.thenId = thenId;
     ev.path = path;
     sink_(std::move(ev));
 }
 
+bool MprisBridge::openUri(const QDBusMessage& message, const QDBusConnection& connection)
+{
+    auto refuse = [&](const char* error, const QString& text) {
+        connection.send(message.createErrorReply(error, text));
+        return true;
+    };
+    const QUrl url(message.arguments().value(0).toString());
+    if (!url.isValid() || url.scheme() != "file" || (!url.host().isEmpty() && url.host() != "localhost"))
+        return refuse("org.freedesktop.DBus.Error.InvalidArgs", "only file: URIs on this machine can be opened");
+    // The path's bytes as the URI encodes them; a NUL would cut it short.
+    const QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (!path.startsWith('/') || path.contains('\0'))
+        return refuse("org.freedesktop.DBus.Error.InvalidArgs", "the URI names no file path");
+    if (state_.modal)
+        return refuse("org.freedesktop.DBus.Error.Failed", "the player waits for the answer to a message");
+    // The open asks a sound that plays to stop; Play is taken only once
+    // it has stopped.
+    seekWhenStopped_ = -1;
+    playWhenStopped_ = state_.playing;
+    command(kOpenPath, path.toStdString(), state_.playing ? 0 : kPlay);
+    connection.send(message.createReply());
+    return true;
+}
+
 bool MprisBridge::playerMethod(const QString& member, const QDBusMessage& message, const QDBusConnection& connection)
 {
+    const QVariantList args = message.arguments();
     // Play and Stop of the window; Stop keeps the position, so it is also Pause.
+    if (member == "OpenUri")
+        return openUri(message, connection);
     if (member == "Play") {
         if (state_.canPlay && !state_.playing)
             command(kPlay);
@@ -180,24 +269,53 @@ bool MprisBridge::playerMethod(const QString& member, const QDBusMessage& messag
             command(kStop);
         else if (state_.canPlay)
             command(kPlay);
-    } else if (member == "OpenUri") {
-        QUrl url(message.arguments().value(0).toString());
-        if (!url.isLocalFile()) {
-            connection.send(message.createErrorReply("org.freedesktop.DBus.Error.InvalidArgs",
-                                                     "only file: URIs can be opened"));
-            return true;
+    } else if ((member == "Seek" || member == "SetPosition") && canSeek()) {
+        // The position from the one a pending move goes to, if any.
+        const int64_t from = seekWhenStopped_ >= 0 ? seekWhenStopped_ : state_.positionMs;
+        int64_t to = -1;
+        if (member == "Seek")
+            to = std::clamp<int64_t>(from + args.value(0).toLongLong() / 1000, 0, state_.lengthMs);
+        else if (args.value(0).value<QDBusObjectPath>().path() == trackId() && args.value(1).toLongLong() >= 0 &&
+                 args.value(1).toLongLong() / 1000 <= state_.lengthMs)
+            to = args.value(1).toLongLong() / 1000;  // a position past the end, or of another track: nothing
+        if (to >= 0) {
+            if (!state_.playing) {
+                seekTo(to);
+            } else {
+                // Stop, the move once stopped, Play again: the sound goes
+                // on from the new place.
+                if (seekWhenStopped_ < 0 && !playWhenStopped_)
+                    command(kStop);
+                seekWhenStopped_ = to;
+                // Past the end there is no next track: the play stops there.
+                playWhenStopped_ = to < state_.lengthMs;
+            }
         }
-        command(kOpenPath, url.toLocalFile().toLocal8Bit().toStdString());
-        // The open asks a sound that plays to stop; Play is taken only once
-        // it has stopped.
-        if (state_.playing)
-            playWhenStopped_ = true;
-        else
-            command(kPlay);
     } else if (member != "Next" && member != "Previous" && member != "Seek" && member != "SetPosition") {
-        return false;  // Seek and SetPosition: CanSeek is false, they change nothing
+        return false;
     }
     connection.send(message.createReply());
+    return true;
+}
+
+bool MprisBridge::setProperty(const QDBusMessage& message, const QDBusConnection& connection)
+{
+    const QVariantList args = message.arguments();
+    const QString name = args.value(1).toString();
+    if (args.value(0).toString() == kPlayer && name == "Volume" && volume_ && volume_->writable()) {
+        const QVariant v = args.value(2).value<QDBusVariant>().variant();
+        bool ok = false;
+        const double volume = v.toDouble(&ok);
+        if (!ok || v.metaType().id() != QMetaType::Double || !std::isfinite(volume))
+            connection.send(message.createErrorReply("org.freedesktop.DBus.Error.InvalidArgs", "Volume is a double"));
+        else {
+            volume_->setVolume(std::max(0.0, volume));
+            connection.send(message.createReply());
+        }
+        return true;
+    }
+    connection.send(message.createErrorReply("org.freedesktop.DBus.Error.PropertyReadOnly",
+                                             name + " is read-only"));
     return true;
 }
 
@@ -217,8 +335,7 @@ bool MprisBridge::handleMessage(const QDBusMessage& message, const QDBusConnecti
             else
                 connection.send(message.createReply(QVariant::fromValue(QDBusVariant(props.value(name)))));
         } else if (member == "Set") {
-            connection.send(message.createErrorReply("org.freedesktop.DBus.Error.PropertyReadOnly",
-                                                     "the properties are read-only"));
+            return setProperty(message, connection);
         } else {
             return false;
         }
@@ -226,8 +343,27 @@ bool MprisBridge::handleMessage(const QDBusMessage& message, const QDBusConnecti
     }
     if (interface == kPlayer)
         return playerMethod(member, message, connection);
-    if (interface == kRoot && (member == "Raise" || member == "Quit")) {
-        connection.send(message.createReply());  // CanRaise and CanQuit are false
+    if (interface == kRoot && member == "Raise") {
+        if (state_.hwnd)
+            raise_(state_.hwnd);
+        connection.send(message.createReply());
+        return true;
+    }
+    if (interface == kRoot && member == "Quit") {
+        // As File > Exit and the title bar's close: the window's own close,
+        // which a box that waits for its answer holds back.
+        if (state_.modal) {
+            connection.send(message.createErrorReply("org.freedesktop.DBus.Error.Failed",
+                                                     "the player waits for the answer to a message"));
+            return true;
+        }
+        if (state_.hwnd) {
+            backend::InputEvent ev;
+            ev.type = backend::InputEvent::Close;
+            ev.hwnd = state_.hwnd;
+            sink_(std::move(ev));
+        }
+        connection.send(message.createReply());
         return true;
     }
     return false;
@@ -260,7 +396,7 @@ QString MprisBridge::introspect(const QString&) const
   <property name="PlaybackStatus" type="s" access="read"/>
   <property name="Rate" type="d" access="read"/>
   <property name="Metadata" type="a{sv}" access="read"/>
-  <property name="Volume" type="d" access="read"/>
+  <property name="Volume" type="d" access="readwrite"/>
   <property name="Position" type="x" access="read"/>
   <property name="MinimumRate" type="d" access="read"/>
   <property name="MaximumRate" type="d" access="read"/>

@@ -3,8 +3,10 @@
 // D-Bus. The layer's core reads the main window's state from the outside
 // (user/mediawatch.cpp) and hands it over as a MediaState; the methods come
 // back as WM_COMMAND 501 (Play), 506 (Stop) and 1005 (open a path) posted
-// to the main window, as another program would post them. The program
-// itself knows nothing of D-Bus.
+// to the main window, as another program would post them, as a move of its
+// scroll bar (Seek), a close (Quit) and a raise of its window. The volume is
+// that of the process's own stream on the sound server (streamvolume.h).
+// The program itself knows nothing of D-Bus.
 #pragma once
 
 #include <QDBusConnection>
@@ -15,12 +17,14 @@
 #include <memory>
 
 #include "backend/backend.h"
+#include "backend/qt/streamvolume.h"
 
 namespace win16::qt {
 
 class MprisBridge : public QDBusVirtualObject {
 public:
     using Sink = std::function<void(backend::InputEvent)>;
+    using Raise = std::function<void(uint16_t hwnd)>;
     // A program of the layer that is a media player, by its module name.
     struct Player {
         const char* module;     // also its desktop entry
@@ -31,7 +35,7 @@ public:
     // The bridge of the program with module name `program`, exported on the
     // session bus; null for a program that is no media player, or when there
     // is no session bus.
-    static std::unique_ptr<MprisBridge> start(const QString& program, Sink sink);
+    static std::unique_ptr<MprisBridge> start(const QString& program, Sink sink, Raise raise);
     ~MprisBridge() override;
 
     QString busName() const { return busName_; }
@@ -42,21 +46,30 @@ public:
     QString introspect(const QString& path) const override;
 
 private:
-    MprisBridge(QDBusConnection bus, const Player& player, Sink sink);
+    MprisBridge(QDBusConnection bus, const Player& player, Sink sink, Raise raise);
     QVariantMap properties(const QString& interface) const;
     QVariantMap metadata() const;
     QString playbackStatus() const;
-    void command(uint16_t id, const std::string& path = {});
+    bool canSeek() const;
+    QString trackId() const;
+    void command(uint16_t id, const std::string& path = {}, uint16_t thenId = 0);
+    void seekTo(int64_t positionMs);
+    void announce();
     bool playerMethod(const QString& member, const QDBusMessage& message, const QDBusConnection& connection);
+    bool openUri(const QDBusMessage& message, const QDBusConnection& connection);
+    bool setProperty(const QDBusMessage& message, const QDBusConnection& connection);
 
     QDBusConnection bus_;
     QString busName_;
     QString identity_, desktopEntry_;
     Sink sink_;
+    Raise raise_;
+    std::unique_ptr<StreamVolume> volume_;  // null: no sound server, read-only 1.0
     backend::MediaState state_;
     QVariantMap announced_;    // the Player properties last announced
     unsigned track_ = 0;       // counts the files opened, for the track id
     bool playWhenStopped_ = false;  // an opened file plays once the stop of the one before is done
+    int64_t seekWhenStopped_ = -1;  // a seek while playing: the time to move to once stopped
 };
 
 }  // namespace win16::qt

@@ -34,7 +34,21 @@ QtBackend::QtBackend()
     }
     grabDir_ = qEnvironmentVariable("WIN16_QT_GRAB");
 #ifdef WIN16_QT_MPRIS
-    mpris_ = MprisBridge::start(QCoreApplication::applicationName(), [this](InputEvent e) { push(std::move(e)); });
+    mpris_ = MprisBridge::start(
+        QCoreApplication::applicationName(), [this](InputEvent e) { push(std::move(e)); },
+        [this](uint16_t hwnd) {
+            HostWindow* w = window(hwnd);
+            if (!w)
+                return;
+            // A minimized window is restored as its own button would.
+            if (w->isMinimized()) {
+                InputEvent ev;
+                ev.type = InputEvent::Restore;
+                ev.hwnd = hwnd;
+                push(ev);
+            }
+            activate(hwnd);
+        });
 #endif
 }
 
