@@ -143,6 +143,32 @@ def dominant_frequency(samples, rate, low=100, high=5000, step=20):
     return best
 
 
+def mp2_frames(data):
+    """The frames of an MPEG Layer II stream, walked header to header:
+    (sample rate, channels, frames). A stream that does not hold whole
+    Layer II frames of one kind from start to end fails."""
+    rates = {3: (44100, 48000, 32000), 2: (22050, 24000, 16000)}
+    kbits = {3: (0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384),
+             2: (0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160)}
+    pos, kinds, count = 0, set(), 0
+    while pos < len(data):
+        h = data[pos:pos + 4]
+        if len(h) < 4 or h[0] != 0xFF or (h[1] & 0xF6) != 0xF4:
+            raise AssertionError("no Layer II frame at byte %d of %d" % (pos, len(data)))
+        version = (h[1] >> 3) & 3
+        rate = rates[version][(h[2] >> 2) & 3]
+        size = 144 * kbits[version][h[2] >> 4] * 1000 // rate + ((h[2] >> 1) & 1)
+        kinds.add((rate, 1 if (h[3] >> 6) == 3 else 2))
+        if size < 4 or pos + size > len(data):
+            raise AssertionError("a frame cut short at byte %d of %d" % (pos, len(data)))
+        pos += size
+        count += 1
+    if len(kinds) != 1:
+        raise AssertionError("frames of %d kinds: %s" % (len(kinds), kinds))
+    rate, channels = kinds.pop()
+    return rate, channels, count
+
+
 class Scripted(unittest.TestCase):
     """The virtual clock: the input is silence, exactly as long as the
     script lets time pass."""
@@ -293,6 +319,40 @@ class Scripted(unittest.TestCase):
         self.assertTrue(lines[-1].endswith("exit 0"))
         self.assertGreaterEqual(ended, 2000)
         self.assertLess(ended, 2200)
+
+    def test_many_takes_in_turn_in_every_format_and_rate(self):
+        # Each take its own format, the Layer II ones now and then two in a
+        # row: an encoder left over from one take must not touch the next.
+        formats = [("mp2", 44100, 2), ("mp2", 44100, 2), ("wav", 44100, 2, 16),
+                   ("mp2", 22050, 1), ("wav", 11025, 1, 8), ("mp2", 22050, 2),
+                   ("mp2", 44100, 1), ("wav", 22050, 2, 8), ("wav", 44100, 1, 16),
+                   ("wav", 11025, 2, 16), ("mp2", 22050, 1), ("wav", 22050, 1, 16),
+                   ("wav", 44100, 2, 8), ("wav", 11025, 1, 16), ("wav", 22050, 2, 16),
+                   ("wav", 11025, 2, 8), ("wav", 22050, 1, 8), ("wav", 44100, 1, 8),
+                   ("mp2", 44100, 2)]
+        rate_item = {11025: 2100, 22050: 2101, 44100: 2102}
+        script, mpeg = [], False
+        for f in formats:
+            if (f[0] == "mp2") != mpeg:
+                script.append("menu 2400")
+                mpeg = not mpeg
+            script.append("menu %d" % rate_item[f[1]])
+            script.append("menu %d" % (2200 if f[2] == 1 else 2201))
+            if not mpeg:
+                script.append("menu %d" % (2300 if f[3] == 8 else 2301))
+            script += ["click 601", "wait 1000", "click 606"]
+        _, trace = self.dir.run("\n".join(script) + "\nmenu 1110\n")
+        self.assertEqual(boxes(trace), [])
+        for n, f in enumerate(formats, 1):
+            with self.subTest(take=n, format=f):
+                name = "REC%04d.%s" % (n, f[0].upper())
+                if f[0] == "wav":
+                    self.assertEqual(wav_info(self.dir.file(name)), f[1:] + (f[1],))
+                    continue
+                rate, channels, frames = mp2_frames(self.dir.read(name))
+                self.assertEqual((rate, channels), f[1:])
+                # one second, and the encoder's padding at the end
+                self.assertAlmostEqual(frames * 1152 / rate, 1.0, delta=0.1)
 
     def test_save_as_and_the_audio_menu_wait_while_recording(self):
         _, trace = self.dir.run("click 601\nwait 500\nmenu 2200\nmenu 2400\nmenu 1100\n"
