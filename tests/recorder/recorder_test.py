@@ -204,6 +204,19 @@ class Scripted(unittest.TestCase):
                 self.assertIn("check %s 1" % ("2200" if want["Channels"] == "1" else "2201"), trace)
                 self.assertEqual("check 2400 1" in trace, want["MPEG"] == "Y")
 
+    def test_a_killed_recorder_keeps_the_settings_chosen(self):
+        p = self.dir.start("menu 2400\nmenu 2101\nmenu 2200\nwait 30000\nmenu 1110\n",
+                           real_clock=True)
+        self.addCleanup(p.communicate)
+        for _ in range(200):
+            if os.path.exists(self.dir.trace_path) and "check 2200 1" in self.dir.trace():
+                break
+            time.sleep(0.05)
+        p.kill()
+        p.wait()
+        got = ini_values(self.dir.read("VREC.ini").decode())
+        self.assertEqual((got["Rate"], got["Channels"], got["MPEG"]), ("22050", "1", "Y"))
+
     def test_settings_out_of_range_fall_back(self):
         self.dir.write("VREC.ini", "[Recorder]\nRate=12345\nChannels=7\nBits=24\nMPEG=maybe\n")
         self.dir.run("menu 1110\n")
