@@ -21,6 +21,7 @@ extern uint8_t Recording;       /* 0 idle, 1 recording */
 extern char RecFile[PATH_SIZE]; /* the file recorded to, a DOS path */
 extern uint8_t NameChosen;      /* RecFile came from Save As, not the next free name */
 extern uint8_t ReplaceConfirmed; /* Save As has asked whether to replace RecFile */
+extern uint8_t TakeSaved;       /* RecFile is the take just saved, shown until the next Record */
 extern DWORD RecFrames;         /* frames in the file so far */
 extern WORD RecPeak;            /* peak of the last tick, 0 to 32767 */
 extern WORD MeterShown;         /* the bar's width as last drawn, in pixels */

@@ -244,6 +244,30 @@ class Scripted(unittest.TestCase):
         self.assertEqual(wav_info(self.dir.file("TAKE.WAV")), (44100, 2, 16, 66150))
         self.assertEqual(self.dir.read("REC0001.WAV"), b"")
 
+    def test_the_saved_take_is_shown_until_the_next_record_and_where_it_went(self):
+        # An installed program folder: takes go to the user's own folder.
+        # The format changed after a take leaves its name; Save As and the
+        # next Record get the next free name of the new format.
+        self.dir.write("SHARED.TXT", "")
+        home = tempfile.mkdtemp(prefix="vrechome")
+        self.addCleanup(shutil.rmtree, home, True)
+        user = os.path.join(home, ".local", "share", "vornsound", "C")
+        env = dict(HOME=home, XDG_DATA_HOME=os.path.join(home, ".local", "share"))
+        _, trace = self.dir.run("click 601\nwait 1000\nclick 606\nmenu 2400\nmenu 1100\n"
+                                "file cancel\nclick 601\nwait 500\nclick 606\nmenu 1110\n", env=env)
+        shown = [line for line in trace if line.startswith(("text 630", "text 631", "filedlg "))]
+        folder = "~/.local/share/vornsound/C"
+        self.assertEqual(shown, [
+            'text 630 "C:\\\\REC0001.WAV"', 'text 631 "Goes to %s"' % folder,
+            'text 630 "C:\\\\REC0001.WAV"', 'text 631 "Saved in %s"' % folder,
+            'text 630 "C:\\\\REC0001.WAV"', 'text 631 "Saved in %s"' % folder,
+            'text 630 "C:\\\\REC0002.MP2"', 'text 631 "Goes to %s"' % folder,
+            'filedlg Save "Save As" "" "C:\\\\REC0002.MP2" 1 0x0806',
+            'text 630 "C:\\\\REC0002.MP2"', 'text 631 "Saved in %s"' % folder])
+        self.assertEqual(wav_info(os.path.join(user, "REC0001.WAV"))[3], 44100)
+        self.assertTrue(os.path.exists(os.path.join(user, "REC0002.MP2")))
+        self.assertFalse([f for f in os.listdir(self.dir.path) if f.startswith("REC")])
+
     def test_a_second_take_into_a_chosen_name_asks_first(self):
         # answered No, the first take stays; answered Yes, the next replaces it
         _, trace = self.dir.run("menu 1100\nfile C:\\TAKE.WAV\nclick 601\nwait 1000\nclick 606\n"
@@ -287,8 +311,10 @@ class Scripted(unittest.TestCase):
                 # silence leaves the meter dark
                 self.assertIn('draw 620 "levelOff" SRCCOPY', trace)
                 self.assertNotIn('draw 620 "levelOn" SRCCOPY', trace)
-                # after the take the next free name is shown
-                self.assertIn('text 630 "C:\\\\REC0002.WAV"', trace)
+                # after the take its name stays, with the folder it is in
+                self.assertEqual(trace[trace.index('text 616 "0:02.00"') + 1:][:2],
+                                 ['text 630 "C:\\\\%s"' % name,
+                                  'text 631 "Saved in %s"' % self.dir.path])
 
     def test_mp2_take_decodes_to_its_length(self):
         if not shutil.which("mpg123"):
