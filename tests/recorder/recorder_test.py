@@ -649,6 +649,28 @@ class Sound(unittest.TestCase):
         rate, _, _, frames = wav_info(self.dir.file("REC0001.WAV"))
         self.assertAlmostEqual(frames / rate, 1.2, delta=0.3)
 
+    def test_takes_in_turn_are_each_the_tone(self):
+        # two Layer II takes in a row, then a WAV one, from the same input
+        p = self.dir.start("menu 2400\n" + "click 601\nwait 1000\nclick 606\n" * 2 +
+                           "menu 2400\nclick 601\nwait 1000\nclick 606\nmenu 1110\n",
+                           real_clock=True, env=self.server.env)
+        _, err = p.communicate(timeout=60)
+        self.assertEqual(p.returncode, 0, err.decode("latin-1"))
+        self.assertNotIn(b"Sanitizer", err)
+        self.assertEqual(boxes(self.dir.trace()), [])
+        for name in ("REC0001.MP2", "REC0002.MP2"):
+            with self.subTest(name=name):
+                rate, channels, frames = mp2_frames(self.dir.read(name))
+                self.assertEqual((rate, channels), (44100, 2))
+                self.assertAlmostEqual(frames * 1152 / rate, 1.0, delta=0.15)
+                if shutil.which("mpg123"):
+                    out = self.dir.file(name + ".wav")
+                    subprocess.run(["mpg123", "-q", "-w", out, self.dir.file(name)], check=True)
+                    samples, rate = wav_samples(out, 4096)
+                    self.assertEqual(dominant_frequency(samples, rate), 1000)
+        samples, rate = wav_samples(self.dir.file("REC0003.WAV"), 4096)
+        self.assertEqual(dominant_frequency(samples, rate), 1000)
+
     def test_mp2_is_the_tone_for_two_seconds(self):
         if not shutil.which("mpg123"):
             self.skipTest("mpg123 is not installed")
