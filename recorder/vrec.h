@@ -81,6 +81,13 @@ BOOL CaptureLost(void);
 void CaptureClose(void);
 void CaptureShutdown(void);
 
+/* the sound server's record stream under the sound input */
+int16_t PulseOpen(LPCSTR device, WORD rate, int16_t channels, int16_t bits);
+DWORD PulseRead(void* buf, DWORD maxBytes);
+void PulseWait(DWORD ms);
+BOOL PulseLost(void);
+void PulseClose(void);
+
 /* the target file: WAV or MP2 */
 int16_t TargetOpen(HWND hDlg);
 int16_t TargetWrite(const void* data, DWORD frames);
