@@ -29,6 +29,9 @@ import time
 import unittest
 import wave
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench"))
+from record import gaps, write_tone  # noqa: E402
+
 BIN_DIR = FAKE_PLAYER = None
 SKIP = 77
 
@@ -431,6 +434,21 @@ class Scripted(unittest.TestCase):
         self.assertGreater(frames, (limit - 44) // 4 - 44100 * 4 * 30 // 1000)
         self.assertLessEqual(44 + frames * 4, limit)
 
+    def test_without_a_sound_server_a_device_of_sdl_is_recorded(self):
+        # no server answers; SDL's file input stands for a sound card
+        tone = self.dir.file("tone.wav")
+        write_tone(tone, 5)
+        with wave.open(tone, "rb") as w:
+            self.dir.write("tone.raw", w.readframes(w.getnframes()))
+        env = dict(PULSE_SERVER="unix:/nonexistent/native", SDL_AUDIODRIVER="disk",
+                   SDL_DISKAUDIOFILEIN=self.dir.file("tone.raw"))
+        _, trace = self.dir.run("click 601\nwait 1000\nclick 606\nmenu 1110\n",
+                                real_clock=True, env=env)
+        self.assertEqual(boxes(trace), [])
+        bad, seconds = gaps(self.dir.file("REC0001.WAV"))
+        self.assertEqual(bad, [])
+        self.assertAlmostEqual(seconds, 1.0, delta=0.1)
+
     def test_no_capture_device_says_so_and_records_nothing(self):
         # only PulseAudio is tried, and there is no server: no input at all
         env = dict(SDL_AUDIODRIVER="pulseaudio", PULSE_SERVER="unix:/nonexistent/native")
@@ -541,14 +559,7 @@ class Sound(unittest.TestCase):
         cls.server = PulseServer()
         try:
             cls.tone = os.path.join(cls.server.base, "tone.wav")
-            rate, seconds = 44100, 120
-            with wave.open(cls.tone, "wb") as w:
-                w.setnchannels(2)
-                w.setsampwidth(2)
-                w.setframerate(rate)
-                period = [int(12000 * math.sin(2 * math.pi * i / 44.1)) for i in range(441)]
-                frames = b"".join(struct.pack("<hh", s, s) for s in period)
-                w.writeframes(frames * (seconds * 100))
+            write_tone(cls.tone, 120)
             cls.server.play_tone(cls.tone)
         except BaseException:
             cls.server.stop()
@@ -607,6 +618,9 @@ class Sound(unittest.TestCase):
                 self.assertAlmostEqual(frames / rate, deck, delta=0.05)
                 samples, _ = wav_samples(path, 4096)
                 self.assertEqual(dominant_frequency(samples, rate), 1000)
+                if bits == 16:
+                    # nothing lost or repeated at the sample level
+                    self.assertEqual(gaps(path)[0], [])
                 # the meter showed the tone, and the read-out the take's length
                 trace = self.dir.trace()
                 self.assertIn('draw 620 "levelOn" SRCCOPY', trace)
