@@ -61,10 +61,11 @@ def write_tone(path, seconds):
         w.writeframes(period.tobytes() * int(seconds * 100))
 
 
-def gaps(path, freq=1000.0, limit=0.02):
+def gaps(path, freq=1000.0, limit=0.02, tail=0):
     """Where the first channel of a WAV file of a pure tone is not the
     tone: samples whose prediction from the two before misses by more than
-    `limit` of the tone's amplitude, after the first 0.1 s."""
+    `limit` of the tone's amplitude, after the first 0.1 s and before the
+    last `tail` samples."""
     with wave.open(path, "rb") as w:
         rate, ch = w.getframerate(), w.getnchannels()
         data = array.array("h", w.readframes(w.getnframes()))
@@ -74,7 +75,7 @@ def gaps(path, freq=1000.0, limit=0.02):
     c = 2 * math.cos(2 * math.pi * freq / rate)
     amp = max(abs(x) for x in s[: rate]) or 1
     bad = []
-    for i in range(rate // 10, len(s)):
+    for i in range(rate // 10, len(s) - tail):
         if abs(s[i] - (c * s[i - 1] - s[i - 2])) > limit * amp:
             bad.append(i)
     return bad, len(s) / rate
@@ -138,7 +139,8 @@ def check_take(prog, mpeg, duration):
     if mpeg:
         wav = name + ".wav"
         subprocess.run(["mpg123", "-q", "-w", wav, name], check=True)
-    bad, seconds = gaps(wav, limit=0.05 if mpeg else 0.02)
+    # A decoded take ends in the encoder's last frame, padded with silence.
+    bad, seconds = gaps(wav, limit=0.05 if mpeg else 0.02, tail=2 * 1152 if mpeg else 0)
     for f in os.listdir(prog):
         if f.startswith("REC"):
             os.remove(os.path.join(prog, f))

@@ -648,6 +648,15 @@ class Sound(unittest.TestCase):
                 if tone:
                     self.assertEqual(dominant_frequency(samples, rate), 1000)
 
+    def test_a_device_the_server_lacks_says_so_and_records_nothing(self):
+        self.dir.write("VREC.ini", "[Recorder]\nDevice=Nowhere 9\n")
+        _, trace = self.dir.run("click 601\nbox 1\nmenu 1110\n", real_clock=True,
+                                env=self.server.env)
+        self.assertEqual(boxes(trace), ['box "VornSound Recorder" "The sound input Nowhere 9 '
+                                        'cannot be opened!\\rNothing is recorded." 0x0030'])
+        self.assertFalse(os.path.exists(self.dir.file("REC0001.WAV")))
+        self.assertNotIn("enable 606 1", trace)
+
     def test_an_input_that_goes_away_ends_the_take_and_keeps_it(self):
         own = PulseServer()
         self.addCleanup(own.stop)
