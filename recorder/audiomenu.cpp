@@ -1,5 +1,6 @@
 // The Audio menu: rate, channels, sample size and MPEG Layer II. A change
-// takes effect at the next Record; while recording the menu is greyed.
+// takes effect at the next Record and is written to VREC.ini at once, so
+// that a crash or a kill loses none; while recording the menu is greyed.
 #include "vrec.h"
 
 static void Check(HMENU hMenu, UINT id, BOOL on)
@@ -54,5 +55,6 @@ void OnAudioCommand(HWND hDlg, WPARAM id)
         ShowFileName(hDlg);
         break;
     }
+    WriteSettings();
     SetAudioChecks(hDlg);
 }

@@ -1,7 +1,9 @@
-// Sound input. A capture device through SDL2 (the default one, or the one
-// the settings name), read from its queue on each tick; on the script's
-// virtual clock silence paced by timeGetTime instead, so that a scripted
-// run never touches a real device and stays the same from run to run.
+// Sound input: the default input, or the one the settings name. A record
+// stream of our own where a PulseAudio server answers (pulsein.cpp), else
+// a capture device through SDL2, read from its queue on each tick; on the
+// script's virtual clock silence paced by timeGetTime instead, so that a
+// scripted run never touches a real device and stays the same from run to
+// run.
 #include <SDL.h>
 #include <string.h>
 #include <win16ext.h>
@@ -11,6 +13,7 @@
 static SDL_AudioDeviceID hCapture;
 static uint8_t SdlStarted;
 static uint8_t Silent;      /* the virtual clock's silent input */
+static uint8_t FromServer;  /* the sound server's record stream */
 static DWORD StartMs;       /* when the input started */
 static DWORD SilentGiven;   /* frames of silence handed out */
 static WORD InRate;
@@ -38,6 +41,14 @@ int16_t CaptureOpen(HWND hDlg, WORD rate, int16_t channels, int16_t bits)
         SilentGiven = 0;
         return 0;
     }
+    int16_t server = PulseOpen(CaptureDevice, rate, channels, bits);
+    if (server == 2)
+        return NoInput(hDlg);
+    if (server == 0) {
+        FromServer = 1;
+        StartMs = timeGetTime();
+        return 0;
+    }
     if (!SdlStarted) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
             return NoInput(hDlg);
@@ -61,7 +72,7 @@ int16_t CaptureOpen(HWND hDlg, WORD rate, int16_t channels, int16_t bits)
 // The frames the time since the start calls for.
 DWORD CaptureDueFrames(void)
 {
-    DWORD ms = (Silent ? timeGetTime() : SDL_GetTicks()) - StartMs;
+    DWORD ms = (Silent || FromServer ? timeGetTime() : SDL_GetTicks()) - StartMs;
     return (DWORD)((uint64_t)ms * InRate / 1000);
 }
 
@@ -75,6 +86,8 @@ DWORD CaptureRead(void* buf, DWORD maxFrames)
         SilentGiven += n;
         return n;
     }
+    if (FromServer)
+        return PulseRead(buf, maxFrames * (DWORD)InFrameBytes) / (DWORD)InFrameBytes;
     if (hCapture == 0)
         return 0;
     Uint32 got = SDL_DequeueAudio(hCapture, buf, (Uint32)(maxFrames * InFrameBytes));
@@ -84,12 +97,16 @@ DWORD CaptureRead(void* buf, DWORD maxFrames)
 // TRUE when the device went away (unplugged, its sound server ended).
 BOOL CaptureLost(void)
 {
+    if (FromServer)
+        return PulseLost();
     return !Silent && hCapture != 0 && SDL_GetAudioDeviceStatus(hCapture) == SDL_AUDIO_STOPPED;
 }
 
 void CaptureWait(DWORD ms)
 {
-    if (!Silent)
+    if (FromServer)
+        PulseWait(ms);
+    else if (!Silent)
         SDL_Delay(ms);
 }
 
@@ -98,6 +115,8 @@ void CaptureClose(void)
     if (hCapture != 0)
         SDL_CloseAudioDevice(hCapture);
     hCapture = 0;
+    PulseClose();
+    FromServer = 0;
     Silent = 0;
 }
 

@@ -101,8 +101,7 @@ static void EndTake(HWND hDlg, LPCSTR problem)
     TargetClose();
     ShowDeck(hDlg);
     ShowLevel(hDlg);
-    if (!NameChosen)
-        NextFreeName();
+    TakeSaved = 1;
     ShowFileName(hDlg);
     ErrMsg(hDlg, "%s", (LPCSTR)text);
 }
@@ -144,6 +143,12 @@ void StartRecording(HWND hDlg)
     // A Record that came while the player was asked may have begun the take.
     if (Recording)
         return;
+    // The take shown was saved: this one gets the next name.
+    if (TakeSaved) {
+        TakeSaved = 0;
+        FitExtension();
+        ShowFileName(hDlg);
+    }
     int16_t bits = RecMpeg ? 16 : RecBits;
     // The input first: without one no file is made.
     if (CaptureOpen(hDlg, RecRate, RecChannels, bits) != 0)
@@ -185,14 +190,11 @@ void StopRecording(HWND hDlg)
     ShowDeck(hDlg);
     ShowElapsed(hDlg);
     ShowLevel(hDlg);
-    if (bad) {
-        ErrMsg(hDlg, "%s", TargetProblem());
-        return;
-    }
-    // A take under the default name is kept: the next one gets a new name.
-    if (!NameChosen)
-        NextFreeName();
+    // The take's name stays beside its length until the next Record.
+    TakeSaved = 1;
     ShowFileName(hDlg);
+    if (bad)
+        ErrMsg(hDlg, "%s", TargetProblem());
 }
 
 void OnRecTimer(HWND hDlg)

@@ -5,6 +5,7 @@ uint8_t Recording;
 char RecFile[PATH_SIZE];
 uint8_t NameChosen;
 uint8_t ReplaceConfirmed;
+uint8_t TakeSaved;
 DWORD RecFrames;
 WORD RecPeak;
 WORD MeterShown;

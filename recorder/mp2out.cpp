@@ -14,10 +14,19 @@ static int16_t EncChannels;
 // What one call can give: the encoder asks for 1.25 bytes a sample and 7200.
 static BYTE Encoded[ENCODE_FRAMES * 2 * 5 / 4 + 7200];
 
+// twolame_close frees the encoder but leaves the caller's pointer as it
+// was: without clearing it here the next take would free it again.
+static void CloseEncoder(void)
+{
+    if (Encoder == NULL)
+        return;
+    twolame_close(&Encoder);
+    Encoder = NULL;
+}
+
 int16_t Mp2Start(WORD rate, int16_t channels)
 {
-    if (Encoder)
-        twolame_close(&Encoder);
+    CloseEncoder();
     Encoder = twolame_init();
     if (Encoder == NULL)
         return 1;
@@ -28,7 +37,7 @@ int16_t Mp2Start(WORD rate, int16_t channels)
     twolame_set_mode(Encoder, channels == 1 ? TWOLAME_MONO : TWOLAME_STEREO);
     twolame_set_bitrate(Encoder, rate >= 32000 ? 192 : 160);
     if (twolame_init_params(Encoder) != 0) {
-        twolame_close(&Encoder);
+        CloseEncoder();
         return 1;
     }
     return 0;
@@ -57,6 +66,6 @@ int16_t Mp2Finish(HFILE hf)
         return 0;
     int bytes = twolame_encode_flush(Encoder, Encoded, (int)sizeof(Encoded));
     int16_t bad = bytes < 0 || CheckedWrite(hf, Encoded, (DWORD)bytes) != 0;
-    twolame_close(&Encoder);
+    CloseEncoder();
     return bad;
 }

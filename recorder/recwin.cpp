@@ -1,6 +1,12 @@
 // The recorder window: its dialog procedure, creation, the picture buttons,
 // the level meter, the read-outs, closing. Recording itself is in deck.cpp.
+#include <stdlib.h>
+#include <string.h>
+#include <win16ext.h>
+
 #include "vrec.h"
+
+#define FOLDER_CHARS 29 /* the most of a folder's name the line holds beside "Saved in" */
 
 void InvalidateButtons(HWND hDlg)
 {
@@ -8,9 +14,41 @@ void InvalidateButtons(HWND hDlg)
     InvalidateRect(GetDlgItem(hDlg, IDC_RECSTOP), NULL, FALSE);
 }
 
+// The host folder RecFile is in, the home folder written "~". It is said
+// because it is not always the program's: under an installed program
+// folder a take goes to the user's own copy of C:.
+static void ShowFolder(HWND hDlg)
+{
+    char host[300];
+    if (!W16HostPath(RecFile, host, sizeof(host))) {
+        SetDlgItemText(hDlg, IDC_FOLDER, "");
+        return;
+    }
+    LPSTR slash = strrchr(host, '/');
+    if (slash != NULL)
+        slash[slash == host ? 1 : 0] = 0;
+    LPCSTR folder = host;
+    LPCSTR home = getenv("HOME");
+    size_t homeLen = home ? strlen(home) : 0;
+    char tilde[sizeof(host)];
+    if (homeLen > 1 && strncmp(host, home, homeLen) == 0 &&
+        (host[homeLen] == 0 || host[homeLen] == '/')) {
+        FormatN(tilde, sizeof(tilde), "~%s", (LPCSTR)(host + homeLen));
+        folder = tilde;
+    }
+    // A long name keeps its end, where the folder itself is.
+    int len = lstrlen(folder);
+    LPCSTR cut = len > FOLDER_CHARS ? "..." : "";
+    if (len > FOLDER_CHARS)
+        folder += len - (FOLDER_CHARS - 3);
+    FormatN(scratch, sizeof(scratch), TakeSaved ? "Saved in %s%s" : "Goes to %s%s", cut, folder);
+    SetDlgItemText(hDlg, IDC_FOLDER, scratch);
+}
+
 void ShowFileName(HWND hDlg)
 {
     SetDlgItemText(hDlg, IDC_FILENAME, RecFile);
+    ShowFolder(hDlg);
 }
 
 // The time recorded so far, m:ss.hh, from the frames in the file.

@@ -33,8 +33,11 @@ void NextFreeName(void)
 
 // The extension follows the format: a chosen name ending in .WAV or .MP2
 // changes it, a default name becomes the next free one of the new kind.
+// The name of a take just saved stays: Record fits it then.
 void FitExtension(void)
 {
+    if (TakeSaved)
+        return;
     if (!NameChosen) {
         NextFreeName();
         return;
@@ -51,6 +54,12 @@ void SaveAsDialog(HWND hDlg)
 {
     if (Recording)
         return;
+    // Offered is the name the next take would get, not the one just saved.
+    if (TakeSaved) {
+        TakeSaved = 0;
+        FitExtension();
+        ShowFileName(hDlg);
+    }
     char file[PATH_SIZE];
     lstrcpy(file, RecFile);
     OPENFILENAME ofn;

@@ -1,5 +1,6 @@
 // The recorder's settings in VREC.ini beside it, section [Recorder]: read
-// at start, written back at exit. A value out of range falls back to the
+// at start, written back at each change and at exit (a value written as it
+// stands leaves the file alone). A value out of range falls back to the
 // default, so a hand-edited file never makes a format nobody can play.
 #include <direct.h>
 #include <stdlib.h>

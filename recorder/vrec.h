@@ -21,6 +21,7 @@ extern uint8_t Recording;       /* 0 idle, 1 recording */
 extern char RecFile[PATH_SIZE]; /* the file recorded to, a DOS path */
 extern uint8_t NameChosen;      /* RecFile came from Save As, not the next free name */
 extern uint8_t ReplaceConfirmed; /* Save As has asked whether to replace RecFile */
+extern uint8_t TakeSaved;       /* RecFile is the take just saved, shown until the next Record */
 extern DWORD RecFrames;         /* frames in the file so far */
 extern WORD RecPeak;            /* peak of the last tick, 0 to 32767 */
 extern WORD MeterShown;         /* the bar's width as last drawn, in pixels */
@@ -79,6 +80,13 @@ void CaptureWait(DWORD ms);
 BOOL CaptureLost(void);
 void CaptureClose(void);
 void CaptureShutdown(void);
+
+/* the sound server's record stream under the sound input */
+int16_t PulseOpen(LPCSTR device, WORD rate, int16_t channels, int16_t bits);
+DWORD PulseRead(void* buf, DWORD maxBytes);
+void PulseWait(DWORD ms);
+BOOL PulseLost(void);
+void PulseClose(void);
 
 /* the target file: WAV or MP2 */
 int16_t TargetOpen(HWND hDlg);

@@ -12,6 +12,7 @@
 #define IDC_RECTIME 616
 #define IDC_LEVEL 620
 #define IDC_FILENAME 630
+#define IDC_FOLDER 631
 
 /* commands of the menu */
 #define IDM_SAVEAS 1100

@@ -29,6 +29,9 @@ import time
 import unittest
 import wave
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench"))
+from record import gaps, write_tone  # noqa: E402
+
 BIN_DIR = FAKE_PLAYER = None
 SKIP = 77
 
@@ -143,6 +146,32 @@ def dominant_frequency(samples, rate, low=100, high=5000, step=20):
     return best
 
 
+def mp2_frames(data):
+    """The frames of an MPEG Layer II stream, walked header to header:
+    (sample rate, channels, frames). A stream that does not hold whole
+    Layer II frames of one kind from start to end fails."""
+    rates = {3: (44100, 48000, 32000), 2: (22050, 24000, 16000)}
+    kbits = {3: (0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384),
+             2: (0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160)}
+    pos, kinds, count = 0, set(), 0
+    while pos < len(data):
+        h = data[pos:pos + 4]
+        if len(h) < 4 or h[0] != 0xFF or (h[1] & 0xF6) != 0xF4:
+            raise AssertionError("no Layer II frame at byte %d of %d" % (pos, len(data)))
+        version = (h[1] >> 3) & 3
+        rate = rates[version][(h[2] >> 2) & 3]
+        size = 144 * kbits[version][h[2] >> 4] * 1000 // rate + ((h[2] >> 1) & 1)
+        kinds.add((rate, 1 if (h[3] >> 6) == 3 else 2))
+        if size < 4 or pos + size > len(data):
+            raise AssertionError("a frame cut short at byte %d of %d" % (pos, len(data)))
+        pos += size
+        count += 1
+    if len(kinds) != 1:
+        raise AssertionError("frames of %d kinds: %s" % (len(kinds), kinds))
+    rate, channels = kinds.pop()
+    return rate, channels, count
+
+
 class Scripted(unittest.TestCase):
     """The virtual clock: the input is silence, exactly as long as the
     script lets time pass."""
@@ -178,6 +207,19 @@ class Scripted(unittest.TestCase):
                 self.assertIn("check %s 1" % ("2200" if want["Channels"] == "1" else "2201"), trace)
                 self.assertEqual("check 2400 1" in trace, want["MPEG"] == "Y")
 
+    def test_a_killed_recorder_keeps_the_settings_chosen(self):
+        p = self.dir.start("menu 2400\nmenu 2101\nmenu 2200\nwait 30000\nmenu 1110\n",
+                           real_clock=True)
+        self.addCleanup(p.communicate)
+        for _ in range(200):
+            if os.path.exists(self.dir.trace_path) and "check 2200 1" in self.dir.trace():
+                break
+            time.sleep(0.05)
+        p.kill()
+        p.wait()
+        got = ini_values(self.dir.read("VREC.ini").decode())
+        self.assertEqual((got["Rate"], got["Channels"], got["MPEG"]), ("22050", "1", "Y"))
+
     def test_settings_out_of_range_fall_back(self):
         self.dir.write("VREC.ini", "[Recorder]\nRate=12345\nChannels=7\nBits=24\nMPEG=maybe\n")
         self.dir.run("menu 1110\n")
@@ -204,6 +246,30 @@ class Scripted(unittest.TestCase):
         self.assertIn('text 630 "C:\\\\TAKE.WAV"', trace)
         self.assertEqual(wav_info(self.dir.file("TAKE.WAV")), (44100, 2, 16, 66150))
         self.assertEqual(self.dir.read("REC0001.WAV"), b"")
+
+    def test_the_saved_take_is_shown_until_the_next_record_and_where_it_went(self):
+        # An installed program folder: takes go to the user's own folder.
+        # The format changed after a take leaves its name; Save As and the
+        # next Record get the next free name of the new format.
+        self.dir.write("SHARED.TXT", "")
+        home = tempfile.mkdtemp(prefix="vrechome")
+        self.addCleanup(shutil.rmtree, home, True)
+        user = os.path.join(home, ".local", "share", "vornsound", "C")
+        env = dict(HOME=home, XDG_DATA_HOME=os.path.join(home, ".local", "share"))
+        _, trace = self.dir.run("click 601\nwait 1000\nclick 606\nmenu 2400\nmenu 1100\n"
+                                "file cancel\nclick 601\nwait 500\nclick 606\nmenu 1110\n", env=env)
+        shown = [line for line in trace if line.startswith(("text 630", "text 631", "filedlg "))]
+        folder = "~/.local/share/vornsound/C"
+        self.assertEqual(shown, [
+            'text 630 "C:\\\\REC0001.WAV"', 'text 631 "Goes to %s"' % folder,
+            'text 630 "C:\\\\REC0001.WAV"', 'text 631 "Saved in %s"' % folder,
+            'text 630 "C:\\\\REC0001.WAV"', 'text 631 "Saved in %s"' % folder,
+            'text 630 "C:\\\\REC0002.MP2"', 'text 631 "Goes to %s"' % folder,
+            'filedlg Save "Save As" "" "C:\\\\REC0002.MP2" 1 0x0806',
+            'text 630 "C:\\\\REC0002.MP2"', 'text 631 "Saved in %s"' % folder])
+        self.assertEqual(wav_info(os.path.join(user, "REC0001.WAV"))[3], 44100)
+        self.assertTrue(os.path.exists(os.path.join(user, "REC0002.MP2")))
+        self.assertFalse([f for f in os.listdir(self.dir.path) if f.startswith("REC")])
 
     def test_a_second_take_into_a_chosen_name_asks_first(self):
         # answered No, the first take stays; answered Yes, the next replaces it
@@ -248,8 +314,10 @@ class Scripted(unittest.TestCase):
                 # silence leaves the meter dark
                 self.assertIn('draw 620 "levelOff" SRCCOPY', trace)
                 self.assertNotIn('draw 620 "levelOn" SRCCOPY', trace)
-                # after the take the next free name is shown
-                self.assertIn('text 630 "C:\\\\REC0002.WAV"', trace)
+                # after the take its name stays, with the folder it is in
+                self.assertEqual(trace[trace.index('text 616 "0:02.00"') + 1:][:2],
+                                 ['text 630 "C:\\\\%s"' % name,
+                                  'text 631 "Saved in %s"' % self.dir.path])
 
     def test_mp2_take_decodes_to_its_length(self):
         if not shutil.which("mpg123"):
@@ -294,6 +362,40 @@ class Scripted(unittest.TestCase):
         self.assertGreaterEqual(ended, 2000)
         self.assertLess(ended, 2200)
 
+    def test_many_takes_in_turn_in_every_format_and_rate(self):
+        # Each take its own format, the Layer II ones now and then two in a
+        # row: an encoder left over from one take must not touch the next.
+        formats = [("mp2", 44100, 2), ("mp2", 44100, 2), ("wav", 44100, 2, 16),
+                   ("mp2", 22050, 1), ("wav", 11025, 1, 8), ("mp2", 22050, 2),
+                   ("mp2", 44100, 1), ("wav", 22050, 2, 8), ("wav", 44100, 1, 16),
+                   ("wav", 11025, 2, 16), ("mp2", 22050, 1), ("wav", 22050, 1, 16),
+                   ("wav", 44100, 2, 8), ("wav", 11025, 1, 16), ("wav", 22050, 2, 16),
+                   ("wav", 11025, 2, 8), ("wav", 22050, 1, 8), ("wav", 44100, 1, 8),
+                   ("mp2", 44100, 2)]
+        rate_item = {11025: 2100, 22050: 2101, 44100: 2102}
+        script, mpeg = [], False
+        for f in formats:
+            if (f[0] == "mp2") != mpeg:
+                script.append("menu 2400")
+                mpeg = not mpeg
+            script.append("menu %d" % rate_item[f[1]])
+            script.append("menu %d" % (2200 if f[2] == 1 else 2201))
+            if not mpeg:
+                script.append("menu %d" % (2300 if f[3] == 8 else 2301))
+            script += ["click 601", "wait 1000", "click 606"]
+        _, trace = self.dir.run("\n".join(script) + "\nmenu 1110\n")
+        self.assertEqual(boxes(trace), [])
+        for n, f in enumerate(formats, 1):
+            with self.subTest(take=n, format=f):
+                name = "REC%04d.%s" % (n, f[0].upper())
+                if f[0] == "wav":
+                    self.assertEqual(wav_info(self.dir.file(name)), f[1:] + (f[1],))
+                    continue
+                rate, channels, frames = mp2_frames(self.dir.read(name))
+                self.assertEqual((rate, channels), f[1:])
+                # one second, and the encoder's padding at the end
+                self.assertAlmostEqual(frames * 1152 / rate, 1.0, delta=0.1)
+
     def test_save_as_and_the_audio_menu_wait_while_recording(self):
         _, trace = self.dir.run("click 601\nwait 500\nmenu 2200\nmenu 2400\nmenu 1100\n"
                                 "click 601\nwait 500\nclick 606\nmenu 2200\nmenu 1110\n")
@@ -331,6 +433,21 @@ class Scripted(unittest.TestCase):
         # every whole write before the failure is counted, nothing beyond it
         self.assertGreater(frames, (limit - 44) // 4 - 44100 * 4 * 30 // 1000)
         self.assertLessEqual(44 + frames * 4, limit)
+
+    def test_without_a_sound_server_a_device_of_sdl_is_recorded(self):
+        # no server answers; SDL's file input stands for a sound card
+        tone = self.dir.file("tone.wav")
+        write_tone(tone, 5)
+        with wave.open(tone, "rb") as w:
+            self.dir.write("tone.raw", w.readframes(w.getnframes()))
+        env = dict(PULSE_SERVER="unix:/nonexistent/native", SDL_AUDIODRIVER="disk",
+                   SDL_DISKAUDIOFILEIN=self.dir.file("tone.raw"))
+        _, trace = self.dir.run("click 601\nwait 1000\nclick 606\nmenu 1110\n",
+                                real_clock=True, env=env)
+        self.assertEqual(boxes(trace), [])
+        bad, seconds = gaps(self.dir.file("REC0001.WAV"))
+        self.assertEqual(bad, [])
+        self.assertAlmostEqual(seconds, 1.0, delta=0.1)
 
     def test_no_capture_device_says_so_and_records_nothing(self):
         # only PulseAudio is tried, and there is no server: no input at all
@@ -442,14 +559,7 @@ class Sound(unittest.TestCase):
         cls.server = PulseServer()
         try:
             cls.tone = os.path.join(cls.server.base, "tone.wav")
-            rate, seconds = 44100, 120
-            with wave.open(cls.tone, "wb") as w:
-                w.setnchannels(2)
-                w.setsampwidth(2)
-                w.setframerate(rate)
-                period = [int(12000 * math.sin(2 * math.pi * i / 44.1)) for i in range(441)]
-                frames = b"".join(struct.pack("<hh", s, s) for s in period)
-                w.writeframes(frames * (seconds * 100))
+            write_tone(cls.tone, 120)
             cls.server.play_tone(cls.tone)
         except BaseException:
             cls.server.stop()
@@ -508,6 +618,9 @@ class Sound(unittest.TestCase):
                 self.assertAlmostEqual(frames / rate, deck, delta=0.05)
                 samples, _ = wav_samples(path, 4096)
                 self.assertEqual(dominant_frequency(samples, rate), 1000)
+                if bits == 16:
+                    # nothing lost or repeated at the sample level
+                    self.assertEqual(gaps(path)[0], [])
                 # the meter showed the tone, and the read-out the take's length
                 trace = self.dir.trace()
                 self.assertIn('draw 620 "levelOn" SRCCOPY', trace)
@@ -535,6 +648,15 @@ class Sound(unittest.TestCase):
                 if tone:
                     self.assertEqual(dominant_frequency(samples, rate), 1000)
 
+    def test_a_device_the_server_lacks_says_so_and_records_nothing(self):
+        self.dir.write("VREC.ini", "[Recorder]\nDevice=Nowhere 9\n")
+        _, trace = self.dir.run("click 601\nbox 1\nmenu 1110\n", real_clock=True,
+                                env=self.server.env)
+        self.assertEqual(boxes(trace), ['box "VornSound Recorder" "The sound input Nowhere 9 '
+                                        'cannot be opened!\\rNothing is recorded." 0x0030'])
+        self.assertFalse(os.path.exists(self.dir.file("REC0001.WAV")))
+        self.assertNotIn("enable 606 1", trace)
+
     def test_an_input_that_goes_away_ends_the_take_and_keeps_it(self):
         own = PulseServer()
         self.addCleanup(own.stop)
@@ -549,6 +671,28 @@ class Sound(unittest.TestCase):
                           'C:\\\\REC0001.WAV is ended; what was recorded is kept." 0x0030'])
         rate, _, _, frames = wav_info(self.dir.file("REC0001.WAV"))
         self.assertAlmostEqual(frames / rate, 1.2, delta=0.3)
+
+    def test_takes_in_turn_are_each_the_tone(self):
+        # two Layer II takes in a row, then a WAV one, from the same input
+        p = self.dir.start("menu 2400\n" + "click 601\nwait 1000\nclick 606\n" * 2 +
+                           "menu 2400\nclick 601\nwait 1000\nclick 606\nmenu 1110\n",
+                           real_clock=True, env=self.server.env)
+        _, err = p.communicate(timeout=60)
+        self.assertEqual(p.returncode, 0, err.decode("latin-1"))
+        self.assertNotIn(b"Sanitizer", err)
+        self.assertEqual(boxes(self.dir.trace()), [])
+        for name in ("REC0001.MP2", "REC0002.MP2"):
+            with self.subTest(name=name):
+                rate, channels, frames = mp2_frames(self.dir.read(name))
+                self.assertEqual((rate, channels), (44100, 2))
+                self.assertAlmostEqual(frames * 1152 / rate, 1.0, delta=0.15)
+                if shutil.which("mpg123"):
+                    out = self.dir.file(name + ".wav")
+                    subprocess.run(["mpg123", "-q", "-w", out, self.dir.file(name)], check=True)
+                    samples, rate = wav_samples(out, 4096)
+                    self.assertEqual(dominant_frequency(samples, rate), 1000)
+        samples, rate = wav_samples(self.dir.file("REC0003.WAV"), 4096)
+        self.assertEqual(dominant_frequency(samples, rate), 1000)
 
     def test_mp2_is_the_tone_for_two_seconds(self):
         if not shutil.which("mpg123"):

@@ -43,7 +43,7 @@ wid=$(find_window '^VornSound Recorder$') || fail "the recorder's window did not
 wait_trace '^[0-9]+ draw 606 "butUpGStop" SRCCOPY$'
 sleep 0.3
 eval "$(xdotool getwindowgeometry --shell "$wid")"
-menubar=$((HEIGHT - 60))   # the client area is 60 pixels high, below the menu bar
+menubar=$((HEIGHT - 80))   # the client area is 80 pixels high, below the menu bar
 [ "$WIDTH" -eq 322 ] || fail "window width $WIDTH, not 322"
 [ "$menubar" -gt 10 ] || fail "no menu bar above the client area (height $HEIGHT)"
 shot 1-start

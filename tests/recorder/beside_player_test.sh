@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# The recorder and the player started one after the other on an X server
+# with a window manager, as from a desktop's menu: the recorder's window,
+# frame and all, leaves the player's uncovered. Each is then ended from its
+# File menu, with exit status 0.
+#
+#   beside_player_test.sh BIN_DIR ARTEFACT_DIR
+set -euo pipefail
+
+. "$(dirname "$0")/../gui/xlib.sh"
+
+if [ "${1:-}" != --inner ]; then
+  bin=$(cd "$1" && pwd); out=$2
+  need_tools xvfb-run xauth xdotool xprop import openbox
+  for f in maudio libwin16qt.so; do
+    [ -f "$bin/$f" ] || { echo "skipped: $f is not built"; exit 77; }
+  done
+  mkdir -p "$out"
+  rm -f "$out"/beside-*.png
+  in_xvfb "$bin" "$out"
+fi
+bin=$2; out=$3
+new_work
+mkdir "$work/player" "$work/run"
+chmod 700 "$work/run"
+cp "$bin/maudio" "$bin/libwin16.so" "$bin/libwin16qt.so" "$work/player/"
+cp "$bin/recorder" "$bin/libwin16.so" "$bin/libwin16qt.so" "$work/prog/"
+ppid=
+fail() {
+  echo "FAILED: $*"
+  import -window root "$out/beside-failure.png" || true
+  [ -n "$ppid" ] && kill "$ppid" 2>/dev/null
+  exit 1
+}
+
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY WIN16_SCRIPT WIN16_BACKEND WIN16_TRACE
+export WIN16_RUNTIME_DIR=$work/run SDL_AUDIODRIVER=dummy
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+openbox >"$work/wm.log" 2>&1 &
+wpid=$!
+sleep 0.5
+
+(cd "$work/player" && exec ./maudio) 2>"$work/player.err" &
+ppid=$!
+player=$(find_window '^VornSound Player$') || fail "the player's window did not appear"
+(cd "$work/prog" && exec ./recorder) 2>"$work/recorder.err" &
+pid=$!
+recorder=$(find_window '^VornSound Recorder$') || fail "the recorder's window did not appear"
+sleep 0.5
+
+# left top right bottom of a window with its frame
+frame() {
+  local x y w h l r t b
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  x=$X y=$Y w=$WIDTH h=$HEIGHT
+  IFS=', ' read -r l r t b < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //')
+  echo "$((x - l)) $((y - t)) $((x + w + r)) $((y + h + b))"
+}
+read -r pl pt pr pb < <(frame "$player")
+read -r rl rt rr rb < <(frame "$recorder")
+import -window root "$out/beside-1-both.png"
+echo "player frame $pl,$pt-$pr,$pb; recorder frame $rl,$rt-$rr,$rb"
+if [ "$rl" -lt "$pr" ] && [ "$pl" -lt "$rr" ] && [ "$rt" -lt "$pb" ] && [ "$pt" -lt "$rb" ]; then
+  fail "the recorder covers the player"
+fi
+
+for w in "$recorder" "$player"; do
+  xdotool windowactivate --sync "$w"
+  xdotool key alt+f
+  sleep 0.3
+  xdotool key x
+done
+wait "$pid" || fail "the recorder ended with status $?"
+pid=
+wait "$ppid" || fail "the player ended with status $?"
+ppid=
+echo "passed; screenshot in $out"
