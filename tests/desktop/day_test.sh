@@ -113,7 +113,7 @@ WIN16_TRACE=$rtrace start recorder vrecorder
 rwid=$(find_window '^VornSound Recorder$') || fail "the recorder's window did not appear"
 wait_after "$rtrace" 0 '^[0-9]+ draw 606 "butUpGStop" SRCCOPY$'
 eval "$(xdotool getwindowgeometry --shell "$rwid")"
-rbar=$((HEIGHT - 60 + 18))
+rbar=$((HEIGHT - 80 + 18))  # Record and Stop: 18 px into the 80-px client area
 menu_keys "$rwid" alt+a m
 wait_after "$rtrace" 0 '^[0-9]+ check 2200 1$'
 take() {  # take NAME FORMAT_CHECK: records about 1.5 s into NAME
