@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "output.h"
 #include "quiet.h"
 #include "sdl_audio.h"
 #include "settings.h"
@@ -83,6 +84,10 @@ BOOL OnInitDialog(HWND hDlg)
         std::string item = gMissing + " (missing)";
         SendDlgItemMessage(hDlg, IDC_OUTPUT, CB_ADDSTRING, 0, LPARAM(item.c_str()));
         std::string note = "The device \"" + gMissing + "\" is missing: the sound plays silently.";
+        SetDlgItemText(hDlg, IDC_NOTE, note.c_str());
+    } else if (!lstrcmpi(s.output, "default") && !W16IsVirtualClock() && soundServerLacksSinks()) {
+        std::string note = std::string("The device \"") + kDefaultItem +
+                           "\" is missing: the sound plays silently.";
         SetDlgItemText(hDlg, IDC_NOTE, note.c_str());
     }
     SendDlgItemMessage(hDlg, IDC_OUTPUT, CB_ADDSTRING, 0, LPARAM(kSilentItem));

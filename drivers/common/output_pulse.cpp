@@ -114,7 +114,7 @@ constexpr uint32_t kRetryMs = 25;
 
 class PulseOutput : public Output {
 public:
-    explicit PulseOutput(const OutputFormat& fmt, uint32_t start) : clock_(fmt.rate, start) {}
+    PulseOutput(long rate, uint32_t start) : clock_(rate, start) {}
     ~PulseOutput() override { close(); }
 
     bool open(const OutputFormat& fmt, const char* device, int bufferMs)
@@ -135,6 +135,26 @@ public:
         return startStream() &&
                waitFor([&] { return pa_->streamState(stream_) != PA_STREAM_CREATING; }) &&
                pa_->streamState(stream_) == PA_STREAM_READY;
+    }
+
+    // Whether the server answers and has not a single sink to play to.
+    bool answersWithoutSinks()
+    {
+        pa_ = pulseApi();
+        if (!pa_ || !startContext() || !waitFor([&] { return contextSettled(); }) ||
+            pa_->contextState(ctx_) != PA_CONTEXT_READY)
+            return false;
+        int sinks = 0;
+        auto each = [](pa_context*, const pa_sink_info* info, int eol, void* user) {
+            if (!eol && info)
+                ++*static_cast<int*>(user);
+        };
+        pa_operation* op = pa_->sinkInfoList(ctx_, each, &sinks);
+        if (!op)
+            return false;
+        bool ok = waitFor([&] { return pa_->operationState(op) != PA_OPERATION_RUNNING; });
+        pa_->operationUnref(op);
+        return ok && sinks == 0;
     }
 
     long room() override
@@ -393,10 +413,15 @@ private:
 std::unique_ptr<Output> openPulseOutput(const OutputFormat& fmt, const char* device, int bufferMs,
                                         uint32_t start)
 {
-    auto out = std::make_unique<PulseOutput>(fmt, start);
+    auto out = std::make_unique<PulseOutput>(fmt.rate, start);
     if (!out->open(fmt, device, bufferMs))
         return nullptr;
     return out;
+}
+
+bool soundServerLacksSinks()
+{
+    return PulseOutput(1, 0).answersWithoutSinks();
 }
 
 }  // namespace msnd

@@ -130,4 +130,30 @@ TEST_F(PlayerOnServer, ADeviceTheServerLacksIsNamedMissingAndKept)
     EXPECT_EQ(firstLoud(cap.samples(), 2, 0), -1);
 }
 
+// A server with a microphone and no sink (SDL's client of it crashes): the
+// play is silent and runs its length, and Configure says why.
+TEST_F(PlayerOnServer, WithoutSinksAPlayIsSilentAndConfigureSaysTheDeviceIsMissing)
+{
+    server_.reset();
+    server_ = std::make_unique<SoundServer>(ServerKind::kPulseAudio, dir_.file(""), false);
+    std::string why;
+    ASSERT_TRUE(server_->start(&why)) << why;
+    output("default");
+    int status = -1;
+    std::string trace = player("-m D:\\SONG.MP2", "", &status);
+    EXPECT_EQ(status, 0) << trace;
+    // The sound lasts 1.2 s: the window closes at its end, not at once.
+    const size_t exit = trace.rfind(" exit 0");
+    ASSERT_NE(exit, std::string::npos) << trace;
+    const long endedAt = atol(trace.c_str() + trace.rfind('\n', exit) + 1);
+    EXPECT_GE(endedAt, 1150) << trace;
+
+    trace = player("", "menu 4500\nclick 1\nmenu 1010\n", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(trace.find("text 105 \"The device \\\"Default output\\\" is missing: the sound plays "
+                         "silently.\""),
+              std::string::npos)
+        << trace;
+}
+
 }  // namespace
