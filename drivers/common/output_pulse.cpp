@@ -111,11 +111,47 @@ constexpr uint32_t kConnectMs = 2000;
 constexpr uint32_t kSendMs = 20;
 // How often a lost server is asked again: about once a tick.
 constexpr uint32_t kRetryMs = 25;
+// The most a play's end is told before its last frame is heard: a tick.
+constexpr uint32_t kMostEarlyMs = 30;
+
+// A stream whose play has ended while its last few ms still play: it is
+// kept connected until they have been heard, while the next play (a
+// Repeat) starts. One at a time; released at the latest at exit.
+struct Tail {
+    const PulseApi* pa = nullptr;
+    pa_mainloop* loop = nullptr;
+    pa_context* ctx = nullptr;
+    pa_stream* stream = nullptr;
+    uint32_t until = 0;
+
+    ~Tail() { release(); }
+    void releaseIfHeard()
+    {
+        if (stream && int32_t(timeGetTime() - until) >= 0)
+            release();
+    }
+    void release()
+    {
+        if (!stream)
+            return;
+        pa->streamDisconnect(stream);
+        pa->streamUnref(stream);
+        pa->contextDisconnect(ctx);
+        pa->contextUnref(ctx);
+        pa->mainloopFree(loop);
+        stream = nullptr;
+    }
+} gTail;
 
 class PulseOutput : public Output {
 public:
     PulseOutput(long rate, uint32_t start) : clock_(rate, start) {}
-    ~PulseOutput() override { close(); }
+    ~PulseOutput() override
+    {
+        if (endedEarly_ && stream_)
+            keepTail();
+        close();
+    }
 
     bool open(const OutputFormat& fmt, const char* device, int bufferMs)
     {
@@ -195,7 +231,15 @@ public:
         // The server says when it has played out the last of it.
         if (drainOp_ && pa_->operationState(drainOp_) != PA_OPERATION_RUNNING)
             return clock_.playing(clock_.writtenInStretch(), true);
-        return clock_.playing(heardFrames(), false);
+        const int64_t heard = heardFrames();
+        // A new stream is heard only after the sink's latency: the end is
+        // told that much before the last frame is heard, and the last of it
+        // plays on after Stop, so that a Repeat follows without a pause.
+        if (clock_.finished() && clock_.writtenInStretch() - heard <= startFrames()) {
+            endedEarly_ = true;
+            return clock_.playing(clock_.writtenInStretch(), true);
+        }
+        return clock_.playing(heard, false);
     }
 
 private:
@@ -296,6 +340,7 @@ private:
     // server that answers again gets a new stream, tried once a tick.
     bool live()
     {
+        gTail.releaseIfHeard();
         if (clock_.silent()) {
             reconnect();
             return !clock_.silent();
@@ -352,6 +397,39 @@ private:
             close();
     }
 
+    // About how long a new stream takes to be heard, in frames: the sink's
+    // latency and a little for the setting up, a tick at most.
+    int64_t startFrames()
+    {
+        const pa_timing_info* info = pa_->timingInfo(stream_);
+        uint64_t ms = (info ? info->sink_usec / 1000 : 0) + 3;
+        if (ms > kMostEarlyMs)
+            ms = kMostEarlyMs;
+        return int64_t(ms) * rate_ / 1000;
+    }
+
+    // Hands the stream, still playing its last frames, to the tail.
+    void keepTail()
+    {
+        pa_usec_t usec = 0;
+        const int64_t left =
+            pa_->time(stream_, &usec) < 0
+                ? 0
+                : clock_.writtenInStretch() - int64_t(usec * uint64_t(rate_) / 1000000u);
+        gTail.release();
+        gTail.pa = pa_;
+        gTail.loop = loop_;
+        gTail.ctx = ctx_;
+        gTail.stream = stream_;
+        gTail.until = timeGetTime() + uint32_t(left > 0 ? left * 1000 / rate_ : 0) + kMostEarlyMs;
+        if (drainOp_)
+            pa_->operationUnref(drainOp_);
+        drainOp_ = nullptr;
+        stream_ = nullptr;
+        ctx_ = nullptr;
+        loop_ = nullptr;
+    }
+
     // Frames of the stream the server has played by now.
     int64_t heardFrames()
     {
@@ -406,6 +484,7 @@ private:
     int64_t buffer_ = 0;
     PlayClock clock_;
     uint32_t lastTry_ = 0;
+    bool endedEarly_ = false;  // the end was told before the last frame was heard
 };
 
 }  // namespace
