@@ -10,6 +10,7 @@
 // is. libpulse is loaded when the first stream opens; a machine without it
 // plays through SDL.
 #include <dlfcn.h>
+#include <unistd.h>
 #include <mmsystem.h>
 #include <pulse/pulseaudio.h>
 
@@ -124,7 +125,14 @@ struct Tail {
     pa_stream* stream = nullptr;
     uint32_t until = 0;
 
-    ~Tail() { release(); }
+    // At exit (the play-one-file window closes at the end of its sound) the
+    // last of it is still heard.
+    ~Tail()
+    {
+        while (stream && int32_t(timeGetTime() - until) < 0)
+            usleep(5000);
+        release();
+    }
     void releaseIfHeard()
     {
         if (stream && int32_t(timeGetTime() - until) >= 0)
