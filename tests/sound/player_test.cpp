@@ -91,6 +91,43 @@ TEST_F(PlayerOnServer, APlayOfOneFileIsHeardWholeOnTheDefaultSink)
     EXPECT_GE(psnr(ref, heard), 90.0);
 }
 
+// Output=pulse, sdl or silent forces that backend; the trace names the one
+// that opened, and the sink hears the two that play.
+TEST_F(PlayerOnServer, TheOutputSettingForcesABackendAndTheTraceNamesIt)
+{
+    struct Case {
+        const char* output;
+        const char* opened;
+        bool heard;
+    };
+    const Case cases[] = {
+        {"default", "output pulse", true},
+        {"pulse", "output pulse", true},
+        {"sdl", "output sdl", true},
+        {"silent", "output silent", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        output(c.output);
+        Capture cap(*server_, SoundServer::kSink);
+        ASSERT_TRUE(cap.waitUntilFlowing());
+        int status = -1;
+        std::string trace = player("-m D:\\SONG.MP2", "", &status);
+        EXPECT_EQ(status, 0);
+        usleep(150000);
+        cap.stop();
+        EXPECT_NE(trace.find(std::string(" ") + c.opened + "\n"), std::string::npos) << trace;
+        EXPECT_EQ(firstLoud(cap.samples(), 2, 2000) >= 0, c.heard);
+    }
+    // Configure keeps a forced backend as it is.
+    output("sdl");
+    int status = -1;
+    std::string trace = player("", "menu 4500\nclick 1\nmenu 1010\n", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(trace.find("is missing"), std::string::npos) << trace;
+    EXPECT_NE(ini().find("Output=sdl\n"), std::string::npos) << ini();
+}
+
 TEST_F(PlayerOnServer, ConfigureListsTheSinksByTheirDescriptions)
 {
     std::set<std::string> chosen;
