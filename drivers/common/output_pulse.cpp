@@ -10,13 +10,14 @@
 // is. libpulse is loaded when the first stream opens; a machine without it
 // plays through SDL.
 #include <dlfcn.h>
-#include <unistd.h>
 #include <mmsystem.h>
 #include <pulse/pulseaudio.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "output.h"
 #include "play_clock.h"
@@ -123,19 +124,20 @@ struct Tail {
     pa_mainloop* loop = nullptr;
     pa_context* ctx = nullptr;
     pa_stream* stream = nullptr;
-    uint32_t until = 0;
+    // The monotonic clock, not the layer's: the layer may be gone at exit.
+    std::chrono::steady_clock::time_point until;
 
     // At exit (the play-one-file window closes at the end of its sound) the
     // last of it is still heard.
     ~Tail()
     {
-        while (stream && int32_t(timeGetTime() - until) < 0)
-            usleep(5000);
+        if (stream)
+            std::this_thread::sleep_until(until);
         release();
     }
     void releaseIfHeard()
     {
-        if (stream && int32_t(timeGetTime() - until) >= 0)
+        if (stream && std::chrono::steady_clock::now() >= until)
             release();
     }
     void release()
@@ -429,7 +431,8 @@ private:
         gTail.loop = loop_;
         gTail.ctx = ctx_;
         gTail.stream = stream_;
-        gTail.until = timeGetTime() + uint32_t(left > 0 ? left * 1000 / rate_ : 0) + kMostEarlyMs;
+        gTail.until = std::chrono::steady_clock::now() +
+                      std::chrono::milliseconds((left > 0 ? left * 1000 / rate_ : 0) + kMostEarlyMs);
         if (drainOp_)
             pa_->operationUnref(drainOp_);
         drainOp_ = nullptr;
