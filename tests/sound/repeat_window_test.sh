@@ -13,7 +13,7 @@ set -euo pipefail
 
 if [ "${1:-}" != --inner ]; then
   bin=$(cd "$1" && pwd); out=$2; server=$3
-  need_tools xvfb-run xauth xdotool import openbox sox twolame mpg123 pactl parec /usr/bin/python3
+  need_tools xvfb-run xauth xdotool xprop import openbox sox twolame mpg123 pactl parec /usr/bin/python3
   if [ "$server" = pipewire ]; then need_tools pipewire pipewire-pulse wireplumber dbus-run-session
   else need_tools pulseaudio; fi
   /usr/bin/python3 -c 'import numpy' 2>/dev/null || { echo "skipped: needs python3-numpy"; exit 77; }
@@ -34,6 +34,7 @@ fail() {
   echo "FAILED: $*"
   grep -v ' pos \| text 516 ' "$trace" | tail -20 || true
   cat "$work/stderr" 2>/dev/null || true
+  ps -o pid,stat,etime,cmd -p "$pid" 2>/dev/null || true
   import -window root "$out/repeat-failure.png" || true
   exit 1
 }
@@ -74,8 +75,19 @@ twolame --quiet -b 192 "$work/sweep.wav" "$work/prog/SWEEP.MP2"
 mpg123 -q -s "$work/prog/SWEEP.MP2" >"$work/decoded.raw"
 
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY WIN16_SCRIPT WIN16_BACKEND WIN16_CLOCK
+# In a sanitizer build LeakSanitizer's tracer crashes on the thread that
+# reads the X connection at exit.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 export WIN16_TRACE=$trace WIN16_RUNTIME_DIR=$work/w16
+# No session bus: the player may not start one through X11, which libdbus
+# does with the dbus-launch it finds on the PATH.
+mkdir -m 700 "$work/bin"
+printf '#!/bin/sh\nexit 1\n' >"$work/bin/dbus-launch"
+chmod +x "$work/bin/dbus-launch"
+export PATH=$work/bin:$PATH
 openbox >/dev/null 2>&1 & opid=$!
+# The window manager is up before the window comes.
+for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
 cd "$work/prog"
 ./maudio 2>"$work/stderr" &
 pid=$!
