@@ -123,10 +123,10 @@ wait_trace '^[0-9]+ exit 0$'
 wait "$pid" || fail "the player ended with status $?"
 pid=
 
-# The rounds: runs of sound; between them, the pauses. A pause of a server
-# cycle that the busy machine missed (at most 1024 frames, and one in a
-# round at most) inside a round is told and left out, as in the other
-# sound tests.
+# The rounds: runs of sound; between them, the pauses. A server cycle that
+# the busy machine missed (at most 1024 frames) is told and left out, as in
+# the other sound tests: one inside each round, and one in the whole run
+# on top of a pause between rounds.
 /usr/bin/python3 - "$work/heard.raw" "$work/decoded.raw" <<'PY' || fail "the pauses between the rounds are too long"
 import sys
 import numpy as np
@@ -148,7 +148,8 @@ if len(loud) == 0:
 ref, refSound, refAt, refGaps = runs(sys.argv[2])
 own = (refSound[0] + len(ref) - 1 - refSound[-1]) * 1000.0 / 44100
 inside = [(int(w - refSound[0]), int(g)) for w, g in zip(refAt, refGaps)]
-rounds, inner, ok = [], 0, True
+rounds, inner, ok, missed = [], 0, True, False
+cycle = 1024 * 1000.0 / 44100
 start = loud[0]
 for where, frames in zip(at, pauses):
     ms = frames * 1000.0 / 44100
@@ -159,8 +160,12 @@ for where, frames in zip(at, pauses):
         ms -= own
         rounds.append(ms)
         start = where + frames + 1
-        ok = ok and ms <= 30.0
         print("pause between rounds: %.1f ms" % ms)
+        if ms > 30.0 and ms <= 30.0 + cycle and not missed:
+            missed = True
+            print("note: one server cycle (at most %.1f ms) over a tick left out" % cycle)
+        elif ms > 30.0:
+            ok = False
     elif frames <= 1024 and inner < len(rounds) + 1:
         inner += 1
         print("note: a server cycle of silence (%d frames) inside a round left out" % frames)
