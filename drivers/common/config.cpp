@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "output.h"
 #include "quiet.h"
 #include "sdl_audio.h"
 #include "settings.h"
@@ -53,6 +54,9 @@ bool namesDevice(const Settings& s)
            lstrcmpi(s.output, "default");
 }
 
+// "pulse" and "sdl" force a backend: kept as they are, and never missing.
+bool namesBackend(const char* output) { return !lstrcmpi(output, "pulse") || !lstrcmpi(output, "sdl"); }
+
 int indexOf(const Settings& s)
 {
     if (!strncmp(s.output, "wav:", 4))
@@ -79,10 +83,16 @@ BOOL OnInitDialog(HWND hDlg)
         SendDlgItemMessage(hDlg, IDC_OUTPUT, CB_ADDSTRING, 0, LPARAM(d.c_str()));
     // A device that is not there now keeps its place: OK leaves it chosen,
     // and the sound plays silently until it is back.
-    if (!gMissing.empty()) {
+    if (!gMissing.empty() && namesBackend(gMissing.c_str())) {
+        SendDlgItemMessage(hDlg, IDC_OUTPUT, CB_ADDSTRING, 0, LPARAM(gMissing.c_str()));
+    } else if (!gMissing.empty()) {
         std::string item = gMissing + " (missing)";
         SendDlgItemMessage(hDlg, IDC_OUTPUT, CB_ADDSTRING, 0, LPARAM(item.c_str()));
         std::string note = "The device \"" + gMissing + "\" is missing: the sound plays silently.";
+        SetDlgItemText(hDlg, IDC_NOTE, note.c_str());
+    } else if (!lstrcmpi(s.output, "default") && !W16IsVirtualClock() && soundServerLacksSinks()) {
+        std::string note = std::string("The device \"") + kDefaultItem +
+                           "\" is missing: the sound plays silently.";
         SetDlgItemText(hDlg, IDC_NOTE, note.c_str());
     }
     SendDlgItemMessage(hDlg, IDC_OUTPUT, CB_ADDSTRING, 0, LPARAM(kSilentItem));

@@ -22,37 +22,45 @@ std::unique_ptr<Output> openOutput(const OutputFormat& fmt, const Settings& s, u
         // replaced without asking, anything else is refused.
         auto writer = std::make_unique<WavWriter>();
         if (writer->open(s.output + 4, fmt, source ? *source : FileId{}, Existing::kReplaceWav) ==
-            WavWriter::kOpened)
+            WavWriter::kOpened) {
+            W16Trace("output", "wav");
             return openWavFileOutput(fmt, std::move(writer), s.bufferMs, start);
+        }
         if (problem)
             *problem = writer->problem();
         return openSilentOutput(fmt, s.bufferMs, start);
     }
-    const bool silent = !lstrcmpi(s.output, "silent");
-    const char* device = !lstrcmpi(s.output, "default") ? nullptr : s.output;
+    // "pulse", "sdl" and "silent" name a backend and force it; any other
+    // name but "default" is a device.
+    auto forced = [&](const char* name) { return !lstrcmpi(s.output, name); };
+    const bool anyBackend = !forced("pulse") && !forced("sdl") && !forced("silent");
+    const char* device = anyBackend && !forced("default") ? s.output : nullptr;
 
     struct Backend {
+        const char* name;
         bool usable;
         std::unique_ptr<Output> (*open)(const OutputFormat&, const char*, int, uint32_t);
     };
     // A script's virtual clock must never meet a real device; a device named
     // in the settings is always asked for.
-    const bool real = !silent && !W16IsVirtualClock() && (device || soundMayBeHere());
+    const bool real = !W16IsVirtualClock() && (device || !anyBackend || soundMayBeHere());
     const Backend table[] = {
-        {real, openPulseOutput},
-        {real,
+        {"pulse", real && (anyBackend || forced("pulse")), openPulseOutput},
+        {"sdl", real && (anyBackend || forced("sdl")),
          [](const OutputFormat& f, const char* dev, int ms, uint32_t t) {
              return openDeviceOutput(f, dev, ms, t);
          }},
-        {true, [](const OutputFormat& f, const char*, int ms, uint32_t t) {
+        {"silent", true, [](const OutputFormat& f, const char*, int ms, uint32_t t) {
              return openSilentOutput(f, ms, t);
          }},
     };
     for (const Backend& b : table) {
         if (!b.usable)
             continue;
-        if (auto out = b.open(fmt, device, s.bufferMs, start))
+        if (auto out = b.open(fmt, device, s.bufferMs, start)) {
+            W16Trace("output", b.name);
             return out;
+        }
     }
     return nullptr;  // not reached: silence always opens
 }

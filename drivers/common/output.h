@@ -70,6 +70,10 @@ std::unique_ptr<Output> openPulseOutput(const OutputFormat& fmt, const char* dev
                                         uint32_t start);
 std::unique_ptr<Output> openDeviceOutput(const OutputFormat& fmt, const char* device, int bufferMs,
                                          uint32_t start, bool acceptTimerDrivers = false);
+// Whether a sound server answers that has no sink at all (a desktop with
+// only a microphone, say). SDL's client of such a server crashes: SDL is
+// not started then, and the sound plays silently, as on a missing device.
+bool soundServerLacksSinks();
 std::unique_ptr<Output> openSilentOutput(const OutputFormat& fmt, int bufferMs, uint32_t start);
 // Silence that also keeps what it is given in the opened `writer`.
 std::unique_ptr<Output> openWavFileOutput(const OutputFormat& fmt, std::unique_ptr<WavWriter> writer,

@@ -3,17 +3,24 @@
 // at every call, so the play costs no thread and no wake-up beyond the
 // player's own 30 ms tick, and the server keeps BufferMs of sound queued.
 // The clock is the server's own count of what it has played, its latency
-// taken into account, aged to the moment it is read. A server that goes away in the middle leaves the play
-// silent, paced by timeGetTime from where it was. libpulse is loaded when
-// the first stream opens; a machine without it plays through SDL.
+// taken into account, aged to the moment it is read. A server that goes
+// away in the middle leaves the play silent, paced by timeGetTime from where
+// it was, until a server answers again (a desktop restarts its sound server
+// on updates and device changes): the sound then goes on where the clock
+// is. libpulse is loaded when the first stream opens; a machine without it
+// plays through SDL.
 #include <dlfcn.h>
 #include <mmsystem.h>
 #include <pulse/pulseaudio.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "output.h"
+#include "play_clock.h"
 
 namespace msnd {
 
@@ -104,76 +111,122 @@ const PulseApi* pulseApi()
 constexpr uint32_t kConnectMs = 2000;
 // How long the first buffer of a play may wait to be sent.
 constexpr uint32_t kSendMs = 20;
+// How often a lost server is asked again: about once a tick.
+constexpr uint32_t kRetryMs = 25;
+// The most a play's end is told before its last frame is heard: a tick.
+constexpr uint32_t kMostEarlyMs = 30;
+
+// A stream whose play has ended while its last few ms still play: it is
+// kept connected until they have been heard, while the next play (a
+// Repeat) starts. One at a time; released at the latest at exit.
+struct Tail {
+    const PulseApi* pa = nullptr;
+    pa_mainloop* loop = nullptr;
+    pa_context* ctx = nullptr;
+    pa_stream* stream = nullptr;
+    // The monotonic clock, not the layer's: the layer may be gone at exit.
+    std::chrono::steady_clock::time_point until;
+
+    // At exit (the play-one-file window closes at the end of its sound) the
+    // last of it is still heard.
+    ~Tail()
+    {
+        if (stream)
+            std::this_thread::sleep_until(until);
+        release();
+    }
+    void releaseIfHeard()
+    {
+        if (stream && std::chrono::steady_clock::now() >= until)
+            release();
+    }
+    void release()
+    {
+        if (!stream)
+            return;
+        pa->streamDisconnect(stream);
+        pa->streamUnref(stream);
+        pa->contextDisconnect(ctx);
+        pa->contextUnref(ctx);
+        pa->mainloopFree(loop);
+        stream = nullptr;
+    }
+} gTail;
 
 class PulseOutput : public Output {
 public:
-    ~PulseOutput() override { close(); }
+    PulseOutput(long rate, uint32_t start) : clock_(rate, start) {}
+    ~PulseOutput() override
+    {
+        if (endedEarly_ && stream_)
+            keepTail();
+        close();
+    }
 
-    bool open(const OutputFormat& fmt, const char* device, int bufferMs, uint32_t start)
+    bool open(const OutputFormat& fmt, const char* device, int bufferMs)
     {
         pa_ = pulseApi();
-        if (!pa_ || !(loop_ = pa_->mainloopNew()))
+        if (!pa_)
             return false;
-        ctx_ = pa_->contextNew(pa_->mainloopApi(loop_), "VornSound Player");
-        if (!ctx_ || pa_->contextConnect(ctx_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-            return false;
-        if (!waitFor([&] { return contextSettled(); }) ||
-            pa_->contextState(ctx_) != PA_CONTEXT_READY)
-            return false;
-        std::string sink;
-        if (device && !findSink(device, &sink))
-            return false;
-
-        const pa_sample_spec format = {fmt.bits == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16NE,
-                                       uint32_t(fmt.rate), uint8_t(fmt.channels)};
-        stream_ = pa_->streamNew(ctx_, "Playback", &format, nullptr);
-        if (!stream_)
-            return false;
+        format_ = {fmt.bits == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16NE, uint32_t(fmt.rate),
+                   uint8_t(fmt.channels)};
         frameBytes_ = fmt.frameBytes();
         rate_ = fmt.rate;
         buffer_ = int64_t(bufferMs) * fmt.rate / 1000;
-        pa_buffer_attr attr;
-        attr.maxlength = uint32_t(-1);
-        attr.tlength = uint32_t(buffer_ * frameBytes_);
-        attr.prebuf = uint32_t(-1);
-        attr.minreq = uint32_t(-1);
-        attr.fragsize = uint32_t(-1);
-        // libpulse's own interpolation smooths and lags by tens of ms; the
-        // server's last report, aged by the monotonic clock, does not.
-        const auto flags = pa_stream_flags_t(PA_STREAM_AUTO_TIMING_UPDATE);
-        if (pa_->connectPlayback(stream_, sink.empty() ? nullptr : sink.c_str(), &attr, flags,
-                                 nullptr, nullptr) < 0)
+        if (!startContext() || !waitFor([&] { return contextSettled(); }) ||
+            pa_->contextState(ctx_) != PA_CONTEXT_READY)
             return false;
-        if (!waitFor([&] { return pa_->streamState(stream_) != PA_STREAM_CREATING; }) ||
-            pa_->streamState(stream_) != PA_STREAM_READY)
+        if (device && !findSink(device, &sink_))
             return false;
-        start_ = start;
-        return true;
+        return startStream() &&
+               waitFor([&] { return pa_->streamState(stream_) != PA_STREAM_CREATING; }) &&
+               pa_->streamState(stream_) == PA_STREAM_READY;
+    }
+
+    // Whether the server answers and has not a single sink to play to.
+    bool answersWithoutSinks()
+    {
+        pa_ = pulseApi();
+        if (!pa_ || !startContext() || !waitFor([&] { return contextSettled(); }) ||
+            pa_->contextState(ctx_) != PA_CONTEXT_READY)
+            return false;
+        int sinks = 0;
+        auto each = [](pa_context*, const pa_sink_info* info, int eol, void* user) {
+            if (!eol && info)
+                ++*static_cast<int*>(user);
+        };
+        pa_operation* op = pa_->sinkInfoList(ctx_, each, &sinks);
+        if (!op)
+            return false;
+        bool ok = waitFor([&] { return pa_->operationState(op) != PA_OPERATION_RUNNING; });
+        pa_->operationUnref(op);
+        return ok && sinks == 0;
     }
 
     long room() override
     {
         if (!live())
-            return silentRoom();
+            return clock_.silentRoom(0);
         size_t bytes = pa_->writableSize(stream_);
-        return bytes == size_t(-1) ? 0 : long(bytes / size_t(frameBytes_));
+        return clock_.toDrop() + (bytes == size_t(-1) ? 0 : long(bytes / size_t(frameBytes_)));
     }
 
     void write(const void* data, long frames) override
     {
-        written_ += frames;
-        if (!live())
+        const bool on = live();
+        const long drop = clock_.wrote(frames);
+        if (!on || drop >= frames)
             return;
-        pa_->write(stream_, data, size_t(frames) * size_t(frameBytes_), nullptr, 0,
-                   PA_SEEK_RELATIVE);
+        pa_->write(stream_, static_cast<const char*>(data) + size_t(drop) * size_t(frameBytes_),
+                   size_t(frames - drop) * size_t(frameBytes_), nullptr, 0, PA_SEEK_RELATIVE);
         run();
-        if (written_ <= buffer_)
+        if (clock_.writtenInStretch() <= buffer_)
             sendAll();
     }
 
     void finish() override
     {
-        finished_ = true;
+        clock_.finish();
         // The server plays out all it has, even less than a whole buffer.
         if (live() && !drainOp_) {
             drainOp_ = pa_->drain(stream_, nullptr, nullptr);
@@ -184,8 +237,19 @@ public:
     uint32_t clock() override
     {
         if (!live())
-            return start_ + lostMs_ + (timeGetTime() - lostAt_);
-        return start_ + playedMs(timeGetTime());
+            return clock_.runOn();
+        // The server says when it has played out the last of it.
+        if (drainOp_ && pa_->operationState(drainOp_) != PA_OPERATION_RUNNING)
+            return clock_.playing(clock_.writtenInStretch(), true);
+        const int64_t heard = heardFrames();
+        // A new stream is heard only after the sink's latency: the end is
+        // told that much before the last frame is heard, and the last of it
+        // plays on after Stop, so that a Repeat follows without a pause.
+        if (clock_.finished() && clock_.writtenInStretch() - heard <= startFrames()) {
+            endedEarly_ = true;
+            return clock_.playing(clock_.writtenInStretch(), true);
+        }
+        return clock_.playing(heard, false);
     }
 
 private:
@@ -207,6 +271,34 @@ private:
     {
         pa_context_state_t s = pa_->contextState(ctx_);
         return s == PA_CONTEXT_READY || s == PA_CONTEXT_FAILED || s == PA_CONTEXT_TERMINATED;
+    }
+
+    // Asks the server for a connection; its answer comes in later turns.
+    bool startContext()
+    {
+        if (!(loop_ = pa_->mainloopNew()))
+            return false;
+        ctx_ = pa_->contextNew(pa_->mainloopApi(loop_), "VornSound Player");
+        return ctx_ && pa_->contextConnect(ctx_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0;
+    }
+
+    // Asks the ready connection for the playback stream.
+    bool startStream()
+    {
+        stream_ = pa_->streamNew(ctx_, "Playback", &format_, nullptr);
+        if (!stream_)
+            return false;
+        pa_buffer_attr attr;
+        attr.maxlength = uint32_t(-1);
+        attr.tlength = uint32_t(buffer_ * frameBytes_);
+        attr.prebuf = uint32_t(-1);
+        attr.minreq = uint32_t(-1);
+        attr.fragsize = uint32_t(-1);
+        // libpulse's own interpolation smooths and lags by tens of ms; the
+        // server's last report, aged by the monotonic clock, does not.
+        const auto flags = pa_stream_flags_t(PA_STREAM_AUTO_TIMING_UPDATE);
+        return pa_->connectPlayback(stream_, sink_.empty() ? nullptr : sink_.c_str(), &attr, flags,
+                                    nullptr, nullptr) >= 0;
     }
 
     // The sink whose description (as SDL lists it) or name is `device`.
@@ -253,65 +345,121 @@ private:
         }
     }
 
-    // Whether the stream still plays; once it has failed (the server has
-    // gone), it is closed and the clock goes on from what it had played.
+    // Whether a stream plays now. One that has failed (the server has gone)
+    // is closed and the clock runs on by itself; while the play lasts, a
+    // server that answers again gets a new stream, tried once a tick.
     bool live()
     {
+        gTail.releaseIfHeard();
+        if (clock_.silent()) {
+            reconnect();
+            return !clock_.silent();
+        }
         if (!stream_)
             return false;
         run();
         if (pa_->contextState(ctx_) == PA_CONTEXT_READY &&
             pa_->streamState(stream_) == PA_STREAM_READY)
             return true;
-        lostAt_ = timeGetTime();
-        lostMs_ = playedMs(lostAt_);
+        lastTry_ = timeGetTime();
+        clock_.lose(lastTry_);
         close();
+        fputs("VornSound Player: the sound server was lost; the sound goes on in silence "
+              "until the server is back.\n",
+              stderr);
         return false;
     }
 
-    uint32_t playedMs(uint32_t now)
+    // One step of getting a stream again, without waiting for the server.
+    void reconnect()
     {
-        if (drained_)
-            return drainedMs_ + (now - drainedAt_);
+        if (!clock_.mayResume()) {
+            close();
+            return;
+        }
+        if (!ctx_) {
+            const uint32_t now = timeGetTime();
+            if (now - lastTry_ < kRetryMs)
+                return;
+            lastTry_ = now;
+            if (!startContext()) {
+                close();
+                return;
+            }
+        }
+        run();
+        const pa_context_state_t c = pa_->contextState(ctx_);
+        if (c == PA_CONTEXT_FAILED || c == PA_CONTEXT_TERMINATED) {
+            close();
+            return;
+        }
+        if (c != PA_CONTEXT_READY)
+            return;
+        if (!stream_ && !startStream()) {
+            close();
+            return;
+        }
+        run();
+        const pa_stream_state_t st = pa_->streamState(stream_);
+        if (st == PA_STREAM_READY)
+            clock_.resume();
+        else if (st != PA_STREAM_CREATING)
+            close();
+    }
+
+    // About how long a new stream takes to be heard, in frames: the sink's
+    // latency and a little for the setting up, a tick at most.
+    int64_t startFrames()
+    {
+        const pa_timing_info* info = pa_->timingInfo(stream_);
+        uint64_t ms = (info ? info->sink_usec / 1000 : 0) + 3;
+        if (ms > kMostEarlyMs)
+            ms = kMostEarlyMs;
+        return int64_t(ms) * rate_ / 1000;
+    }
+
+    // Hands the stream, still playing its last frames, to the tail.
+    void keepTail()
+    {
         pa_usec_t usec = 0;
-        if (stream_ && pa_->time(stream_, &usec) < 0)
-            usec = 0;
+        const int64_t left =
+            pa_->time(stream_, &usec) < 0
+                ? 0
+                : clock_.writtenInStretch() - int64_t(usec * uint64_t(rate_) / 1000000u);
+        gTail.release();
+        gTail.pa = pa_;
+        gTail.loop = loop_;
+        gTail.ctx = ctx_;
+        gTail.stream = stream_;
+        gTail.until = std::chrono::steady_clock::now() +
+                      std::chrono::milliseconds((left > 0 ? left * 1000 / rate_ : 0) + kMostEarlyMs);
+        if (drainOp_)
+            pa_->operationUnref(drainOp_);
+        drainOp_ = nullptr;
+        stream_ = nullptr;
+        ctx_ = nullptr;
+        loop_ = nullptr;
+    }
+
+    // Frames of the stream the server has played by now.
+    int64_t heardFrames()
+    {
+        pa_usec_t usec = 0;
+        if (pa_->time(stream_, &usec) < 0)
+            return 0;
         // The report is as old as its time stamp; while the server plays,
         // and while it plays out the last of the sound, it has played that
         // much more since.
-        const pa_timing_info* info = stream_ ? pa_->timingInfo(stream_) : nullptr;
-        if (usec && info && (info->playing || finished_))
+        const pa_timing_info* info = pa_->timingInfo(stream_);
+        if (usec && info && (info->playing || clock_.finished()))
             usec += pa_->age(&info->timestamp);
-        const int64_t writtenMs = written_ * 1000 / rate_;
-        int64_t ms = int64_t(usec / 1000);
-        // The server says when it has played out the last of it.
-        if (drainOp_ && pa_->operationState(drainOp_) != PA_OPERATION_RUNNING)
-            ms = writtenMs;
-        if (ms >= writtenMs) {
-            ms = writtenMs;
-            if (finished_) {
-                // Played out: past the length (counted in whole ms, so the
-                // last fraction of one is still to come otherwise).
-                drained_ = true;
-                drainedAt_ = now;
-                drainedMs_ = uint32_t(ms) + 1;
-                return drainedMs_;
-            }
-        }
-        if (uint32_t(ms) > last_)
-            last_ = uint32_t(ms);
-        return last_;
-    }
-
-    long silentRoom() const
-    {
-        const int64_t played = int64_t(lostMs_ + (timeGetTime() - lostAt_)) * rate_ / 1000;
-        const int64_t r = played + buffer_ - written_;
-        return r > 0 ? long(r) : 0;
+        return int64_t(usec * uint64_t(rate_) / 1000000u);
     }
 
     void close()
     {
+        if (!pa_)
+            return;
         if (drainOp_) {
             pa_->operationUnref(drainOp_);
             drainOp_ = nullptr;
@@ -340,18 +488,14 @@ private:
     pa_context* ctx_ = nullptr;
     pa_stream* stream_ = nullptr;
     pa_operation* drainOp_ = nullptr;
+    pa_sample_spec format_{};
+    std::string sink_;  // the sink named by the settings, or "" for the default
     int frameBytes_ = 1;
     long rate_ = 1;
     int64_t buffer_ = 0;
-    int64_t written_ = 0;
-    uint32_t start_ = 0;
-    uint32_t last_ = 0;
-    bool finished_ = false;
-    bool drained_ = false;
-    uint32_t drainedAt_ = 0;
-    uint32_t drainedMs_ = 0;
-    uint32_t lostAt_ = 0;
-    uint32_t lostMs_ = 0;
+    PlayClock clock_;
+    uint32_t lastTry_ = 0;
+    bool endedEarly_ = false;  // the end was told before the last frame was heard
 };
 
 }  // namespace
@@ -359,10 +503,15 @@ private:
 std::unique_ptr<Output> openPulseOutput(const OutputFormat& fmt, const char* device, int bufferMs,
                                         uint32_t start)
 {
-    auto out = std::make_unique<PulseOutput>();
-    if (!out->open(fmt, device, bufferMs, start))
+    auto out = std::make_unique<PulseOutput>(fmt.rate, start);
+    if (!out->open(fmt, device, bufferMs))
         return nullptr;
     return out;
+}
+
+bool soundServerLacksSinks()
+{
+    return PulseOutput(1, 0).answersWithoutSinks();
 }
 
 }  // namespace msnd

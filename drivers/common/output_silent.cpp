@@ -5,43 +5,39 @@
 #include <mmsystem.h>
 
 #include "output.h"
+#include "play_clock.h"
 #include "wav_writer.h"
 
 namespace msnd {
 
 namespace {
 
+// The play clock with no backend at all: it runs on from the start.
 class SilentOutput : public Output {
 public:
     SilentOutput(const OutputFormat& fmt, int bufferMs, uint32_t start)
-        : rate_(fmt.rate), bufferMs_(bufferMs), start_(start)
+        : clock_(fmt.rate, start), bufferMs_(bufferMs)
     {
+        clock_.lose(start);
     }
 
-    long room() override
-    {
-        uint64_t due = uint64_t(uint32_t(timeGetTime() - start_)) + uint64_t(bufferMs_);
-        int64_t frames = int64_t(due * uint64_t(rate_) / 1000u) - written_;
-        return frames > 0 ? long(frames) : 0;
-    }
+    long room() override { return clock_.silentRoom(bufferMs_); }
 
     void write(const void* data, long frames) override
     {
-        written_ += frames;
+        clock_.wrote(frames);
         keep(data, frames);
     }
 
-    void finish() override {}
-    uint32_t clock() override { return timeGetTime(); }
+    void finish() override { clock_.finish(); }
+    uint32_t clock() override { return clock_.runOn(); }
 
 protected:
     virtual void keep(const void*, long) {}
 
 private:
-    long rate_;
+    PlayClock clock_;
     int bufferMs_;
-    uint32_t start_;
-    int64_t written_ = 0;
 };
 
 class WavFileOutput : public SilentOutput {
@@ -54,7 +50,11 @@ public:
 
     // The file is whole at the end of the sound (or a stop), not only when
     // the output is released, so that a failed last write is still seen.
-    void finish() override { writer_->close(); }
+    void finish() override
+    {
+        SilentOutput::finish();
+        writer_->close();
+    }
     const std::string& fault() const override
     {
         return writer_->failed() ? writer_->problem() : Output::fault();

@@ -1,4 +1,5 @@
 #include "sdl_audio.h"
+#include "output.h"
 #include "sound_presence.h"
 
 #include <dlfcn.h>
@@ -48,6 +49,12 @@ const SdlAudio* sdlAudio()
 
 SdlAudioStarted sdlAudioStarted()
 {
+    // Asked again at each call until SDL has started: the server may have a
+    // sink by the next Play.
+    static bool begun = false;
+    if (!begun && soundServerLacksSinks())
+        return SdlAudioStarted{nullptr, nullptr};
+    begun = true;
     static const SdlAudioStarted started = [] {
         const SdlAudio* api = sdlAudio();
         // SDL's audio brings its event loop, which would catch SIGINT and

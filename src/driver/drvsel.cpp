@@ -191,21 +191,27 @@ static BOOL HasMpegFrame(HFILE hf)
     return found;
 }
 
-// 0 when the file is RIFF (FileTag "WAV") or holds MPEG audio ("MP2").
-// RIFF is looked at first: a WAV file may carry MPEG frames in its data.
+// 0 when the file holds MPEG audio ("MP2") or is RIFF ("WAV"). A frame sync
+// FF Fx at byte 0 is MPEG whatever follows: the driver judges the file then.
+// A sync found past byte 0 (after ID3v2 tags or junk), or MPEG 2.5's FF Ex,
+// counts only when the next frame header follows it.
 int16_t FileType(LPCSTR infile)
 {
     HFILE hf = _lopen(infile, OF_READ);
     if (hf == HFILE_ERROR)
         return 1;
-    char head[4];
+    BYTE head[4];
     UINT got = _lread(hf, head, 4);
-    if (got != (UINT)-1 && got >= 4 && Comp4(head, 'R', 'I', 'F', 'F') == 0) {
+    if (got == (UINT)-1)
+        got = 0;
+    BOOL mpeg = got >= 2 && head[0] == 0xFF && (head[1] & 0xF0) == 0xF0;
+    if (!mpeg && got >= 4 && Comp4((const char*)head, 'R', 'I', 'F', 'F') == 0) {
         _lclose(hf);
         lstrcpy(FileTag, "WAV");
         return 0;
     }
-    BOOL mpeg = got != (UINT)-1 && HasMpegFrame(hf);
+    if (!mpeg && got > 0)
+        mpeg = HasMpegFrame(hf);
     _lclose(hf);
     if (mpeg) {
         lstrcpy(FileTag, "MP2");

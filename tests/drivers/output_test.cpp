@@ -19,6 +19,7 @@
 #include "core/clock.h"
 #include "fixtures.h"
 #include "output.h"
+#include "play_clock.h"
 #include "settings.h"
 #include "sound_presence.h"
 
@@ -94,6 +95,60 @@ TEST_F(OutputTest, SilentClockIsTimeGetTimeAndRunsOnPastTheEnd)
     EXPECT_GT(endAt, 1000 + *mills);
     EXPECT_LE(endAt, 1000 + *mills + 30);
     msnd::stopPlay();
+}
+
+// The outputs' shared clock through a loss and a return, on the virtual
+// clock: it never goes back, runs on in silence from its last reading,
+// takes only the frames due while silent, drops on return what was decoded
+// for the silent time (the sound goes on where the read-out is), and runs
+// on past the length once all was heard.
+TEST(PlayClock, FollowsABackendThroughALossAndItsReturnToTheEnd)
+{
+    auto& clock = win16::Clock::instance();
+    clock.setVirtual(true);
+    const uint64_t base = clock.now64() + 1000;
+    clock.advanceTo(base);
+    const uint32_t start = timeGetTime();
+    msnd::PlayClock c(1000, start);  // 1000 frames a second: a frame a ms
+    EXPECT_EQ(c.wrote(500), 0);
+    EXPECT_EQ(c.playing(0, false), start);
+    EXPECT_EQ(c.playing(200, false), start + 200);
+    EXPECT_EQ(c.playing(150, false), start + 200) << "went back";
+
+    clock.advanceTo(base + 210);
+    c.lose(timeGetTime());
+    EXPECT_TRUE(c.silent());
+    clock.advanceTo(base + 310);
+    EXPECT_EQ(c.runOn(), start + 300);
+    EXPECT_EQ(c.playing(999, false), start + 300) << "a silent clock takes no reading";
+    EXPECT_EQ(c.silentRoom(0), 0) << "500 written, 300 due";
+    clock.advanceTo(base + 610);
+    EXPECT_EQ(c.silentRoom(0), 100);
+    EXPECT_EQ(c.silentRoom(50), 150);
+    EXPECT_EQ(c.wrote(100), 0);  // 600 written, as due
+
+    // Back 50 ms later: the stretch starts at the reading, 650; the next 50
+    // frames given are for the silent time and are dropped.
+    clock.advanceTo(base + 660);
+    ASSERT_TRUE(c.mayResume());
+    c.resume();
+    EXPECT_FALSE(c.silent());
+    EXPECT_EQ(c.toDrop(), 50);
+    EXPECT_EQ(c.playing(0, false), start + 650);
+    EXPECT_EQ(c.wrote(80), 50);
+    EXPECT_EQ(c.writtenInStretch(), 30);
+    EXPECT_EQ(c.wrote(970), 0);  // 1650 in all, 1000 in the stretch
+    EXPECT_EQ(c.playing(400, false), start + 1050);
+
+    // The end: all heard, then past the length, running on.
+    c.finish();
+    EXPECT_FALSE(c.mayResume()) << "nothing is left to come back for";
+    clock.advanceTo(base + 1700);
+    EXPECT_EQ(c.playing(1000, false), start + 1651);
+    clock.advanceTo(base + 1800);
+    EXPECT_EQ(c.playing(1000, false), start + 1751);
+    c.lose(timeGetTime());
+    EXPECT_EQ(c.runOn(), start + 1751) << "a loss after the end changes nothing";
 }
 
 // A turn decodes only once half of the output's buffer has played: a few

@@ -29,16 +29,17 @@ namespace {
 constexpr int kTickMs = 30;
 constexpr int kLoud = 2000;
 
-std::string soundFile(const TempDir& dir, const char* name)
+std::string soundFile(const TempDir& dir, const char* name, const char* seconds = "1.5")
 {
     // A sweep loud from its first sample to its last: every frame can be
     // told from its neighbours, so the capture aligns on it exactly.
     const std::string wav = dir.file("sweep.wav"), out = dir.file(name);
-    static const char* synth = "sox -n -r 44100 -c 2 -b 16 ";
+    const std::string synth = "sox -n -r 44100 -c 2 -b 16 ",
+                      sweep = std::string("' synth ") + seconds + " sine 300-3000 gain -3";
     std::string ext = out.substr(out.size() - 3);
     if (ext == "WAV")
-        return run(synth + ("'" + out + "' synth 1.5 sine 300-3000 gain -3")) ? out : "";
-    if (!run(synth + ("'" + wav + "' synth 1.5 sine 300-3000 gain -3")))
+        return run(synth + "'" + out + sweep) ? out : "";
+    if (!run(synth + "'" + wav + sweep))
         return "";
     if (ext == "MP2")
         return run("twolame --quiet -b 192 '" + wav + "' '" + out + "'") ? out : "";
@@ -516,6 +517,92 @@ TEST_P(OnServer, AServerThatDiesLeavesASilentPlayPacedByTheClock)
     Play back;
     std::vector<int16_t> got = playAndCapture(kMp2, file, SoundServer::kSink, 2, 2, &back);
     EXPECT_GE(firstLoud(got, 2, kLoud), 0) << "the next Play did not reach the server";
+}
+
+// Where the 64 frames from `at` in the capture are in `ref`, or -1.
+int64_t whereInRef(const std::vector<int16_t>& ref, const std::vector<int16_t>& cap, int64_t at)
+{
+    const size_t len = 64;
+    if (at < 0 || size_t(at) * 2 + len * 2 > cap.size())
+        return -1;
+    int64_t best = -1;
+    double bestErr = 0;
+    for (size_t r = 0; r * 2 + len * 2 <= ref.size(); r++) {
+        double err = 0;
+        for (size_t i = 0; i < len * 2 && (best < 0 || err < bestErr); i++) {
+            double d = double(cap[size_t(at) * 2 + i]) - double(ref[r * 2 + i]);
+            err += d * d;
+        }
+        if (best < 0 || err < bestErr)
+            best = int64_t(r), bestErr = err;
+    }
+    return best;
+}
+
+// The server is killed 1 s into a 5-s play and started again 1 s later (a
+// desktop restarting its sound server): the play goes on in silence, the
+// loss is told once, and within a second of the restart the sound is heard
+// again where the read-out stands, to the end.
+TEST_P(OnServer, ThePlayFollowsAServerThatComesBack)
+{
+    std::string file = soundFile(dir_, "LONG.MP2", "5");
+    ASSERT_NE(file, "");
+    std::vector<int16_t> ref = decodeAll(kMp2, file);
+    Play p;
+    ASSERT_TRUE(p.load(kMp2, file, 0, 10000));
+    ::testing::internal::CaptureStderr();
+    p.play();
+    const bool endedEarly = p.run(1000);
+    server_->kill();
+    endedEarly || p.run(1000);
+    // The play ticks on while the server starts and its sink is recorded
+    // (here: a server ends with the thread that started it).
+    bool ended = false;
+    std::thread ticks([&] { ended = p.run(int(*p.mills) + 2000); });
+    std::string why;
+    const bool restarted = server_->start(&why);
+    const Clock::time_point restartedAt = Clock::now();
+    std::unique_ptr<Capture> cap;
+    if (restarted) {
+        cap = std::make_unique<Capture>(*server_, SoundServer::kSink);
+        cap->waitUntilFlowing();
+    }
+    ticks.join();
+    msnd::stopPlay();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(restarted) << why;
+    ASSERT_TRUE(ended) << "the play never ended";
+    EXPECT_FALSE(endedEarly);
+    usleep(150000);
+    cap->stop();
+
+    const std::string lost = "the sound server was lost";
+    const size_t first = said.find(lost);
+    EXPECT_NE(first, std::string::npos) << said;
+    EXPECT_EQ(said.find(lost, first + 1), std::string::npos) << "told more than once: " << said;
+
+    std::vector<int16_t> got = cap->samples();
+    const int64_t back = firstLoud(got, 2, kLoud);
+    ASSERT_GE(back, 0) << "no sound after the restart";
+    EXPECT_LE(msBetween(restartedAt, cap->playedAt(back)), 1000.0) << "the sound came back late";
+    // From a little after it is back: the sound is where the read-out is,
+    // within a tick, and none of it is missing up to the end.
+    const int64_t at = back + 4410, r = whereInRef(ref, got, at);
+    ASSERT_GE(r, 0);
+    double worst = 0;
+    int checked = 0;
+    for (const Play::Reading& reading : p.readings) {
+        const int64_t f = int64_t(reading.elapsed) * 44100 / 1000;
+        if (reading.at < cap->playedAt(at) || reading.elapsed >= *p.mills)
+            continue;
+        const double off = msBetween(cap->playedAt(at + f - r), reading.at);
+        if (std::fabs(off) > std::fabs(worst))
+            worst = off;
+        checked++;
+    }
+    EXPECT_GT(checked, 10);
+    EXPECT_LE(std::fabs(worst), kTickMs + 10) << "worst reading off by " << worst << " ms";
+    EXPECT_GE(heard(slice(ref, r), got, at), 90.0) << "the rest of the sound was not all heard";
 }
 
 // The same through SDL's device, which plays where no server stream does:

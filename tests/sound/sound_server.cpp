@@ -42,8 +42,8 @@ const char* serverName(ServerKind kind)
     return kind == ServerKind::kPulseAudio ? "PulseAudio" : "PipeWire";
 }
 
-SoundServer::SoundServer(ServerKind kind, const std::string& folder)
-    : kind_(kind), folder_(folder), runtime_(folder + "/run"), home_(folder + "/home")
+SoundServer::SoundServer(ServerKind kind, const std::string& folder, bool sinks)
+    : kind_(kind), sinks_(sinks), folder_(folder), runtime_(folder + "/run"), home_(folder + "/home")
 {
     mkdir(runtime_.c_str(), 0700);
     chmod(runtime_.c_str(), 0700);
@@ -119,12 +119,16 @@ bool SoundServer::start(std::string* why)
     if (kind_ == ServerKind::kPulseAudio) {
         // memfd blocks from clients that come and go quickly can trip an
         // assertion of PulseAudio 16 and end the server: plain shared memory.
-        pids_.push_back(spawn({"pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n",
-                               "--enable-memfd=no",
-                               "--load=" + sink(kSink, kSinkDescription),
-                               "--load=" + sink(kOtherSink, kOtherDescription),
-                               "--load=module-native-protocol-unix"},
-                              log));
+        std::vector<std::string> argv = {"pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n",
+                                         "--enable-memfd=no"};
+        if (sinks_) {
+            argv.push_back("--load=" + sink(kSink, kSinkDescription));
+            argv.push_back("--load=" + sink(kOtherSink, kOtherDescription));
+        } else {
+            argv.push_back("--load=module-null-source source_name=vorn_mic");
+        }
+        argv.push_back("--load=module-native-protocol-unix");
+        pids_.push_back(spawn(argv, log));
     } else {
         pids_.push_back(spawn({"dbus-run-session", "--", "sh", "-c",
                                "pipewire & sleep 0.3; wireplumber & pipewire-pulse & wait"},
@@ -165,7 +169,8 @@ bool SoundServer::start(std::string* why)
     // starts then waits for the next block; a recording of its monitor at
     // 10 ms keeps it rendering in small blocks, as a sound card does.
     for (const char* s : {kSink, kOtherSink})
-        keepers_.push_back(spawn({"parec", std::string("--device=") + s + ".monitor", "--raw",
+        if (sinks_)
+            keepers_.push_back(spawn({"parec", std::string("--device=") + s + ".monitor", "--raw",
                                   "--latency-msec=10", "--file-format=raw", "/dev/null"},
                                  folder_ + "/keeper.log"));
     return true;

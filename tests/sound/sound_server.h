@@ -29,7 +29,9 @@ public:
     static constexpr const char* kOtherSink = "vorn_b";
     static constexpr const char* kOtherDescription = "Vorn Test Headphones";
 
-    SoundServer(ServerKind kind, const std::string& folder);
+    // `sinks` false: a PulseAudio server with a microphone (a null
+    // source) and no sink at all.
+    SoundServer(ServerKind kind, const std::string& folder, bool sinks = true);
     ~SoundServer();  // stops the server and everything it started
     SoundServer(const SoundServer&) = delete;
     SoundServer& operator=(const SoundServer&) = delete;
@@ -58,6 +60,7 @@ private:
     pid_t spawn(const std::vector<std::string>& argv, const std::string& log) const;
 
     ServerKind kind_;
+    bool sinks_;
     std::string folder_, runtime_, home_;
     void endKeepers();
 

@@ -51,7 +51,7 @@ std::string Noise(size_t n)
 // MPEG 1 layer III, 128 kbit/s, 44.1 kHz: 417 bytes a frame.
 const char* const kL3 = "\xFF\xFB\x90\x00";
 
-TEST(FileType, FindsMpegFramesAfterTagsAndJunkAndTellsRiff)
+TEST(FileType, TakesASyncAtByteZeroFindsConfirmedFramesAfterTagsAndJunkAndTellsRiff)
 {
     struct {
         const char* name;
@@ -78,19 +78,31 @@ TEST(FileType, FindsMpegFramesAfterTagsAndJunkAndTellsRiff)
         {"frame one byte too far", Id3(100) + std::string(65536, '\0') + Frames(kL3, 417), 1,
          "abc"},
         {"one frame ending at the end", Frames(kL3, 417, 1), 0, "MP2"},
-        {"one frame and a byte", Frames(kL3, 417, 1) + "x", 1, "abc"},
-        {"next header not at the frame length", Frames(kL3, 416), 1, "abc"},
+        // FF Fx at byte 0 is MPEG whatever follows; the driver judges the rest.
+        {"one frame and a byte", Frames(kL3, 417, 1) + "x", 0, "MP2"},
+        {"next header not at the frame length", Frames(kL3, 416), 0, "MP2"},
         {"next header of another sample rate", Frames(kL3, 417, 1) + Frames("\xFF\xFB\x94\x00",
-                                                                          417, 1), 1, "abc"},
-        {"a header alone", kL3, 1, "abc"},
+                                                                          417, 1), 0, "MP2"},
+        {"a header alone", kL3, 0, "MP2"},
+        {"reserved layer at byte 0", Frames("\xFF\xF9\x90\x00", 417), 0, "MP2"},
+        {"bit rate index 15 at byte 0", Frames("\xFF\xFB\xF0\x00", 417), 0, "MP2"},
+        {"FF F3 and other bytes", "\xFF\xF3" + Noise(3000), 0, "MP2"},
+        // Past byte 0, and for MPEG 2.5's FF Ex, the next header must follow.
         {"reserved version", Frames("\xFF\xEB\x90\x00", 417), 1, "abc"},
-        {"reserved layer", Frames("\xFF\xF9\x90\x00", 417), 1, "abc"},
-        {"bit rate index 15", Frames("\xFF\xFB\xF0\x00", 417), 1, "abc"},
-        {"sample rate index 3", Frames("\xFF\xFB\x9C\x00", 417), 1, "abc"},
+        {"FF E3 alone", "\xFF\xE3", 1, "abc"},
+        {"MPEG 2.5 header and other bytes", "\xFF\xE3\x40\x00" + Noise(3000), 1, "abc"},
+        {"a header alone after a tag", Id3(10) + kL3, 1, "abc"},
+        {"junk, then a header and other bytes", std::string(100, '\0') + kL3 + Noise(1000), 1,
+         "abc"},
+        {"reserved layer after a tag", Id3(10) + Frames("\xFF\xF9\x90\x00", 417), 1, "abc"},
+        {"bit rate index 15 after a tag", Id3(10) + Frames("\xFF\xFB\xF0\x00", 417), 1, "abc"},
+        {"sample rate index 3 after a tag", Id3(10) + Frames("\xFF\xFB\x9C\x00", 417), 1, "abc"},
         {"a tag larger than the file", Id3(5000) .substr(0, 200) + Frames(kL3, 417), 1, "abc"},
         {"random bytes", Noise(100000), 1, "abc"},
-        {"sync words alone", std::string(5000, '\xFF'), 1, "abc"},
-        {"two bytes FF FC", "\xFF\xFC", 1, "abc"},
+        {"sync words alone", std::string(5000, '\xFF'), 0, "MP2"},
+        {"sync words alone after junk", std::string(1, '\0') + std::string(5000, '\xFF'), 1, "abc"},
+        {"two bytes FF FC", "\xFF\xFC", 0, "MP2"},
+        {"one byte FF", "\xFF", 1, "abc"},
         {"RIFF", "RIFF", 0, "WAV"},
         {"RIFF without WAVE data", "RIFF\x10\x00\x00\x00JUNK", 0, "WAV"},
         {"RIFF carrying MPEG frames", "RIFF\x10\x00\x00\x00WAVE" + Frames(kL3, 417), 0, "WAV"},

@@ -1,0 +1,179 @@
+#!/usr/bin/env bash
+# Repeat in the window, as a person plays a sound again and again: the
+# player on a real X server (Xvfb, a window manager), a private sound server
+# (PulseAudio or PipeWire), the file opened from File > Open, Audio > Repeat
+# and the Play button clicked with xdotool; no script. What the sink plays
+# is recorded from its monitor: between the rounds the sound may pause for
+# no more than one of the player's 30 ms ticks.
+#
+#   repeat_window_test.sh BIN_DIR ARTEFACT_DIR pulseaudio|pipewire
+set -euo pipefail
+
+. "$(dirname "$0")/../gui/xlib.sh"
+
+if [ "${1:-}" != --inner ]; then
+  bin=$(cd "$1" && pwd); out=$2; server=$3
+  need_tools xvfb-run xauth xdotool xprop import openbox sox twolame mpg123 pactl parec /usr/bin/python3
+  if [ "$server" = pipewire ]; then need_tools pipewire pipewire-pulse wireplumber dbus-run-session
+  else need_tools pulseaudio; fi
+  /usr/bin/python3 -c 'import numpy' 2>/dev/null || { echo "skipped: needs python3-numpy"; exit 77; }
+  [ -f "$bin/MSND_MP2.DLL" ] || { echo "skipped: the MPEG driver is not built"; exit 77; }
+  mkdir -p "$out"
+  exec xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp" "$0" --inner "$bin" "$out" "$server"
+fi
+bin=$2; out=$3; server=$4
+new_work
+spid=; kpid=; cpid=; opid=
+stop_all() {
+  for p in $cpid $kpid $opid; do kill "$p" 2>/dev/null || true; done
+  [ -n "$spid" ] && kill -- -"$spid" 2>/dev/null || true
+  cleanup
+}
+trap stop_all EXIT
+fail() {
+  echo "FAILED: $*"
+  grep -v ' pos \| text 516 ' "$trace" | tail -20 || true
+  cat "$work/stderr" 2>/dev/null || true
+  ps -o pid,stat,etime,cmd -p "$pid" 2>/dev/null || true
+  import -window root "$out/repeat-failure.png" || true
+  exit 1
+}
+
+# The sound server, in a runtime folder and a home of its own.
+mkdir -m 700 "$work/run" "$work/home"
+mkdir -p "$work/home/.config/pulse" "$work/home/.config/pipewire/pipewire.conf.d"
+echo "autospawn = no" >"$work/home/.config/pulse/client.conf"
+echo "context.properties = { default.clock.rate = 44100 default.clock.allowed-rates = [ 44100 ] }" \
+  >"$work/home/.config/pipewire/pipewire.conf.d/rate.conf"
+export XDG_RUNTIME_DIR=$work/run HOME=$work/home
+unset PULSE_SERVER DBUS_SESSION_BUS_ADDRESS
+sink="module-null-sink rate=44100 channels=2 format=s16le sink_name=vorn_a"
+if [ "$server" = pipewire ]; then
+  setsid dbus-run-session -- sh -c "pipewire & sleep 0.3; wireplumber & pipewire-pulse & wait" \
+    >"$work/server.log" 2>&1 &
+else
+  setsid pulseaudio --daemonize=no --exit-idle-time=-1 -n --enable-memfd=no --load="$sink" \
+    --load=module-native-protocol-unix >"$work/server.log" 2>&1 &
+fi
+spid=$!
+for _ in $(seq 250); do pactl info >/dev/null 2>&1 && break; sleep 0.02; done
+pactl info >/dev/null 2>&1 || fail "$server did not answer"
+if [ "$server" = pipewire ]; then
+  pactl load-module $sink >/dev/null
+  pactl set-default-sink vorn_a
+  for _ in $(seq 100); do pactl list short sinks | grep -q vorn_a && break; sleep 0.02; done
+fi
+# A null sink records in small blocks only while its monitor is read.
+parec --device=vorn_a.monitor --raw --latency-msec=10 /dev/null & kpid=$!
+
+cp -a "$bin/." "$work/prog/"
+rm -f "$work/prog"/gui_*
+printf '[Driver]\nOutput=default\nBufferMs=500\n' >"$work/prog/MSND_MP2.INI"
+# A sweep loud from its first frame to its last: any pause is silence.
+sox -n -r 44100 -c 2 -b 16 "$work/sweep.wav" synth 1.5 sine 300-3000 gain -3
+twolame --quiet -b 192 "$work/sweep.wav" "$work/prog/SWEEP.MP2"
+mpg123 -q -s "$work/prog/SWEEP.MP2" >"$work/decoded.raw"
+
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY WIN16_SCRIPT WIN16_BACKEND WIN16_CLOCK
+# In a sanitizer build LeakSanitizer's tracer crashes on the thread that
+# reads the X connection at exit.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+export WIN16_TRACE=$trace WIN16_RUNTIME_DIR=$work/w16
+# No session bus: the player may not start one through X11, which libdbus
+# does with the dbus-launch it finds on the PATH.
+mkdir -m 700 "$work/bin"
+printf '#!/bin/sh\nexit 1\n' >"$work/bin/dbus-launch"
+chmod +x "$work/bin/dbus-launch"
+export PATH=$work/bin:$PATH
+openbox >/dev/null 2>&1 & opid=$!
+# The window manager is up before the window comes.
+for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+cd "$work/prog"
+./maudio 2>"$work/stderr" &
+pid=$!
+wid=$(find_window '^VornSound Player$') || fail "the player's window did not appear"
+wait_trace '^[0-9]+ draw 506 "butUpGStop" SRCCOPY$'
+xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid"
+xdotool key alt+f
+sleep 0.3
+xdotool key o
+dlg=$(find_window '^Select Audio File to Load$') || fail "the Open dialog did not appear"
+wait_focus "$dlg" "the Open dialog"
+xdotool type --delay 20 SWEEP.MP2
+xdotool key Return
+wait_trace '^[0-9]+ title [0-9]+ "VornSound Player: SWEEP.MP2"$'
+wait_focus "$wid" "the player window after the Open dialog"
+xdotool key alt+a
+sleep 0.3
+xdotool key r
+wait_trace '^[0-9]+ check 1020 1$'
+
+parec --device=vorn_a.monitor --format=s16le --rate=44100 --channels=2 --raw --latency-msec=10 \
+  >"$work/heard.raw" & cpid=$!
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+xdotool mousemove --window "$wid" 18 $((HEIGHT - 36 + 18)) click 1
+wait_trace '^[0-9]+ draw 506 "butUpStop" SRCCOPY$'
+sleep 5.2   # four rounds begun
+kill "$cpid"; wait "$cpid" 2>/dev/null || true; cpid=
+xdotool key alt+f
+sleep 0.2
+xdotool key x
+wait_trace '^[0-9]+ exit 0$'
+wait "$pid" || fail "the player ended with status $?"
+pid=
+
+# The rounds: runs of sound; between them, the pauses. A server cycle that
+# the busy machine missed (at most 1024 frames) is told and left out, as in
+# the other sound tests: one inside each round, and one in the whole run
+# on top of a pause between rounds.
+/usr/bin/python3 - "$work/heard.raw" "$work/decoded.raw" <<'PY' || fail "the pauses between the rounds are too long"
+import sys
+import numpy as np
+
+def runs(name):
+    """The frames that are not silent (exact zeros), and the silences of
+    four frames or more between them: (where, frames)."""
+    pcm = np.fromfile(name, dtype=np.int16)
+    pcm = pcm[: len(pcm) // 2 * 2].reshape(-1, 2)
+    sound = np.nonzero(np.abs(pcm).max(axis=1) > 0)[0]
+    gaps = np.diff(sound) - 1
+    return pcm, sound, sound[:-1][gaps >= 4], gaps[gaps >= 4]
+
+pcm, loud, at, pauses = runs(sys.argv[1])
+if len(loud) == 0:
+    sys.exit("nothing heard")
+# The decoded sound's own silence: before its first frame, after its last,
+# and inside it (where a pause inside a round is the sound's own).
+ref, refSound, refAt, refGaps = runs(sys.argv[2])
+own = (refSound[0] + len(ref) - 1 - refSound[-1]) * 1000.0 / 44100
+inside = [(int(w - refSound[0]), int(g)) for w, g in zip(refAt, refGaps)]
+rounds, inner, ok, missed = [], 0, True, False
+cycle = 1024 * 1000.0 / 44100
+start = loud[0]
+for where, frames in zip(at, pauses):
+    ms = frames * 1000.0 / 44100
+    heard = (where - start) / 44100.0
+    if any(abs(where - start - w) <= 2 and frames == g for w, g in inside):
+        continue
+    if heard > 1.45:  # a whole round was heard: this is the pause before the next
+        ms -= own
+        rounds.append(ms)
+        start = where + frames + 1
+        print("pause between rounds: %.1f ms" % ms)
+        if ms > 30.0 and ms <= 30.0 + cycle and not missed:
+            missed = True
+            print("note: one server cycle (at most %.1f ms) over a tick left out" % cycle)
+        elif ms > 30.0:
+            ok = False
+    elif frames <= 1024 and inner < len(rounds) + 1:
+        inner += 1
+        print("note: a server cycle of silence (%d frames) inside a round left out" % frames)
+    else:
+        ok = False
+        print("a pause of %.1f ms inside a round, %.2f s in" % (ms, heard))
+if len(rounds) < 3:
+    sys.exit("only %d rounds followed one another" % (len(rounds) + 1))
+sys.exit(0 if ok else 1)
+PY
+echo passed
