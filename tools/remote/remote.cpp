@@ -8,7 +8,8 @@
 // runs, then opens the file and plays it.
 // Exit status: 0 done, 1 the player did not answer, 2 no player runs,
 // 3 the path was refused, 4 no player could be started, 5 the player did not
-// take the command in time, 6 the file cannot be read, 64 wrong use.
+// take the command in time, 6 the file cannot be read, 7 the player did not
+// open the file (play-file: nothing was played), 64 wrong use.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -60,7 +61,8 @@ constexpr const char kUsage[] =
     "\n"
     "Exit status: 0 done; 1 the player did not answer; 2 no player runs;\n"
     "3 the path was refused; 4 no player could be started; 5 the player did\n"
-    "not take the command within 2 s; 6 the file cannot be read; 64 wrong use.\n";
+    "not take the command within 2 s; 6 the file cannot be read; 7 the player\n"
+    "did not open the file, so play-file played nothing; 64 wrong use.\n";
 
 int usage()
 {
@@ -206,8 +208,59 @@ std::optional<ipc::PeerWindow> awaitPlayer(const std::string& dir, pid_t child)
     return std::nullopt;
 }
 
+// The title the player gives itself once it has opened the DOS path: its
+// own title, a colon, a blank and the path's name part (after the last "\"
+// or ":", a colon in the first place being no separator), composed in its
+// 80-byte title buffer.
+std::string openedTitle(const std::string& dos)
+{
+    size_t i = dos.size() - 1;
+    while (i > 0 && dos[i] != '\\' && dos[i] != ':')
+        --i;
+    size_t name = i == 0 && dos[0] != '\\' ? 0 : i + 1;
+    std::string title = std::string(kPlayerTitle) + ": " + dos.substr(name);
+    return title.substr(0, 79);
+}
+
+// Waits, within the time a command is given, until the player's title names
+// the file just sent: the sign that it opened it. A file it cannot open
+// leaves the title as it was (the player says why in a box of its own), and
+// a Play then would play the file before. A file of the same name already
+// open leaves nothing to wait for.
+int awaitOpened(const std::string& dir, const ipc::PeerWindow& player, const std::string& path,
+                const char* file)
+{
+    std::string want = openedTitle(path);
+    if (player.title == want)
+        return 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ipc::kSendTimeoutMs);
+    bool listed = true;
+    while (listed) {
+        listed = false;
+        for (const auto& w : ipc::peerWindows(dir, ::getpid())) {
+            if (w.pid != player.pid || w.hwnd != player.hwnd)
+                continue;
+            if (w.title == want)
+                return 0;
+            listed = true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (listed)
+        std::fprintf(stderr,
+                     "maudio-remote: the player (process %d) did not open %s within %d s (it says why in its "
+                     "window); nothing was played\n",
+                     player.pid, file, ipc::kSendTimeoutMs / 1000);
+    else
+        std::fprintf(stderr, "maudio-remote: the player (process %d) closed without opening %s\n", player.pid,
+                     file);
+    return 7;
+}
+
 // The running player, or one started for the caller; one start at a time.
-int playFile(const std::string& dir, const std::string& path)
+int playFile(const std::string& dir, const std::string& path, const char* file)
 {
     StartLock lock(dir, kStartMs + 5000);
     auto player = findPlayer(dir);
@@ -225,6 +278,8 @@ int playFile(const std::string& dir, const std::string& path)
     if (path.empty())
         return 0;
     if (int code = post(dir, *player, IDM_OPENPATH, path.c_str()))
+        return code;
+    if (int code = awaitOpened(dir, *player, path, file))
         return code;
     return post(dir, *player, IDC_PLAY, nullptr);
 }
@@ -280,7 +335,7 @@ int main(int argc, char** argv)
     }
 
     if (playfile)
-        return playFile(dir, path);
+        return playFile(dir, path, open ? argv[2] : "");
     auto player = findPlayer(dir);
     if (!player)
         return noPlayer();
