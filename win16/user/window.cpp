@@ -24,8 +24,7 @@ HWND gCapture = 0;
 
 HandleTable<Window>& windows()
 {
-    // The top of the window range names other programs' windows (ipc::isAlias).
-    static HandleTable<Window> table(handle_range::kWindow.first, ipc::kFirstAlias - 1);
+    static HandleTable<Window> table(handle_range::kWindow);
     return table;
 }
 
