@@ -19,7 +19,7 @@
 #include <list>
 #include <optional>
 
-#include "backend/headless/terminal.h"
+#include "backend/readout.h"
 #include "kernel/context.h"
 #include "user/message.h"
 #include "user/window.h"
