@@ -1,4 +1,4 @@
-#include "backend/headless/terminal.h"
+#include "backend/headless/status_line.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -36,19 +36,19 @@ std::string formatStatus(const std::string& title, const std::vector<std::string
     return line;
 }
 
-TerminalView::TerminalView(FILE* out, bool inPlace, int width) : out_(out), inPlace_(inPlace), width_(width) {}
+StatusLine::StatusLine(FILE* out, bool inPlace, int width) : out_(out), inPlace_(inPlace), width_(width) {}
 
-TerminalView TerminalView::forStderr()
+StatusLine StatusLine::forStderr()
 {
     bool tty = isatty(STDERR_FILENO);
     int width = 0;
     struct winsize ws {};
     if (tty && ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 1)
         width = ws.ws_col - 1;  // the last column would wrap the line
-    return TerminalView(stderr, tty, width);
+    return StatusLine(stderr, tty, width);
 }
 
-void TerminalView::write(const std::string& line)
+void StatusLine::write(const std::string& line)
 {
     if (inPlace_)
         std::fprintf(out_, "\r%s\x1b[K", line.c_str());
@@ -60,7 +60,7 @@ void TerminalView::write(const std::string& line)
     wroteAny_ = true;
 }
 
-void TerminalView::update(const std::string& line, const std::string& title, uint64_t nowMs)
+void StatusLine::update(const std::string& line, const std::string& title, uint64_t nowMs)
 {
     if (line == shown_ && wroteAny_) {
         pending_.clear();
@@ -77,7 +77,7 @@ void TerminalView::update(const std::string& line, const std::string& title, uin
     }
 }
 
-void TerminalView::finish()
+void StatusLine::finish()
 {
     if (!pending_.empty())
         write(pending_);
@@ -89,7 +89,7 @@ void TerminalView::finish()
     shown_.clear();
 }
 
-void TerminalView::updateFrom(const std::string& title, const WindowWords& words, uint64_t nowMs)
+void StatusLine::updateFrom(const std::string& title, const WindowWords& words, uint64_t nowMs)
 {
     std::vector<std::string> texts = words.texts;
     std::optional<StatusScroll> scroll;
@@ -113,7 +113,7 @@ void TerminalView::updateFrom(const std::string& title, const WindowWords& words
 
 namespace {
 
-TerminalView* g_view = nullptr;
+StatusLine* g_view = nullptr;
 
 void endLine()
 {
@@ -123,19 +123,19 @@ void endLine()
 
 }  // namespace
 
-void terminalEndLine()
+void statusLineEnd()
 {
     endLine();
 }
 
-void terminalWaiting(const std::string* title, const WindowWords* words)
+void statusLineWaiting(const std::string* title, const WindowWords* words)
 {
     static bool decided = false;
     if (!decided) {
         decided = true;
         const char* trace = std::getenv("WIN16_TRACE");
         if (!Clock::instance().isVirtual() && !(trace && std::string(trace) == "-")) {
-            g_view = new TerminalView(TerminalView::forStderr());
+            g_view = new StatusLine(StatusLine::forStderr());
             std::atexit(endLine);
         }
     }

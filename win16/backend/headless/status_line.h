@@ -1,4 +1,4 @@
-// The terminal view of a headless run on the real clock: the title of the
+// The status line of a headless run on the real clock: the title of the
 // window on top, its static texts and its scroll position on one line of
 // standard error, so that a player started over ssh shows what it plays.
 #pragma once
@@ -23,13 +23,13 @@ struct StatusScroll {
 std::string formatStatus(const std::string& title, const std::vector<std::string>& texts,
                          const std::optional<StatusScroll>& scroll, int width = 0);
 
-class TerminalView {
+class StatusLine {
 public:
     // inPlace: rewrite one line (a terminal); otherwise write a line for a
     // new title, and at most one a second in between (a log file).
-    TerminalView(FILE* out, bool inPlace, int width);
+    StatusLine(FILE* out, bool inPlace, int width);
     // The view for standard error as it is.
-    static TerminalView forStderr();
+    static StatusLine forStderr();
 
     // The state at `nowMs`; written when it changed, at most ten times a second.
     void update(const std::string& line, const std::string& title, uint64_t nowMs);
@@ -53,9 +53,9 @@ private:
 // on standard error up to date with the window on top (none: null) and ends
 // its line when the program exits. Silent on the virtual clock and when the
 // trace goes to standard error.
-void terminalWaiting(const std::string* title, const WindowWords* words);
+void statusLineWaiting(const std::string* title, const WindowWords* words);
 // Ends the status line, so that other text can follow on lines of its own.
-void terminalEndLine();
+void statusLineEnd();
 
 
 }  // namespace win16::backend
