@@ -33,11 +33,11 @@ LAYER_ORDER = [
     "mmsystem",          # multimedia time and files
     "gdi",               # surfaces, drawing, the Windows 3.1 look
     "backend",           # the table of operations a backend implements
-    "backend/headless",  # the in-memory backend and its terminal view
+    "backend/headless",  # the in-memory backend and its status line
     "backend/qt",        # the Qt plugin
     "user",              # windows, messages, dialogs, menus, boxes, input
     "commdlg",           # the file dialogs
-    "terminal",          # the person at the terminal driving a headless run
+    "console",           # the person at the terminal driving a headless run
     "entry",             # start-up and the program's main()
     "help",              # the help viewer program
     "rc",                # the resource compiler

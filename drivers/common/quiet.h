@@ -1,6 +1,6 @@
 // While one of these lives, standard error goes to /dev/null. libasound
 // prints a page of errors to it when a machine has no sound card, which
-// would bury the terminal view of a headless run; SDL itself reports its
+// would bury the status line of a headless run; SDL itself reports its
 // errors through SDL_GetError, so nothing is lost.
 #pragma once
 

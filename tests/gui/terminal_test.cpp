@@ -1,12 +1,12 @@
-// The one-line terminal view of headless runs on the real clock.
+// The status line of headless runs on the real clock, and the console that drives them.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "backend/headless/terminal.h"
-#include "terminal/terminal_input.h"
-#include "terminal/terminal_session.h"
+#include "backend/headless/status_line.h"
+#include "console/console_input.h"
+#include "console/console_session.h"
 
 using win16::backend::formatStatus;
 using win16::backend::KeyDecoder;
@@ -14,7 +14,7 @@ using win16::backend::TermKey;
 using win16::backend::TermKeyPress;
 using win16::backend::TotalTime;
 using win16::backend::StatusScroll;
-using win16::backend::TerminalView;
+using win16::backend::StatusLine;
 
 TEST(TerminalStatus, LineHoldsTitleTextsAndScrollPosition)
 {
@@ -57,10 +57,10 @@ struct Captured {
 
 }  // namespace
 
-TEST(TerminalView, TerminalLineIsRewrittenInPlaceAtMostTenTimesASecond)
+TEST(StatusLine, TerminalLineIsRewrittenInPlaceAtMostTenTimesASecond)
 {
     Captured out;
-    TerminalView v(out.f, true, 0);
+    StatusLine v(out.f, true, 0);
     v.update("P | 0:00.00", "P", 0);
     v.update("P | 0:00.03", "P", 30);  // too soon: kept
     v.update("P | 0:00.06", "P", 60);
@@ -72,10 +72,10 @@ TEST(TerminalView, TerminalLineIsRewrittenInPlaceAtMostTenTimesASecond)
     std::fclose(out.f);
 }
 
-TEST(TerminalView, LogGetsALineForEachTitleAndOneASecondBetween)
+TEST(StatusLine, LogGetsALineForEachTitleAndOneASecondBetween)
 {
     Captured out;
-    TerminalView v(out.f, false, 0);
+    StatusLine v(out.f, false, 0);
     v.update("A | 0:00.00", "A", 0);
     v.update("A | 0:00.50", "A", 500);
     v.update("B | 0:00.00", "B", 600);  // a new title at once
@@ -164,7 +164,7 @@ TEST(TerminalBox, EachButtonIsListedOnceWithItsKey)
         info.text = "Text";
         info.buttons = c.buttons;
         info.defaultButton = c.defaultButton;
-        EXPECT_EQ(win16::backend::formatTerminalBox(info, true), std::string("\nBox\n  Text\n") + c.keys);
-        EXPECT_EQ(win16::backend::formatTerminalBox(info, false), "\nBox\n  Text\n");  // no keyboard, no keys
+        EXPECT_EQ(win16::backend::formatConsoleBox(info, true), std::string("\nBox\n  Text\n") + c.keys);
+        EXPECT_EQ(win16::backend::formatConsoleBox(info, false), "\nBox\n  Text\n");  // no keyboard, no keys
     }
 }

@@ -57,7 +57,7 @@ BOOL CALLBACK listWindow(HWND h, LPARAM)
 {
     char title[128];
     GetWindowText(h, title, sizeof title);
-    logLine(std::string("enum ") + (h >= 0x3000 && h <= 0x3FFF ? "foreign " : "own ") + title);
+    logLine("enum " + std::to_string(h) + " " + title);
     return TRUE;
 }
 

@@ -282,7 +282,14 @@ TEST_F(Processes, TwoProgramsAskingEachOtherAtOnceBothGetAnswers)
     EXPECT_TRUE(contains(la, "answer C:\\BRAVO.WAV ms ")) << la;
     EXPECT_TRUE(contains(lb, "answer C:\\ALPHA.WAV ms ")) << lb;
     // Each saw the other's window among its own, and as a live window.
-    EXPECT_TRUE(contains(la, "enum own ALPHA\nenum foreign BRAVO\n")) << la;
+    // Its own window first, then the other's under a handle of the range
+    // for other programs' windows.
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(la, m, std::regex("enum (\\d+) ALPHA\nenum (\\d+) BRAVO\n"))) << la;
+    const int own = std::stoi(m[1]), other = std::stoi(m[2]);
+    EXPECT_TRUE(own >= win16::handle_range::kWindow.first && own <= win16::handle_range::kWindow.last) << own;
+    EXPECT_TRUE(other >= win16::handle_range::kPeerWindow.first && other <= win16::handle_range::kPeerWindow.last)
+        << other;
     EXPECT_TRUE(contains(la, "iswindow 1")) << la;
     EXPECT_TRUE(contains(lb, "command 1005 C:\\POSTED.MP2\n")) << "the posted path arrived: " << lb;
 }

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "core/fd_write.h"
 #include "helpers.h"
 
 namespace {
@@ -216,3 +217,38 @@ TEST_F(FileTest, MmioWriteOnAFullDiskFails)
 }
 
 }  // namespace
+
+// A write the system cuts short is carried on; one that fails says how far it got.
+TEST(WriteAll, ShortWritesAreCarriedOnAndAFailureTellsHowFar)
+{
+    const std::string data(1 << 20, 'x');  // far more than a pipe holds
+    int p[2];
+    ASSERT_EQ(::pipe(p), 0);
+    std::string got;
+    std::thread reader([&] {
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::read(p[0], buf, sizeof buf)) > 0)
+            got.append(buf, size_t(n));
+    });
+    EXPECT_EQ(win16::writeAll(p[1], data.data(), data.size()), data.size());
+    ::close(p[1]);
+    reader.join();
+    ::close(p[0]);
+    EXPECT_EQ(got, data);
+
+    ASSERT_EQ(::pipe2(p, O_NONBLOCK), 0);
+    size_t part = win16::writeAll(p[1], data.data(), data.size());
+    EXPECT_GT(part, 0u);
+    EXPECT_LT(part, data.size()) << "a full pipe stops the write";
+    EXPECT_EQ(errno, EAGAIN);
+    ::close(p[0]);
+    ::close(p[1]);
+
+    int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (full >= 0) {
+        EXPECT_EQ(win16::writeAll(full, data.data(), 10), 0u);
+        EXPECT_EQ(errno, ENOSPC);
+        ::close(full);
+    }
+}

@@ -17,7 +17,8 @@ struct HandleRange {
 namespace handle_range {
 constexpr HandleRange kFile{0x0001, 0x0FFF};    // HFILE: signed 16 bits, -1 the error
 constexpr HandleRange kModule{0x1000, 0x1FFF};  // HINSTANCE: 32 and more, below are errors
-constexpr HandleRange kWindow{0x2000, 0x3FFF};
+constexpr HandleRange kWindow{0x2000, 0x2FFF};
+constexpr HandleRange kPeerWindow{0x3000, 0x3FFF};  // other programs' top-level windows
 constexpr HandleRange kMenu{0x4000, 0x4FFF};
 constexpr HandleRange kGdiObject{0x5000, 0x5FFF};  // bitmaps, icons, device contexts
 constexpr HandleRange kMmio{0x6000, 0x6FFF};

@@ -16,7 +16,7 @@
 #include "core/script.h"
 #include "core/trace.h"
 #include "kernel/process.h"
-#include "terminal/terminal_session.h"
+#include "console/console_session.h"
 #include "user/automation.h"
 
 extern "C" WINAPI_EXPORT int Win16Start(int argc, char** argv, WIN16ENTRY entry,
@@ -64,7 +64,7 @@ extern "C" WINAPI_EXPORT int Win16Start(int argc, char** argv, WIN16ENTRY entry,
     auto headless = [person]() -> std::unique_ptr<backend::Backend> {
         auto h = std::make_unique<backend::HeadlessBackend>();
         if (person)
-            h->useTerminal(std::make_unique<backend::TerminalSession>());
+            h->useConsole(std::make_unique<backend::ConsoleSession>());
         return h;
     };
     backend::install(backend::select(rs.backend, desktopName, headless, person));

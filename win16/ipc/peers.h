@@ -1,5 +1,5 @@
 // Other programs' top-level windows as the Win16 calls of this process see
-// them: each gets a handle of its own here (kFirstAlias to kLastAlias, just
+// them: each gets a handle of its own here (handle_range::kPeerWindow, just
 // above every handle of this process's window table) that names it for
 // FindWindow, EnumWindows, GetWindowText, IsWindow, SendMessage and
 // PostMessage.
@@ -12,13 +12,14 @@
 #include <utility>
 #include <vector>
 
+#include "core/handle_table.h"
 #include "ipc/marshal.h"
 #include "ipc/node.h"
 
 namespace win16::ipc {
 
-constexpr uint16_t kFirstAlias = 0x3000;
-constexpr uint16_t kLastAlias = 0x3FFF;
+constexpr uint16_t kFirstAlias = handle_range::kPeerWindow.first;
+constexpr uint16_t kLastAlias = handle_range::kPeerWindow.last;
 constexpr bool isAlias(uint16_t h) { return h >= kFirstAlias && h <= kLastAlias; }
 
 class Peers {

@@ -14,6 +14,7 @@
 
 #include <windows.h>
 
+#include "core/fd_write.h"
 #include "kernel/context.h"
 
 namespace win16 {
@@ -125,16 +126,8 @@ int64_t FileTable::write(int16_t h, const void* buf, uint64_t count)
         off_t pos = ::lseek(f->fd, 0, SEEK_CUR);
         return pos >= 0 && ::ftruncate(f->fd, pos) == 0 ? 0 : -1;
     }
-    uint64_t done = 0;
-    while (done < count) {
-        ssize_t n = ::write(f->fd, static_cast<const char*>(buf) + done, count - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return done ? int64_t(done) : -1;
-        done += uint64_t(n);
-    }
-    return int64_t(done);
+    size_t done = writeAll(f->fd, buf, count);
+    return done ? int64_t(done) : -1;
 }
 
 int64_t FileTable::seek(int16_t h, int64_t offset, int origin)

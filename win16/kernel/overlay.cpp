@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "core/fd_write.h"
 #include "kernel/dospath.h"
 
 namespace win16 {
@@ -112,13 +113,7 @@ bool copyFile(const std::string& from, const std::string& to)
             ok = n == 0;
             break;
         }
-        for (ssize_t done = 0; ok && done < n;) {
-            ssize_t w = ::write(out, buf + done, size_t(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            ok = w > 0;
-            done += w > 0 ? w : 0;
-        }
+        ok = writeAll(out, buf, size_t(n)) == size_t(n);
     }
     int e = errno;
     ::close(in);

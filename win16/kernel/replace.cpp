@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/fd_write.h"
+
 namespace win16 {
 
 namespace {
@@ -42,19 +44,6 @@ std::string resolve(const std::string& host)
         path = next[0] == '/' ? next : folderOf(path) + "/" + next;
     }
     return path;
-}
-
-bool writeAll(int fd, const std::string& data)
-{
-    for (size_t done = 0; done < data.size();) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
 }
 
 // The writer's pid of "NAME.<pid>.XXXXXX", or 0 when `entry` is not one of
@@ -108,7 +97,7 @@ ReplaceResult writeInPlace(const std::string& target, const std::string& data)
         errno = EINVAL;
         return ReplaceResult::kRefused;
     }
-    bool ok = writeAll(fd, data);
+    bool ok = writeAll(fd, data.data(), data.size()) == data.size();
     int e = errno;
     ::close(fd);
     errno = e;
@@ -124,7 +113,7 @@ ReplaceResult writeAtomically(const std::string& target, const std::string& data
     if (fd < 0)
         return ReplaceResult::kFailed;
     ::fchmod(fd, mode);
-    bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
+    bool ok = writeAll(fd, data.data(), data.size()) == data.size() && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (!ok || ::rename(name.data(), target.c_str()) != 0) {
         int e = errno;

@@ -23,7 +23,7 @@
 #include <list>
 #include <optional>
 
-#include "backend/headless/terminal.h"
+#include "backend/readout.h"
 #include "kernel/context.h"
 #include "kernel/process.h"
 #include "user/mediatags.h"

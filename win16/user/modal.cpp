@@ -23,7 +23,7 @@ bool runModal(HWND box, bool (*done)(HWND))
     return true;
 }
 
-ModalScope::ModalScope(HWND modal, HWND owner)
+ModalScope::ModalScope(HWND modal, HWND owner) : focusBefore_(focusWindow())
 {
     Window* ownerTop = topLevelOf(owner);
     if (!ownerTop) {
@@ -31,10 +31,8 @@ ModalScope::ModalScope(HWND modal, HWND owner)
         return;
     }
     owner_ = ownerTop->hwnd;
-    if (ownerTop->enabled) {
-        ownerTop->enabled = false;
+    if (!EnableWindow(owner_, FALSE))
         disabled_.push_back(owner_);
-    }
 }
 
 void ModalScope::end()
@@ -43,13 +41,14 @@ void ModalScope::end()
         return;
     ended_ = true;
     for (HWND d : disabled_)
-        if (Window* w = getWindow(d))
-            w->enabled = true;
+        EnableWindow(d, TRUE);
+    // The focus goes back to where it was before; in a dialog it comes
+    // back as the dialog manager gives it.
+    if (!focusWindow() && focusBefore_ && getWindow(focusBefore_))
+        setFocusWindow(focusBefore_);
     Window* o = getWindow(owner_);
     if (!o)
         return;
-    // The focus goes back to where it was in the owner; in a dialog it
-    // comes back as the dialog manager gives it.
     if (!focusWindow() && o->focus && getWindow(o->focus))
         setFocusWindow(o->focus);
     if (Window* f = getWindow(focusWindow()); f && o->kind == Kind::Dialog && f->parent == owner_)

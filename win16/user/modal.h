@@ -15,10 +15,10 @@ namespace win16::user {
 bool runModal(HWND box, bool (*done)(HWND));
 
 // From its making to end(): the modal window's owner (the top-level window
-// of `owner`) is disabled; without an owner every other top-level window
-// is. end() enables them again, puts the owner's focus back where it was
-// when nothing else has it, and gives the keyboard to the owner when it
-// shows.
+// of `owner`) is disabled by EnableWindow, which takes the focus and the
+// capture from it; without an owner every other top-level window is. end()
+// enables them again, puts the focus back where it was when nothing else
+// has it, and gives the keyboard to the owner when it shows.
 class ModalScope {
 public:
     ModalScope(HWND modal, HWND owner);
@@ -31,6 +31,7 @@ public:
 
 private:
     HWND owner_ = 0;
+    HWND focusBefore_ = 0;
     std::vector<HWND> disabled_;
     bool ended_ = false;
 };

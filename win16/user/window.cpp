@@ -24,8 +24,7 @@ HWND gCapture = 0;
 
 HandleTable<Window>& windows()
 {
-    // The top of the window range names other programs' windows (ipc::isAlias).
-    static HandleTable<Window> table(handle_range::kWindow.first, ipc::kFirstAlias - 1);
+    static HandleTable<Window> table(handle_range::kWindow);
     return table;
 }
 
@@ -239,19 +238,23 @@ void setFocusWindow(HWND h)
     }
 }
 
+bool isWithin(HWND inner, HWND outer)
+{
+    for (Window* w = getWindow(inner); w; w = getWindow(w->parent))
+        if (w->hwnd == outer)
+            return true;
+    return false;
+}
+
 HWND captureWindow() { return gCapture; }
 void setCaptureWindow(HWND h) { gCapture = h; }
 
 std::vector<HWND> disableTopLevels(HWND except)
 {
     std::vector<HWND> changed;
-    for (HWND h : std::vector<HWND>(gTopLevels)) {
-        Window* w = getWindow(h);
-        if (h != except && w && w->enabled) {
-            w->enabled = false;
+    for (HWND h : std::vector<HWND>(gTopLevels))
+        if (h != except && getWindow(h) && !EnableWindow(h, FALSE))
             changed.push_back(h);
-        }
-    }
     return changed;
 }
 
@@ -339,9 +342,11 @@ W16API BOOL WINAPI EnableWindow(HWND h, BOOL enable)
         if (w->parent)
             Trace::instance().event("enable", std::to_string(w->id) + (now ? " 1" : " 0"));
         if (!now) {
-            if (focusWindow() == h)
+            // Neither a disabled window nor anything inside it keeps the
+            // keyboard or the mouse.
+            if (isWithin(focusWindow(), h))
                 setFocusWindow(0);
-            if (captureWindow() == h)
+            if (isWithin(captureWindow(), h))
                 setCaptureWindow(0);
             w->pressed = false;
             w->tracking = false;

@@ -90,6 +90,8 @@ void bringToTop(HWND h);
 HWND activeWindow();  // the top window, or 0
 HWND mainWindow();    // the first top-level window, or 0
 Window* topLevelOf(HWND h);
+// Whether `inner` is `outer` or lies inside it.
+bool isWithin(HWND inner, HWND outer);
 
 // A child of `parent` by control id.
 HWND findChild(HWND parent, int id);
@@ -116,8 +118,8 @@ void setFocusWindow(HWND h);
 HWND captureWindow();
 void setCaptureWindow(HWND h);
 
-// Enables or disables every top-level window but `except` (a modal box); returns
-// the windows whose state changed, for putting them back.
+// Disables (EnableWindow) every top-level window but `except` (a modal box);
+// returns the windows whose state changed, for putting them back.
 std::vector<HWND> disableTopLevels(HWND except);
 
 }  // namespace win16::user

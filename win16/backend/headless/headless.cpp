@@ -1,5 +1,5 @@
 #include "backend/headless/headless.h"
-#include "backend/headless/terminal.h"
+#include "backend/headless/status_line.h"
 
 #include <poll.h>
 
@@ -65,27 +65,27 @@ void HeadlessBackend::show(uint16_t hwnd, ShowState state)
         it->second.state = state;
 }
 
-void HeadlessBackend::useTerminal(std::unique_ptr<Terminal> terminal)
+void HeadlessBackend::useConsole(std::unique_ptr<Console> console)
 {
-    if (!terminal_)
-        terminal_ = std::move(terminal);
+    if (!console_)
+        console_ = std::move(console);
 }
 
-void HeadlessBackend::waitingOnTerminal()
+void HeadlessBackend::updateStatusLine()
 {
     if (order_.empty()) {
-        terminalWaiting(nullptr, nullptr);
+        statusLineWaiting(nullptr, nullptr);
         return;
     }
     const WindowState& top = windows[order_.back()];
-    terminalWaiting(&top.info.caption, &top.words);
+    statusLineWaiting(&top.info.caption, &top.words);
 }
 
 void HeadlessBackend::beginMessageBox(const MessageBoxInfo& info)
 {
     boxes[info.box] = info;
-    if (terminal_)
-        terminal_->boxOpened(info, pending);
+    if (console_)
+        console_->boxOpened(info, pending);
 }
 
 bool HeadlessBackend::waitForInput(int timeoutMs, std::vector<InputEvent>& out)
@@ -95,14 +95,14 @@ bool HeadlessBackend::waitForInput(int timeoutMs, std::vector<InputEvent>& out)
         pending.clear();
         return true;
     }
-    if (terminal_) {
+    if (console_) {
         if (timeoutMs != 0)
-            waitingOnTerminal();
-        terminal_->wait(timeoutMs, wakeFd_);
+            updateStatusLine();
+        console_->wait(timeoutMs, wakeFd_);
         return true;
     }
     if (timeoutMs != 0) {
-        waitingOnTerminal();
+        updateStatusLine();
         // No input will ever arrive; let real time pass in bounded steps,
         // or until another program connects.
         int ms = timeoutMs < 0 || timeoutMs > 1000 ? 1000 : timeoutMs;

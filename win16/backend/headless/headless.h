@@ -2,7 +2,7 @@
 // (captions, menu bars, the last client images, the open boxes), so that
 // tests can look at it. Its input comes from the script, which the core
 // applies itself, or, for a run on the real clock without a script, from
-// the person at the terminal (a Terminal handed to useTerminal); otherwise
+// the person at the terminal (a Console handed to useConsole); otherwise
 // waitForInput just lets real time pass.
 #pragma once
 
@@ -19,9 +19,9 @@ class HeadlessBackend : public Backend {
 public:
     // The person at the terminal: sees the boxes and answers them, and hands
     // keys to the layer while the backend waits.
-    class Terminal {
+    class Console {
     public:
-        virtual ~Terminal() = default;
+        virtual ~Console() = default;
         // A box opened; an answer given at once goes into `answers`.
         virtual void boxOpened(const MessageBoxInfo& info, std::vector<InputEvent>& answers) = 0;
         // Also ends when `wakeFd` (when not -1) is readable.
@@ -71,11 +71,11 @@ public:
     void updateFileDialog(const FileDialogInfo& info) override { fileDialogs[info.dialog] = info; }
     bool waitForInput(int timeoutMs, std::vector<InputEvent>& out) override;
     bool wakeOnReadable(int fd) override;
-    int exitStatus(int code) override { return terminal_ ? terminal_->exitStatus(code) : code; }
-    bool hasUser() const override { return terminal_ != nullptr; }
+    int exitStatus(int code) override { return console_ ? console_->exitStatus(code) : code; }
+    bool hasUser() const override { return console_ != nullptr; }
 
     // The run belongs to the terminal: boxes are shown and answered there.
-    void useTerminal(std::unique_ptr<Terminal> terminal);
+    void useConsole(std::unique_ptr<Console> console);
 
     // Input queued by a test, handed out by the next waitForInput.
     void queueInput(const InputEvent& e) { pending.push_back(e); }
@@ -87,9 +87,9 @@ public:
     CursorShape cursor = CursorShape::Arrow;
 
 private:
-    void waitingOnTerminal();
+    void updateStatusLine();
     std::vector<uint16_t> order_;  // the windows, the one on top last
-    std::unique_ptr<Terminal> terminal_;
+    std::unique_ptr<Console> console_;
     int wakeFd_ = -1;  // a wait also ends when this is readable
 };
 

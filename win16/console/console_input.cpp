@@ -1,4 +1,4 @@
-#include "terminal/terminal_input.h"
+#include "console/console_input.h"
 
 #include <fcntl.h>
 #include <poll.h>

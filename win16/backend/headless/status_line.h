@@ -1,4 +1,4 @@
-// The terminal view of a headless run on the real clock: the title of the
+// The status line of a headless run on the real clock: the title of the
 // window on top, its static texts and its scroll position on one line of
 // standard error, so that a player started over ssh shows what it plays.
 #pragma once
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "backend/backend.h"
+#include "backend/readout.h"
 
 namespace win16::backend {
 
@@ -22,44 +23,13 @@ struct StatusScroll {
 std::string formatStatus(const std::string& title, const std::vector<std::string>& texts,
                          const std::optional<StatusScroll>& scroll, int width = 0);
 
-// The time read-out of a window ("M:SS.hh") with the total: what the
-// read-out will show at the last step of the scroll bar. The window shows no
-// total, so it is worked out from the pairs of position and read-out seen so
-// far (the read-out is position x length / steps, cut to hundredths): exact
-// as soon as every length that fits them gives the same last read-out,
-// "~M:SS" while the lengths that fit are within 1 % of each other, and
-// nothing before.
-class TotalTime {
-public:
-    // The read-out `text` at `pos` of a scroll bar from 0 to `last`; the
-    // text with " / " and the total when one is known, else `text`.
-    std::string show(const std::string& text, int pos, int last);
-    // Forgets what was learnt (another file).
-    void reset() { known_ = false; }
-    // The lengths in ms that fit what was seen, lo to hi; false before any.
-    bool lengths(uint64_t& lo, uint64_t& hi) const
-    {
-        lo = lo_;
-        hi = hi_;
-        return known_;
-    }
-
-private:
-    bool known_ = false;
-    int last_ = 0;
-    uint64_t lo_ = 0, hi_ = 0;  // the lengths in ms that fit, lo_ to hi_
-};
-
-// "M:SS.hh" as hundredths, or -1 when the text is not such a time.
-long parseReadout(const std::string& text);
-
-class TerminalView {
+class StatusLine {
 public:
     // inPlace: rewrite one line (a terminal); otherwise write a line for a
     // new title, and at most one a second in between (a log file).
-    TerminalView(FILE* out, bool inPlace, int width);
+    StatusLine(FILE* out, bool inPlace, int width);
     // The view for standard error as it is.
-    static TerminalView forStderr();
+    static StatusLine forStderr();
 
     // The state at `nowMs`; written when it changed, at most ten times a second.
     void update(const std::string& line, const std::string& title, uint64_t nowMs);
@@ -83,9 +53,9 @@ private:
 // on standard error up to date with the window on top (none: null) and ends
 // its line when the program exits. Silent on the virtual clock and when the
 // trace goes to standard error.
-void terminalWaiting(const std::string* title, const WindowWords* words);
+void statusLineWaiting(const std::string* title, const WindowWords* words);
 // Ends the status line, so that other text can follow on lines of its own.
-void terminalEndLine();
+void statusLineEnd();
 
 
 }  // namespace win16::backend

@@ -19,7 +19,7 @@
 #include <windows.h>
 
 #include "backend/headless/headless.h"
-#include "terminal/terminal_input.h"
+#include "console/console_input.h"
 
 namespace win16::backend {
 
@@ -27,14 +27,14 @@ constexpr int kExitAfterFailure = 3;
 constexpr int kExitNothingToPlay = 4;
 
 // The key list that "?" prints.
-std::string terminalKeyHelp();
+std::string consoleKeyHelp();
 // The box as written on the terminal: caption, text lines, and, when keys
 // answer it, which ones.
-std::string formatTerminalBox(const MessageBoxInfo& info, bool keys);
+std::string formatConsoleBox(const MessageBoxInfo& info, bool keys);
 
-class TerminalSession : public HeadlessBackend::Terminal {
+class ConsoleSession : public HeadlessBackend::Console {
 public:
-    TerminalSession();
+    ConsoleSession();
 
     // Whether keys are read (standard input is this process's terminal).
     bool interactive() const { return input_.active(); }

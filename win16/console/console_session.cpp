@@ -1,9 +1,9 @@
-#include "terminal/terminal_session.h"
+#include "console/console_session.h"
 
 #include <cctype>
 #include <cstdio>
 
-#include "backend/headless/terminal.h"
+#include "backend/headless/status_line.h"
 #include "user/mediawatch.h"
 #include "user/input.h"
 #include "user/message.h"
@@ -50,20 +50,20 @@ UINT virtualKey(TermKey k)
 
 void say(const std::string& text)
 {
-    terminalEndLine();
+    statusLineEnd();
     std::fputs(text.c_str(), stderr);
     std::fflush(stderr);
 }
 
 }  // namespace
 
-std::string terminalKeyHelp()
+std::string consoleKeyHelp()
 {
     return "Keys: Space play/stop, Left/Right one step back/on and PgUp/PgDn five (while stopped),\n"
            "      r repeat on/off, q or Ctrl-C quit, Ctrl-Z stop the job, ? these keys\n";
 }
 
-std::string formatTerminalBox(const MessageBoxInfo& info, bool keys)
+std::string formatConsoleBox(const MessageBoxInfo& info, bool keys)
 {
     std::string out = "\n" + info.caption + "\n  ";
     for (size_t i = 0; i < info.text.size(); ++i) {
@@ -90,11 +90,11 @@ std::string formatTerminalBox(const MessageBoxInfo& info, bool keys)
     return out;
 }
 
-TerminalSession::TerminalSession() { input_.start(); }
+ConsoleSession::ConsoleSession() { input_.start(); }
 
-void TerminalSession::boxOpened(const MessageBoxInfo& info, std::vector<InputEvent>& answers)
+void ConsoleSession::boxOpened(const MessageBoxInfo& info, std::vector<InputEvent>& answers)
 {
-    say(formatTerminalBox(info, interactive()));
+    say(formatConsoleBox(info, interactive()));
     if (isFailureBox(info.style))
         failureShown_ = true;
     if (interactive())
@@ -109,7 +109,7 @@ void TerminalSession::boxOpened(const MessageBoxInfo& info, std::vector<InputEve
     answers.push_back(e);
 }
 
-void TerminalSession::wait(int timeoutMs, int wakeFd)
+void ConsoleSession::wait(int timeoutMs, int wakeFd)
 {
     // Keys are taken only when the program is idle (its queue empty), one a
     // turn, so that what a key did (a box that ends) has been handled before
@@ -135,7 +135,7 @@ void TerminalSession::wait(int timeoutMs, int wakeFd)
     }
 }
 
-int TerminalSession::exitStatus(int code) const
+int ConsoleSession::exitStatus(int code) const
 {
     if (code != 0)
         return code;
@@ -144,7 +144,7 @@ int TerminalSession::exitStatus(int code) const
     return failureShown_ ? kExitAfterFailure : 0;
 }
 
-void TerminalSession::checkNothingToPlay()
+void ConsoleSession::checkNothingToPlay()
 {
     if (user::openMessageBox())
         return;
@@ -158,7 +158,7 @@ void TerminalSession::checkNothingToPlay()
     user::postMessage(main, WM_CLOSE, 0, 0);
 }
 
-void TerminalSession::interrupt()
+void ConsoleSession::interrupt()
 {
     HWND top = user::activeWindow(), main = user::mainWindow();
     if (top && top != main) {
@@ -171,7 +171,7 @@ void TerminalSession::interrupt()
     }
 }
 
-void TerminalSession::applyToBox(HWND box, const TermKeyPress& k)
+void ConsoleSession::applyToBox(HWND box, const TermKeyPress& k)
 {
     switch (k.key) {
     case TermKey::Enter: user::keyDown(box, 0x0D); break;
@@ -181,10 +181,10 @@ void TerminalSession::applyToBox(HWND box, const TermKeyPress& k)
     }
 }
 
-void TerminalSession::apply(const TermKeyPress& k)
+void ConsoleSession::apply(const TermKeyPress& k)
 {
     if (k.key == TermKey::Char && k.ch == '?') {
-        say(terminalKeyHelp());
+        say(consoleKeyHelp());
         return;
     }
     if (k.key == TermKey::Interrupt) {
