@@ -36,8 +36,9 @@ set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};Unspecifie
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The layer's own libraries lie beside the programs (found through $ORIGIN).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
-# The sound server output loads it at run time, where no linker sees it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libpulse0")
+# The sound server output and the layer's snapshots load these at run time,
+# where no linker sees them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libpulse0, libpng16-16")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pulseaudio | pipewire-pulse")
 # The documents a Debian package carries and its man pages compressed.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package-docs.cmake)
