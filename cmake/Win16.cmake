@@ -31,16 +31,19 @@ function(win16_program target)
   set_target_properties(${target} PROPERTIES BUILD_RPATH "$ORIGIN")
 endfunction()
 
-# win16_private_cxx_runtime(target): links the C++ runtime into the library
-# itself, hidden, instead of loading libstdc++.so. A headless play then maps
-# only the runtime's parts the layer and the driver use (some 550 kB less
-# resident). Nothing of the runtime is exported, so a library that uses the
-# shared one (the Qt backend, Qt itself) keeps its own; what crosses between
-# them is plain data of the same ABI, allocated with the one malloc. The
-# sanitizers replace the runtime's allocation, so their builds keep it shared.
+# win16_private_cxx_runtime(target): links the C++ runtime (and its unwinder)
+# into the library itself, hidden, instead of loading libstdc++.so and
+# libgcc_s.so. A headless play then maps only the runtime's parts the layer
+# and the driver use (some 600 kB less resident). Nothing of the runtime is
+# exported, so a library that uses the shared one (the Qt backend, Qt itself)
+# keeps its own; what crosses between them is plain data of the same ABI,
+# allocated with the one malloc, and no exception crosses (neither side
+# throws or catches one). The sanitizers replace the runtime's allocation, so
+# their builds keep it shared.
 function(win16_private_cxx_runtime target)
   if(NOT VORN_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_link_options(${target} PRIVATE -static-libstdc++ -Wl,--exclude-libs,libstdc++.a)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc
+                        -Wl,--exclude-libs,libstdc++.a:libgcc.a:libgcc_eh.a)
   endif()
 endfunction()
 
