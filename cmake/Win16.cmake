@@ -33,6 +33,22 @@ function(win16_program target)
   set_target_properties(${target} PROPERTIES BUILD_RPATH "$ORIGIN")
 endfunction()
 
+# win16_private_cxx_runtime(target): links the C++ runtime (and its unwinder)
+# into the library itself, hidden, instead of loading libstdc++.so and
+# libgcc_s.so. A headless play then maps only the runtime's parts the layer
+# and the driver use (some 600 kB less resident). Nothing of the runtime is
+# exported, so a library that uses the shared one (the Qt backend, Qt itself)
+# keeps its own; what crosses between them is plain data of the same ABI,
+# allocated with the one malloc, and no exception crosses (neither side
+# throws or catches one). The sanitizers replace the runtime's allocation, so
+# their builds keep it shared.
+function(win16_private_cxx_runtime target)
+  if(NOT VORN_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc
+                        -Wl,--exclude-libs,libstdc++.a:libgcc.a:libgcc_eh.a)
+  endif()
+endfunction()
+
 # win16_library(target NAME SOURCES...): a library NAME.DLL on the layer in
 # the program folder, such as the sound driver MSND_<TAG>. Entry points are
 # exported with WINAPI_EXPORT.
@@ -42,4 +58,5 @@ function(win16_library target name)
                         BUILD_RPATH "$ORIGIN")
   target_link_libraries(${target} PRIVATE win16)
   target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  win16_private_cxx_runtime(${target})
 endfunction()

@@ -36,9 +36,10 @@ set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};Unspecifie
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The layer's own libraries lie beside the programs (found through $ORIGIN).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
-# The drivers load these at run time, where no linker sees them: libpulse
-# for the sound server's own stream, SDL2 for other devices.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libpulse0, libsdl2-2.0-0")
+# Loaded at run time, where no linker sees them: libpulse for the sound
+# server's own stream and SDL2 for other devices (the drivers), libpng for
+# the layer's snapshots.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libpulse0, libsdl2-2.0-0, libpng16-16")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pulseaudio | pipewire-pulse")
 # The documents a Debian package carries and its man pages compressed.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package-docs.cmake)

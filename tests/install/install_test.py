@@ -721,7 +721,7 @@ def group_package(top):
     depends = {d.strip().split(" ")[0] for d in field("Depends").split(",")}
     # What the programs and drivers link, as the package names of Debian 12.
     check({"libc6", "libstdc++6", "libqt6widgets6", "libqt6gui6", "libqt6dbus6", "libmpg123-0", "libsndfile1",
-           "libpulse0", "libsdl2-2.0-0"} <= depends, f"Depends names the linked libraries' packages: {sorted(depends)}")
+           "libpulse0", "libsdl2-2.0-0", "libpng16-16"} <= depends, f"Depends names the linked libraries' packages: {sorted(depends)}")
     check(field("Architecture") == subprocess.run(["dpkg", "--print-architecture"], capture_output=True,
                                                   text=True).stdout.strip(), "built for this machine")
 

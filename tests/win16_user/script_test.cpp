@@ -60,6 +60,17 @@ TEST(Script, EveryActionIsReadWithItsArguments)
     EXPECT_EQ(a[16].text, "/tmp/x.png");
 }
 
+TEST(Script, TheLastLineNeedsNoNewlineAndEmptyLinesCount)
+{
+    win16::Script s = win16::parseScript("\n\r\nwait 5\n\nclose");
+    ASSERT_TRUE(s.errors.empty()) << s.errors[0];
+    ASSERT_EQ(s.actions.size(), 2u);
+    EXPECT_EQ(s.actions[0].line, 3);
+    EXPECT_EQ(s.actions[1].type, ScriptAction::Close);
+    EXPECT_EQ(s.actions[1].line, 5);
+    EXPECT_TRUE(win16::parseScript("").actions.empty());
+}
+
 TEST(Script, BadLinesAreReportedWithTheirNumbers)
 {
     const char* bad[] = {"jump 3", "wait", "wait -5", "click x", "pick 700", "close now", "file", "box 1 2"};

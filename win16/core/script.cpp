@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 
 namespace win16 {
 
@@ -92,10 +91,11 @@ const Syntax kSyntaxes[] = {
 Script parseScript(const std::string& text)
 {
     Script out;
-    std::istringstream in(text);
-    std::string raw;
     int lineNo = 0;
-    while (std::getline(in, raw)) {
+    for (size_t start = 0; start < text.size();) {
+        const size_t nl = text.find('\n', start);
+        std::string raw = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+        start = nl == std::string::npos ? text.size() : nl + 1;
         ++lineNo;
         if (!raw.empty() && raw.back() == '\r')
             raw.pop_back();

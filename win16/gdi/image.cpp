@@ -1,8 +1,10 @@
 // Image files: .bmp and .ico decoding (the resources' pictures) and PNG
 // writing (snapshots). The decoders read outside input: every offset and
 // size is checked against the data before it is used.
+#include <dlfcn.h>
 #include <png.h>
 
+#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -180,6 +182,47 @@ bool decodePixels(const Dib& d, const uint8_t* bits, size_t avail, int rows, Sur
     return true;
 }
 
+// libpng, loaded at the first snapshot: most runs write none, and linking
+// it would map it and zlib into every process.
+struct PngApi {
+    decltype(&png_create_write_struct) createWrite = nullptr;
+    decltype(&png_create_info_struct) createInfo = nullptr;
+    decltype(&png_set_longjmp_fn) setLongjmp = nullptr;
+    decltype(&png_init_io) initIo = nullptr;
+    decltype(&png_set_IHDR) setIhdr = nullptr;
+    decltype(&png_write_info) writeInfo = nullptr;
+    decltype(&png_write_row) writeRow = nullptr;
+    decltype(&png_write_end) writeEnd = nullptr;
+    decltype(&png_destroy_write_struct) destroyWrite = nullptr;
+};
+
+template <typename Fn>
+bool take(void* lib, const char* name, Fn& fn)
+{
+    fn = reinterpret_cast<Fn>(::dlsym(lib, name));
+    return fn != nullptr;
+}
+
+const PngApi* pngApi()
+{
+    static const PngApi* api = [] () -> const PngApi* {
+        static_assert(PNG_LIBPNG_VER_SONUM == 16, "the library's file name below follows its version");
+        void* lib = ::dlopen("libpng16.so.16", RTLD_NOW | RTLD_LOCAL);
+        if (!lib)
+            return nullptr;
+        static PngApi a;
+        if (take(lib, "png_create_write_struct", a.createWrite) && take(lib, "png_create_info_struct", a.createInfo) &&
+            take(lib, "png_set_longjmp_fn", a.setLongjmp) && take(lib, "png_init_io", a.initIo) &&
+            take(lib, "png_set_IHDR", a.setIhdr) && take(lib, "png_write_info", a.writeInfo) &&
+            take(lib, "png_write_row", a.writeRow) && take(lib, "png_write_end", a.writeEnd) &&
+            take(lib, "png_destroy_write_struct", a.destroyWrite))
+            return &a;
+        ::dlclose(lib);
+        return nullptr;
+    }();
+    return api;
+}
+
 }  // namespace
 
 bool decodeBmp(const uint8_t* data, size_t size, Surface& out, int& bitsPerPixel)
@@ -258,18 +301,21 @@ bool writePng(const Surface& s, const std::string& path)
 {
     if (s.width() <= 0 || s.height() <= 0)
         return false;
+    const PngApi* api = pngApi();
+    if (!api)
+        return false;
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
         return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    png_structp png = api->createWrite(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? api->createInfo(png) : nullptr;
     std::vector<uint8_t> row(static_cast<size_t>(s.width()) * 4);
     bool ok = false;
-    if (png && info && !setjmp(png_jmpbuf(png))) {
-        png_init_io(png, f);
-        png_set_IHDR(png, info, s.width(), s.height(), 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+    if (png && info && !setjmp(*api->setLongjmp(png, std::longjmp, sizeof(std::jmp_buf)))) {
+        api->initIo(png, f);
+        api->setIhdr(png, info, s.width(), s.height(), 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
+        api->writeInfo(png, info);
         for (int y = 0; y < s.height(); ++y) {
             for (int x = 0; x < s.width(); ++x) {
                 Rgba c = s.pixels()[static_cast<size_t>(y) * s.width() + x];
@@ -278,12 +324,13 @@ bool writePng(const Surface& s, const std::string& path)
                 row[x * 4 + 2] = static_cast<uint8_t>(c);
                 row[x * 4 + 3] = static_cast<uint8_t>(c >> 24);
             }
-            png_write_row(png, row.data());
+            api->writeRow(png, row.data());
         }
-        png_write_end(png, nullptr);
+        api->writeEnd(png, nullptr);
         ok = true;
     }
-    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+    if (png)
+        api->destroyWrite(&png, info ? &info : nullptr);
     ok = (std::fclose(f) == 0) && ok;
     if (!ok)
         std::remove(path.c_str());

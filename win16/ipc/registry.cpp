@@ -6,9 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "ipc/wire.h"
 
@@ -19,21 +18,25 @@ namespace {
 std::string listPath(const std::string& dir, int pid) { return dir + "/" + std::to_string(pid) + ".win"; }
 
 // A line per window: "<hwnd> <length> <title bytes>", so a title may hold
-// any byte.
+// any byte. Read and written with C stdio and plain strings: the C++ streams
+// would set up their locale's facets in every process for this alone.
 std::vector<PeerWindow> readList(const std::string& path, int pid)
 {
     std::vector<PeerWindow> out;
-    std::ifstream in(path, std::ios::binary);
+    FILE* in = std::fopen(path.c_str(), "rbe");
+    if (!in)
+        return out;
     unsigned hwnd = 0;
     size_t len = 0;
-    while (in >> hwnd >> len) {
-        if (hwnd == 0 || hwnd > 0xFFFF || len > 4096 || in.get() != ' ')
+    while (std::fscanf(in, "%u%zu", &hwnd, &len) == 2) {
+        if (hwnd == 0 || hwnd > 0xFFFF || len > 4096 || std::fgetc(in) != ' ')
             break;
         std::string title(len, '\0');
-        if (!in.read(title.data(), static_cast<std::streamsize>(len)))
+        if (std::fread(title.data(), 1, len, in) != len)
             break;
         out.push_back(PeerWindow{pid, static_cast<uint16_t>(hwnd), std::move(title)});
     }
+    std::fclose(in);
     return out;
 }
 
@@ -52,14 +55,13 @@ bool alive(const std::string& dir, int pid)
 
 void publishWindows(const std::string& dir, int pid, const std::vector<PeerWindow>& windows)
 {
-    std::ostringstream text;
+    std::string s;
     for (const auto& w : windows)
-        text << w.hwnd << ' ' << w.title.size() << ' ' << w.title << '\n';
+        s += std::to_string(w.hwnd) + ' ' + std::to_string(w.title.size()) + ' ' + w.title + '\n';
     std::string tmp = listPath(dir, pid) + ".new";
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return;
-    std::string s = text.str();
     bool ok = ::write(fd, s.data(), s.size()) == static_cast<ssize_t>(s.size());
     ::close(fd);
     if (ok)
