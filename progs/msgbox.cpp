@@ -1,7 +1,8 @@
-// Message boxes and bounded formatting.
-#include "vrec.h"
+// The warning box and bounded formatting.
+#include "progs.h"
 
-// Formats into a buffer as large as the most wvsprintf ever writes.
+// Formats into a buffer as large as the most wvsprintf ever writes, so no
+// message (the longest holds a 127-character path) is cut.
 int16_t ErrMsg(HWND hnd, LPCSTR sz, ...)
 {
     char ach[1024];
@@ -10,10 +11,12 @@ int16_t ErrMsg(HWND hnd, LPCSTR sz, ...)
     wvsprintf(ach, sz, args);
     va_end(args);
     ach[sizeof(ach) - 1] = 0;
-    MessageBox(hnd, ach, szRecCaption, MB_OK | MB_ICONEXCLAMATION);
+    MessageBox(hnd, ach, szAppCaption, MB_OK | MB_ICONEXCLAMATION);
     return 0;
 }
 
+// wsprintf into a buffer of any size: formats into a buffer as large as
+// wsprintf ever writes, then copies what fits.
 int FormatN(LPSTR buf, int size, LPCSTR fmt, ...)
 {
     char out[1024];
