@@ -19,8 +19,10 @@ function(win16_resources target)
     DEPFILE ${out}.d
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
     COMMENT "Compiling resources of ${target}")
+  # The compiled resources read the layer's resource layout; the target's
+  # own sources still see only the public headers.
+  set_source_files_properties(${out} PROPERTIES INCLUDE_DIRECTORIES ${CMAKE_SOURCE_DIR}/win16)
   target_sources(${target} PRIVATE ${out})
-  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/win16)
 endfunction()
 
 # win16_program(target SOURCES...): an executable whose WINMAIN the layer's

@@ -881,6 +881,32 @@ TEST_F(Processes, OpenWithStartsADetachedPlayerWhenNoneRuns)
     EXPECT_TRUE(statusMatches("title: VornSound Player: TONE\\.WAV\n.*\nstate: playing ")) << remote({"status"}).out;
 }
 
+TEST_F(Processes, OpenWithOfAFileThePlayerCannotOpenPlaysNothing)
+{
+    // A file that exists but is no sound: the player refuses it in a box,
+    // which its script ends a while later. The file open before must not
+    // play then.
+    std::string tone = root_ + "/music/tone.wav", notes = root_ + "/music/notes.txt";
+    writeSilence(tone);
+    std::ofstream(notes) << "not a sound at all\n";
+    std::ofstream(root_ + "/refuse.txt") << "wait 5000\nbox 1\nwait 60000\n";
+    std::string trace = root_ + "/refuse-trace.txt";
+    Process player = start(prog_ + "/maudio", {}, {"WIN16_SCRIPT=" + root_ + "/refuse.txt", "WIN16_TRACE=" + trace});
+    ASSERT_TRUE(listed("VornSound Player"));
+    ASSERT_EQ(remote({"open", tone}).code, 0);
+    ASSERT_TRUE(statusShows("title: VornSound Player: TONE.WAV\n"));
+
+    Remote r = remote({"play-file", notes});
+    EXPECT_EQ(r.code, 7) << r.err;
+    EXPECT_TRUE(contains(r.err, "did not open " + notes + " within 2 s")) << r.err;
+    ASSERT_TRUE(holds(trace, "\"Unknown Audio File Type!\"")) << "the player said why";
+    ASSERT_TRUE(holds(trace, "box-end 1"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    Remote after = remote({"status"});
+    EXPECT_TRUE(contains(after.out, "title: VornSound Player: TONE.WAV\n")) << after.out;
+    EXPECT_TRUE(contains(after.out, "state: stopped\n")) << "the file before did not play: " << after.out;
+}
+
 TEST_F(Processes, OpenWithoutAFileStartsAPlayerOnlyWhenNoneRuns)
 {
     fs::copy_file(REMOTE_EXE, prog_ + "/maudio-remote");

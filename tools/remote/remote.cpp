@@ -8,7 +8,8 @@
 // runs, then opens the file and plays it.
 // Exit status: 0 done, 1 the player did not answer, 2 no player runs,
 // 3 the path was refused, 4 no player could be started, 5 the player did not
-// take the command in time, 6 the file cannot be read, 64 wrong use.
+// take the command in time, 6 the file cannot be read, 7 the player did not
+// open the file (play-file: nothing was played), 64 wrong use.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -25,17 +26,13 @@
 #include <string>
 #include <thread>
 
-#include "ipc/marshal.h"
-#include "ipc/registry.h"
-#include "kernel/context.h"
-#include "kernel/instance.h"
-#include "kernel/process.h"
 #include "launch.h"
 #include "resource.h"
+#include "w16client.h"
 
 namespace {
 
-using namespace win16;
+using namespace win16::client;
 
 constexpr const char kPlayerTitle[] = "VornSound Player";
 // How long a started player may take to list its window; a started copy
@@ -60,7 +57,8 @@ constexpr const char kUsage[] =
     "\n"
     "Exit status: 0 done; 1 the player did not answer; 2 no player runs;\n"
     "3 the path was refused; 4 no player could be started; 5 the player did\n"
-    "not take the command within 2 s; 6 the file cannot be read; 64 wrong use.\n";
+    "not take the command within 2 s; 6 the file cannot be read; 7 the player\n"
+    "did not open the file, so play-file played nothing; 64 wrong use.\n";
 
 int usage()
 {
@@ -68,9 +66,9 @@ int usage()
     return 64;
 }
 
-std::optional<ipc::PeerWindow> findPlayer(const std::string& dir)
+std::optional<Window> findPlayer(const Programs& programs)
 {
-    for (auto& w : ipc::peerWindows(dir, ::getpid()))
+    for (auto& w : programs.windows())
         if (w.title.compare(0, sizeof kPlayerTitle - 1, kPlayerTitle) == 0)
             return w;
     return std::nullopt;
@@ -84,64 +82,46 @@ int noPlayer()
 
 // The exit status of a call that did not get through, said on standard
 // error. A player busy for a moment is waited for, up to the limit.
-int failed(ipc::Outcome out, const ipc::PeerWindow& player)
+int failed(Outcome out, const Window& player)
 {
     switch (out) {
-    case ipc::Outcome::Gone:
+    case Outcome::Gone:
         return noPlayer();
-    case ipc::Outcome::NotTaken:
+    case Outcome::NotTaken:
         std::fprintf(stderr,
                      "maudio-remote: the player (process %d) runs but did not take the command within %d s\n",
-                     player.pid, ipc::kSendTimeoutMs / 1000);
+                     player.pid, kWaitMs / 1000);
         return 5;
+    case Outcome::Refused:
+        return 3;
     default:
         std::fprintf(stderr, "maudio-remote: the player (process %d) did not answer\n", player.pid);
         return 1;
     }
 }
 
-int post(const std::string& dir, const ipc::PeerWindow& player, uint64_t id, const char* path)
+// 0 when the call got through, else the exit status, said.
+int result(Outcome out, const Window& player)
 {
-    ipc::Request req;
-    if (!ipc::prepare(ipc::kMsgCommand, id, reinterpret_cast<intptr_t>(path), true, req))
-        return 3;
-    req.kind = ipc::RequestKind::Post;
-    req.hwnd = player.hwnd;
-    ipc::Reply none;
-    ipc::Outcome out = ipc::call(dir, player.pid, req, none, ipc::kSendTimeoutMs, nullptr);
-    return out == ipc::Outcome::Done ? 0 : failed(out, player);
+    return out == Outcome::Done ? 0 : failed(out, player);
 }
 
-// 0 when the window answered, else the exit status, said.
-int ask(const std::string& dir, const ipc::PeerWindow& player, ipc::Request req, ipc::Reply& reply)
+int post(const Programs& programs, const Window& player, uint16_t id, const char* path)
 {
-    req.hwnd = player.hwnd;
-    ipc::Outcome out = ipc::call(dir, player.pid, req, reply, ipc::kSendTimeoutMs, nullptr);
-    if (out == ipc::Outcome::Done && !reply.delivered)
-        out = ipc::Outcome::NoAnswer;
-    return out == ipc::Outcome::Done ? 0 : failed(out, player);
+    return result(programs.postCommand(player, id, path), player);
 }
 
-int status(const std::string& dir, const ipc::PeerWindow& player)
+int status(const Programs& programs, const Window& player)
 {
-    ipc::Request text;
-    text.kind = ipc::RequestKind::ControlText;
-    text.wParam = IDC_TIME;
-    ipc::Reply time;
-    uintptr_t slot = 0;
-    ipc::Request busy;
-    ipc::prepare(ipc::kMsgBusyQuery, 0, reinterpret_cast<intptr_t>(&slot), false, busy);
-    busy.kind = ipc::RequestKind::Send;
-    ipc::Reply answer;
-    if (int code = ask(dir, player, text, time))
+    std::string time, name;
+    bool busy = false;
+    if (int code = result(programs.controlText(player, IDC_TIME, time), player))
         return code;
-    if (int code = ask(dir, player, busy, answer))
+    if (int code = result(programs.askBusy(player, busy, name), player))
         return code;
-    ipc::AnswerBuffer name;
-    ipc::conclude(busy, answer, reinterpret_cast<intptr_t>(&slot), name);
-    std::printf("title: %s\ntime: %s\n", player.title.c_str(), time.text.c_str());
-    if (slot)
-        std::printf("state: playing %s\n", reinterpret_cast<const char*>(slot));
+    std::printf("title: %s\ntime: %s\n", player.title.c_str(), time.c_str());
+    if (busy)
+        std::printf("state: playing %s\n", name.c_str());
     else
         std::printf("state: stopped\n");
     return 0;
@@ -164,7 +144,7 @@ std::optional<std::string> dosPath(const char* file)
     std::string host = std::filesystem::absolute(arg, ec).lexically_normal().string();
     if (ec)
         return std::nullopt;
-    return kernel().dos.toDos(host);
+    return win16::client::dosPath(host);
 }
 
 // Why the player could not read the host file, or empty when it can.
@@ -180,13 +160,13 @@ std::string unreadable(const char* file)
 }
 
 // Waits for a player's window to be listed after `child` was started.
-std::optional<ipc::PeerWindow> awaitPlayer(const std::string& dir, pid_t child)
+std::optional<Window> awaitPlayer(const Programs& programs, pid_t child)
 {
     using clock = std::chrono::steady_clock;
     auto deadline = clock::now() + std::chrono::milliseconds(kStartMs);
     int ended = -1;
     for (;;) {
-        if (auto player = findPlayer(dir))
+        if (auto player = findPlayer(programs))
             return player;
         int status = 0;
         if (ended < 0 && ::waitpid(child, &status, WNOHANG) == child) {
@@ -206,11 +186,61 @@ std::optional<ipc::PeerWindow> awaitPlayer(const std::string& dir, pid_t child)
     return std::nullopt;
 }
 
-// The running player, or one started for the caller; one start at a time.
-int playFile(const std::string& dir, const std::string& path)
+// The title the player gives itself once it has opened the DOS path: its
+// own title, a colon, a blank and the path's name part (after the last "\"
+// or ":", a colon in the first place being no separator), composed in its
+// 80-byte title buffer.
+std::string openedTitle(const std::string& dos)
 {
-    StartLock lock(dir, kStartMs + 5000);
-    auto player = findPlayer(dir);
+    size_t i = dos.size() - 1;
+    while (i > 0 && dos[i] != '\\' && dos[i] != ':')
+        --i;
+    size_t name = i == 0 && dos[0] != '\\' ? 0 : i + 1;
+    std::string title = std::string(kPlayerTitle) + ": " + dos.substr(name);
+    return title.substr(0, 79);
+}
+
+// Waits, within the time a command is given, until the player's title names
+// the file just sent: the sign that it opened it. A file it cannot open
+// leaves the title as it was (the player says why in a box of its own), and
+// a Play then would play the file before. A file of the same name already
+// open leaves nothing to wait for.
+int awaitOpened(const Programs& programs, const Window& player, const std::string& path, const char* file)
+{
+    std::string want = openedTitle(path);
+    if (player.title == want)
+        return 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    bool listed = true;
+    while (listed) {
+        listed = false;
+        for (const auto& w : programs.windows()) {
+            if (w.pid != player.pid || w.hwnd != player.hwnd)
+                continue;
+            if (w.title == want)
+                return 0;
+            listed = true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (listed)
+        std::fprintf(stderr,
+                     "maudio-remote: the player (process %d) did not open %s within %d s (it says why in its "
+                     "window); nothing was played\n",
+                     player.pid, file, kWaitMs / 1000);
+    else
+        std::fprintf(stderr, "maudio-remote: the player (process %d) closed without opening %s\n", player.pid,
+                     file);
+    return 7;
+}
+
+// The running player, or one started for the caller; one start at a time.
+int playFile(const Programs& programs, const std::string& path, const char* file)
+{
+    StartLock lock(programs.folder(), kStartMs + 5000);
+    auto player = findPlayer(programs);
     if (!player) {
         std::string why;
         pid_t child = startPlayer(why);
@@ -218,15 +248,17 @@ int playFile(const std::string& dir, const std::string& path)
             std::fprintf(stderr, "maudio-remote: %s\n", why.c_str());
             return 4;
         }
-        player = awaitPlayer(dir, child);
+        player = awaitPlayer(programs, child);
         if (!player)
             return 4;
     }
     if (path.empty())
         return 0;
-    if (int code = post(dir, *player, IDM_OPENPATH, path.c_str()))
+    if (int code = post(programs, *player, IDM_OPENPATH, path.c_str()))
         return code;
-    return post(dir, *player, IDC_PLAY, nullptr);
+    if (int code = awaitOpened(programs, *player, path, file))
+        return code;
+    return post(programs, *player, IDC_PLAY, nullptr);
 }
 
 }  // namespace
@@ -248,16 +280,15 @@ int main(int argc, char** argv)
         return usage();
     bool open = files == 1;
 
-    std::string why;
-    std::string dir = chooseRuntimeDir(why);
-    if (dir.empty()) {
-        std::fprintf(stderr, "maudio-remote: %s\n", why.c_str());
+    Programs programs;
+    if (!programs.ready()) {
+        std::fprintf(stderr, "maudio-remote: %s\n", programs.why().c_str());
         return 2;
     }
 
     std::string path;
     if (open) {
-        initProcess(argv[0], nullptr);  // the drive map: C: is this program's folder
+        useDrivesOf(argv[0]);  // C: is this program's folder
         auto dos = dosPath(argv[2]);
         // A host file the player could not read is refused here, with its
         // reason, rather than named to the player.
@@ -269,26 +300,26 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "maudio-remote: %s lies outside every drive of the player\n", argv[2]);
             return 3;
         }
-        if (dos->size() > ipc::kMaxText) {
+        if (dos->size() > kMaxPath) {
             std::fprintf(stderr,
                          "maudio-remote: the path is %zu characters long as %s, longer than the player "
                          "takes (%zu)\n",
-                         dos->size(), dos->c_str(), ipc::kMaxText);
+                         dos->size(), dos->c_str(), kMaxPath);
             return 3;
         }
         path = *dos;
     }
 
     if (playfile)
-        return playFile(dir, path);
-    auto player = findPlayer(dir);
+        return playFile(programs, path, open ? argv[2] : "");
+    auto player = findPlayer(programs);
     if (!player)
         return noPlayer();
     if (open)
-        return post(dir, *player, IDM_OPENPATH, path.c_str());
+        return post(programs, *player, IDM_OPENPATH, path.c_str());
     if (verb == "play")
-        return post(dir, *player, IDC_PLAY, nullptr);
+        return post(programs, *player, IDC_PLAY, nullptr);
     if (verb == "stop")
-        return post(dir, *player, IDC_STOP, nullptr);
-    return status(dir, *player);
+        return post(programs, *player, IDC_STOP, nullptr);
+    return status(programs, *player);
 }
