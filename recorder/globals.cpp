@@ -16,12 +16,10 @@ int16_t RecBits = 16;
 uint8_t RecMpeg;
 char CaptureDevice[80];
 
-char prog_directory[66];
-char szIniFilePath[80];
 char scratch[80];
 
 HINSTANCE hInst;
 HWND hRecDlg;
 int16_t gCmdShow;
 HBITMAP hbmRecord, hbmGRecord, hbmUpStop, hbmUpGStop, hbmLevelOn, hbmLevelOff;
-const char szRecCaption[19] = "VornSound Recorder";
+const char szAppCaption[19] = "VornSound Recorder";

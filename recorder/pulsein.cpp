@@ -91,7 +91,7 @@ int16_t PulseOpen(LPCSTR device, WORD rate, int16_t channels, int16_t bits)
     Loop = pa_mainloop_new();
     if (Loop == NULL)
         return 1;
-    Context = pa_context_new(pa_mainloop_get_api(Loop), szRecCaption);
+    Context = pa_context_new(pa_mainloop_get_api(Loop), szAppCaption);
     if (Context == NULL || pa_context_connect(Context, NULL, PA_CONTEXT_NOAUTOSPAWN, NULL) < 0 ||
         !WaitFor(ContextSettled) || pa_context_get_state(Context) != PA_CONTEXT_READY) {
         PulseClose();

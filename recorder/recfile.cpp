@@ -57,7 +57,7 @@ static int16_t VetTarget(HWND hDlg)
         return 0;
     FormatN(Problem, sizeof(Problem), "%s already exists.\rDo you want to replace it?",
             (LPCSTR)RecFile);
-    return MessageBox(hDlg, Problem, szRecCaption, MB_YESNO | MB_ICONQUESTION) == IDYES ? 0 : 1;
+    return MessageBox(hDlg, Problem, szAppCaption, MB_YESNO | MB_ICONQUESTION) == IDYES ? 0 : 1;
 }
 
 int16_t CheckedWrite(HFILE hf, const void* buf, DWORD size)

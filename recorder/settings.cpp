@@ -2,9 +2,6 @@
 // at start, written back at each change and at exit (a value written as it
 // stands leaves the file alone). A value out of range falls back to the
 // default, so a hand-edited file never makes a format nobody can play.
-#include <direct.h>
-#include <stdlib.h>
-
 #include "vrec.h"
 
 static const char szSection[] = "Recorder";
@@ -15,26 +12,21 @@ static uint8_t IniUnreadable;
 // The device name in the file did not fit CaptureDevice.
 static uint8_t DeviceCut;
 
+// Numbers in the file are read into 8 bytes.
 static long ReadNumber(LPCSTR key, LPCSTR def)
 {
-    GetPrivateProfileString(szSection, key, def, scratch, 8, szIniFilePath);
-    return atol(scratch);
+    return IniNumber(szSection, key, def, 8);
 }
 
 void ReadSettings(void)
 {
-    IniUnreadable = _access(szIniFilePath, 0) == 0 && _access(szIniFilePath, 4) != 0;
-    if (IniUnreadable)
-        ErrMsg(0, "Unable to read the settings file %s!\r"
-                  "The settings of this run will not be saved.",
-               (LPCSTR)szIniFilePath);
+    IniUnreadable = (uint8_t)SettingsUnreadable();
 
     long rate = ReadNumber("Rate", "44100");
     RecRate = (WORD)((rate == 11025 || rate == 22050) ? rate : 44100);
     RecChannels = ReadNumber("Channels", "2") == 1 ? 1 : 2;
     RecBits = ReadNumber("Bits", "16") == 8 ? 8 : 16;
-    GetPrivateProfileString(szSection, "MPEG", "N", scratch, sizeof(scratch), szIniFilePath);
-    RecMpeg = scratch[0] == 'Y' ? 1 : 0;
+    RecMpeg = IniFlag(szSection, "MPEG", "N");
     int len = GetPrivateProfileString(szSection, "Device", "", CaptureDevice, sizeof(CaptureDevice),
                                       szIniFilePath);
     DeviceCut = len >= (int)sizeof(CaptureDevice) - 1;
@@ -47,13 +39,10 @@ void WriteSettings(void)
 {
     if (IniUnreadable)
         return;
-    FormatN(scratch, sizeof(scratch), "%u", (UINT)RecRate);
-    WritePrivateProfileString(szSection, "Rate", scratch, szIniFilePath);
-    FormatN(scratch, sizeof(scratch), "%d", (int)RecChannels);
-    WritePrivateProfileString(szSection, "Channels", scratch, szIniFilePath);
-    FormatN(scratch, sizeof(scratch), "%d", (int)RecBits);
-    WritePrivateProfileString(szSection, "Bits", scratch, szIniFilePath);
-    WritePrivateProfileString(szSection, "MPEG", RecMpeg ? "Y" : "N", szIniFilePath);
+    IniWriteNumber(szSection, "Rate", RecRate);
+    IniWriteNumber(szSection, "Channels", RecChannels);
+    IniWriteNumber(szSection, "Bits", RecBits);
+    IniWriteFlag(szSection, "MPEG", RecMpeg);
     // A name longer than CaptureDevice holds stays in the file as it is.
     if (!DeviceCut)
         WritePrivateProfileString(szSection, "Device", CaptureDevice, szIniFilePath);

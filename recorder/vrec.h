@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include "progs.h"  /* prog_directory, szIniFilePath, ErrMsg, FormatN */
 #include "recres.h" /* control and command ids */
 
 #define WM_RECORDERQUERY 2024 /* busy? answered with the recorded file's address */
@@ -33,9 +34,7 @@ extern int16_t RecBits;         /* 8 or 16 */
 extern uint8_t RecMpeg;         /* 1: MPEG Layer II into an .MP2 file */
 extern char CaptureDevice[80];  /* empty: the default capture device */
 
-/* paths and buffers */
-extern char prog_directory[66];
-extern char szIniFilePath[80];
+/* buffers */
 extern char scratch[80];
 
 /* window and resources */
@@ -43,7 +42,7 @@ extern HINSTANCE hInst;
 extern HWND hRecDlg;
 extern int16_t gCmdShow;
 extern HBITMAP hbmRecord, hbmGRecord, hbmUpStop, hbmUpGStop, hbmLevelOn, hbmLevelOff;
-extern const char szRecCaption[19];
+extern const char szAppCaption[19];
 
 /* app: entry and settings */
 extern "C" WINAPI_EXPORT int16_t PASCAL WINMAIN(HINSTANCE hInstance, HINSTANCE hPrevInstance,
@@ -102,9 +101,5 @@ int16_t Mp2Start(WORD rate, int16_t channels);
 int16_t Mp2Encode(HFILE hf, const int16_t* pcm, DWORD frames);
 int16_t Mp2Finish(HFILE hf);
 int16_t CheckedWrite(HFILE hf, const void* buf, DWORD size);
-
-/* utilities */
-int16_t ErrMsg(HWND hnd, LPCSTR sz, ...);
-int FormatN(LPSTR buf, int size, LPCSTR fmt, ...);
 
 #endif

@@ -1,26 +1,6 @@
 // The program entry: one copy only, the program's folder, settings, the window.
 #include "vrec.h"
 
-// prog_directory := the directory of the program file, without the trailing
-// backslash; FALSE when it does not fit.
-static BOOL FindProgDirectory(void)
-{
-    char path[260];
-    int len = GetModuleFileName(hInst, path, sizeof(path));
-    if (len <= 0 || len >= (int)sizeof(path) - 1)
-        return FALSE;
-    int i = len - 1;
-    while (i >= 0 && path[i] != '\\')
-        i--;
-    if (i < 0)
-        i = 0;
-    if (i >= (int)sizeof(prog_directory))
-        return FALSE;
-    path[i] = 0;
-    lstrcpy(prog_directory, path);
-    return TRUE;
-}
-
 extern "C" WINAPI_EXPORT int16_t PASCAL WINMAIN(HINSTANCE hInstance, HINSTANCE hPrevInstance,
                                                 LPSTR lpCmdLine, int16_t nCmdShow)
 {
@@ -32,7 +12,7 @@ extern "C" WINAPI_EXPORT int16_t PASCAL WINMAIN(HINSTANCE hInstance, HINSTANCE h
     }
     hInst = hInstance;
     gCmdShow = nCmdShow;
-    if (!FindProgDirectory()) {
+    if (!FindProgDirectory(hInst, PD_ASIS)) {
         FatalAppExit(0, "The program's folder path is too long! Move the program to a shorter path.");
         return 0;
     }

@@ -12,6 +12,8 @@ apart from:
                or the benchmarks; and src/driver never uses src/player
   drivers/     nothing of the player, the recorder or the tools
   recorder/    its own module: nothing of the player or the drivers
+  progs/       the helpers both programs share: nothing of either program,
+               the drivers, the tools or the benchmarks
   tools/       the player's command ids (res/) but nothing of its code, the
                drivers or the recorder
   bench/       measures the layer's modules and the drivers' core, so it
@@ -59,6 +61,8 @@ TREES = {
                 ("src/", "res/", "recorder/", "tools/", "bench/"), False),
     "recorder": (["recorder", "recorder/res"], ["src", "res", "drivers/common"],
                  ("src/", "res/", "drivers/", "tools/", "bench/"), False),
+    "progs": (["progs"], ["src", "res", "recorder", "recorder/res", "drivers/common"],
+              ("src/", "res/", "recorder/", "drivers/", "tools/", "bench/"), False),
     "tools": (["res"], ["src", "drivers/common", "recorder", "recorder/res"],
               ("src/", "drivers/", "recorder/", "bench/"), False),
     "bench": (["drivers/common"], ["src", "res", "recorder", "recorder/res"],

@@ -39,8 +39,6 @@ int16_t MP2Choice;
 HMENU MP2Popup;
 char szDLLSetPathName[80];
 
-char prog_directory[66];
-char szIniFilePath[80];
 char szHelpFilePath[80];
 char FileDir[128];
 char DefPlay[120];

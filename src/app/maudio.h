@@ -11,6 +11,7 @@
 #include <shellapi.h>
 
 #include "driver/sounddrv.h"
+#include "progs.h" /* prog_directory, szIniFilePath, ErrMsg, FormatN */
 
 #include "resource.h" /* control and command ids */
 
@@ -67,8 +68,6 @@ extern HMENU MP2Popup;
 extern char szDLLSetPathName[80];
 
 /* paths and buffers */
-extern char prog_directory[66];
-extern char szIniFilePath[80];
 extern char szHelpFilePath[80];
 extern char FileDir[128];
 extern char DefPlay[120];
@@ -148,7 +147,6 @@ int16_t QuadGT(DWORD a1, DWORD a2, DWORD b1, DWORD b2);
 LPSTR GetDLGFileName(HWND hDlg, int16_t Instance, LPCSTR Filter, LPCSTR title, uint8_t LoadSave,
                      LPCSTR InitDir);
 
-int16_t ErrMsg(HWND hnd, LPCSTR sz, ...);
 int16_t YesNo(HWND hWnd, LPCSTR prompt, LPCSTR title);
 int16_t YesNoCancel(HWND hWnd, LPCSTR prompt, LPCSTR title);
 void DiskFull(void);
@@ -161,8 +159,5 @@ HGLOBAL EGlobalAlloc(UINT type, DWORD size);
 HGLOBAL EGlobalReAlloc(HGLOBAL inhand, DWORD size, UINT type);
 extern "C" WINAPI_EXPORT BOOL CALLBACK TBDLG(HWND hDlg, UINT message, WPARAM wParam,
                                              LPARAM lParam);
-
-/* bounded formatting: at most size - 1 characters and the NUL */
-int FormatN(LPSTR buf, int size, LPCSTR fmt, ...);
 
 #endif

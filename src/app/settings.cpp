@@ -1,6 +1,5 @@
 // The six settings in VSND.ini: read once at start, written back at exit.
 #include <direct.h>
-#include <stdlib.h>
 #include <string.h>
 
 #include "app/maudio.h"
@@ -14,40 +13,20 @@ static int16_t IniUnreadable;
 // and unless the run changes it, the file keeps it whole.
 static char RootRead[80];
 
-static uint8_t YesFlag(void)
-{
-    return scratch[0] == 'Y' ? 1 : 0;
-}
-
 void ReadSettings(void)
 {
-    IniUnreadable = _access(szIniFilePath, 0) == 0 && _access(szIniFilePath, 4) != 0;
-    if (IniUnreadable)
-        ErrMsg(0, "Unable to read the settings file %s!\r"
-                  "The settings of this run will not be saved.",
-               (LPCSTR)szIniFilePath);
+    IniUnreadable = SettingsUnreadable();
 
     int len = GetPrivateProfileString(szShortTitle, "BufRoot", "C:\\", STempRoot, sizeof(STempRoot),
                                       szIniFilePath);
     RootRead[0] = 0;
     if (len >= (int)sizeof(STempRoot) - 1)
         lstrcpy(RootRead, STempRoot);
-    GetPrivateProfileString(szShortTitle, "BufDisk", "N", scratch, sizeof(scratch), szIniFilePath);
-    BufDisk = YesFlag();
-    GetPrivateProfileString(szShortTitle, "PreLoad", "N", scratch, sizeof(scratch), szIniFilePath);
-    PLSound = YesFlag();
+    BufDisk = IniFlag(szShortTitle, "BufDisk", "N");
+    PLSound = IniFlag(szShortTitle, "PreLoad", "N");
     GetPrivateProfileString(szShortTitle, "MP2Tag", "MP2", MP2Tag, sizeof(MP2Tag), szIniFilePath);
-    GetPrivateProfileString(szShortTitle, "Quality", "10", scratch, 5, szIniFilePath);
-    qual = (int16_t)atol(scratch);
-    GetPrivateProfileString(szShortTitle, "SampleSize", "1", scratch, 5, szIniFilePath);
-    pbps = (int16_t)atol(scratch);
-}
-
-static int16_t WriteFlag(LPCSTR key, int flag)
-{
-    scratch[0] = "NY"[flag ? 1 : 0];
-    scratch[1] = 0;
-    return WritePrivateProfileString(szShortTitle, key, scratch, szIniFilePath) ? 0 : 1;
+    qual = (int16_t)IniNumber(szShortTitle, "Quality", "10", 5);
+    pbps = (int16_t)IniNumber(szShortTitle, "SampleSize", "1", 5);
 }
 
 // The six entries once; the count of those that could not be written.
@@ -56,13 +35,11 @@ static int16_t WriteAll(void)
     int16_t failed = 0;
     if (!RootRead[0] || lstrcmp(STempRoot, RootRead) != 0)
         failed += WritePrivateProfileString(szShortTitle, "BufRoot", STempRoot, szIniFilePath) ? 0 : 1;
-    failed += WriteFlag("BufDisk", BufDisk);
-    failed += WriteFlag("PreLoad", PLSound);
+    failed += IniWriteFlag(szShortTitle, "BufDisk", BufDisk) ? 0 : 1;
+    failed += IniWriteFlag(szShortTitle, "PreLoad", PLSound) ? 0 : 1;
     failed += WritePrivateProfileString(szShortTitle, "MP2Tag", MP2Tag, szIniFilePath) ? 0 : 1;
-    FormatN(scratch, sizeof(scratch), "%d", (int)qual);
-    failed += WritePrivateProfileString(szShortTitle, "Quality", scratch, szIniFilePath) ? 0 : 1;
-    FormatN(scratch, sizeof(scratch), "%d", (int)pbps);
-    failed += WritePrivateProfileString(szShortTitle, "SampleSize", scratch, szIniFilePath) ? 0 : 1;
+    failed += IniWriteNumber(szShortTitle, "Quality", qual) ? 0 : 1;
+    failed += IniWriteNumber(szShortTitle, "SampleSize", pbps) ? 0 : 1;
     return failed;
 }
 

@@ -1,34 +1,5 @@
 // The program entry: refusals, command line, paths, settings, the window.
-#include <direct.h>
-
 #include "app/maudio.h"
-
-// prog_directory := the directory of the program file, upper case, without
-// the trailing backslash ("C:\AUDIO", or "C:" for a program in a root).
-// FALSE when the directory does not fit prog_directory: a path cut short
-// would name a parent folder, and drivers and settings would come from a
-// folder nobody chose.
-static BOOL FindProgDirectory(void)
-{
-    char path[260];
-    int len = GetModuleFileName(hInst, path, sizeof(path));
-    if (len >= (int)sizeof(path) - 1)
-        return FALSE;
-    _strupr(path);
-    int end = 0;
-    while ((unsigned char)path[end] > ' ')
-        end++;
-    int i = end - 1;
-    while (i >= 0 && path[i] != '\\')
-        i--;
-    if (i < 0)
-        i = 0;
-    if (i >= (int)sizeof(prog_directory))
-        return FALSE;
-    path[i] = 0;
-    lstrcpy(prog_directory, path);
-    return TRUE;
-}
 
 extern "C" WINAPI_EXPORT int16_t PASCAL WINMAIN(HINSTANCE hInstance, HINSTANCE hPrevInstance,
                                                 LPSTR lpCmdLine, int16_t nCmdShow)
@@ -52,7 +23,7 @@ extern "C" WINAPI_EXPORT int16_t PASCAL WINMAIN(HINSTANCE hInstance, HINSTANCE h
     }
     hHourGlass = LoadCursor(0, IDC_WAIT);
 
-    if (!FindProgDirectory()) {
+    if (!FindProgDirectory(hInst, PD_DOS)) {
         FatalAppExit(0, "The program's folder path is too long! Move the program to a shorter path.");
         return 0;
     }

@@ -1,19 +1,6 @@
-// Message boxes: failure reports and Yes/No questions.
+// Message boxes: Yes/No questions and the full disk (the warning box
+// itself, ErrMsg, the player shares with the recorder).
 #include "app/maudio.h"
-
-// Formats into a buffer as large as the most wvsprintf ever writes, so no
-// message of the program (the longest holds a 127-character path) is cut.
-int16_t ErrMsg(HWND hnd, LPCSTR sz, ...)
-{
-    char ach[1024];
-    va_list args;
-    va_start(args, sz);
-    wvsprintf(ach, sz, args);
-    va_end(args);
-    ach[sizeof(ach) - 1] = 0;
-    MessageBox(hnd, ach, szAppCaption, MB_OK | MB_ICONEXCLAMATION);
-    return 0;
-}
 
 int16_t YesNo(HWND hWnd, LPCSTR prompt, LPCSTR title)
 {

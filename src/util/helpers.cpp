@@ -1,5 +1,5 @@
 // Small helpers: message pump, wait cursor stack, comparisons, allocation
-// that ends the program on failure, bounded formatting.
+// that ends the program on failure.
 #include "app/maudio.h"
 
 void ProcessThrough(void)
@@ -54,20 +54,4 @@ HGLOBAL EGlobalReAlloc(HGLOBAL inhand, DWORD size, UINT type)
     if (h == 0)
         FatalAppExit(0, "Not Enough Memory!");
     return h;
-}
-
-// wsprintf into a buffer of any size: formats into a buffer as large as
-// wsprintf ever writes, then copies what fits.
-int FormatN(LPSTR buf, int size, LPCSTR fmt, ...)
-{
-    char out[1024];
-    va_list args;
-    va_start(args, fmt);
-    wvsprintf(out, fmt, args);
-    va_end(args);
-    out[sizeof(out) - 1] = 0;
-    if (size <= 0)
-        return 0;
-    lstrcpyn(buf, out, size);
-    return lstrlen(buf);
 }

@@ -32,6 +32,7 @@ TREE = {
     "drivers/common/decoder.h": "",
     "recorder/vrec.h": "",
     "recorder/res/recres.h": "",
+    "progs/progs.h": "",
     "tools/remote/launch.h": "",
 }
 
@@ -44,6 +45,8 @@ PASS = [
     ("src/driver/a.cpp", "app/maudio.h"),
     ("drivers/mp2/a.cpp", "decoder.h"),
     ("recorder/a.cpp", "recres.h"),
+    ("progs/a.cpp", "progs.h"),
+    ("progs/a.cpp", "<windows.h>"),
     ("tools/remote/a.cpp", "w16client.h"),   # exported by its module
     ("tools/remote/a.cpp", "resource.h"),    # the player's command ids
     ("tools/remote/a.cpp", "launch.h"),
@@ -69,6 +72,9 @@ FAIL = [
     ("recorder/a.cpp", "app/maudio.h"),
     ("recorder/a.cpp", "decoder.h"),
     ("recorder/a.cpp", "resource.h"),
+    ("progs/a.cpp", "app/maudio.h"),                # the shared helpers use neither program
+    ("progs/a.cpp", "vrec.h"),
+    ("progs/a.cpp", "kernel/context.h"),
     ("tools/remote/a.cpp", "ipc/registry.h"),
     ("tools/remote/a.cpp", "kernel/context.h"),
     ("tools/remote/a.cpp", "app/maudio.h"),

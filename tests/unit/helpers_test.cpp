@@ -112,6 +112,22 @@ TEST(ErrMsg, TheLongestMessageArrivesWhole)
     EXPECT_EQ(g_fake.boxes[0].owner, 5);
 }
 
+// What fits of the formatted text and its NUL, whatever the buffer's size;
+// a buffer of no size is left alone.
+TEST(FormatN, KeepsWhatFitsAndCountsIt)
+{
+    struct {
+        int size;
+        const char* text;
+        int len;
+    } cases[] = {{80, "12-abc", 6}, {7, "12-abc", 6}, {6, "12-ab", 5}, {1, "", 0}, {0, "#", 0}};
+    for (auto& c : cases) {
+        char buf[80] = "#";
+        EXPECT_EQ(FormatN(buf, c.size, "%d-%s", 12, "abc"), c.len) << c.size;
+        EXPECT_STREQ(buf, c.text) << c.size;
+    }
+}
+
 TEST(YesNo, AnswersOneOnlyForYes)
 {
     ResetProgramState();
