@@ -29,6 +29,7 @@ import sys
 # The one place the order is written down: lowest first.
 LAYER_ORDER = [
     "core",              # clock, environment, script, trace, handle tables
+    "tags",              # the tags library, loaded by the media widgets
     "ipc",               # other programs' windows, through the runtime folder
     "kernel",            # files, DOS paths, memory, modules, INI files
     "ipc/client",        # the client side across processes, for tools

@@ -1,29 +1,15 @@
 #include "user/mediatags.h"
 
-#include <taglib/apetag.h>
-#include <taglib/attachedpictureframe.h>
-#include <taglib/id3v2framefactory.h>
-#include <taglib/id3v2tag.h>
-#include <taglib/infotag.h>
-#include <taglib/mpegfile.h>
-#include <taglib/tfilestream.h>
-#include <taglib/wavfile.h>
-
-#include <fcntl.h>
+#include <dlfcn.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstring>
+#include <memory>
+
+#include "tags/tags_abi.h"
 
 namespace win16::user {
 
 namespace {
-
-std::string utf8(const TagLib::String& s)
-{
-    return s.to8Bit(true);
-}
 
 // The host name without its folder and extension ("My Song" of
 // "/music/My Song.mp2"); a leading dot is part of the name.
@@ -34,90 +20,6 @@ std::string plainName(const std::string& hostPath)
     if (dot != std::string::npos && dot > 0)
         name.erase(dot);
     return name;
-}
-
-// The extension of a picture by its first bytes; empty: not a picture a
-// widget shows.
-const char* pictureType(const TagLib::ByteVector& b)
-{
-    if (b.startsWith(TagLib::ByteVector("\x89PNG", 4)))
-        return ".png";
-    if (b.startsWith(TagLib::ByteVector("\xFF\xD8", 2)))
-        return ".jpg";
-    if (b.startsWith("GIF8"))
-        return ".gif";
-    return "";
-}
-
-// The front cover of an ID3v2 tag, else its first picture.
-TagLib::ByteVector id3Picture(TagLib::ID3v2::Tag* tag)
-{
-    if (!tag)
-        return {};
-    TagLib::ByteVector first;
-    for (TagLib::ID3v2::Frame* f : tag->frameList("APIC")) {
-        auto* pic = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(f);
-        if (!pic)
-            continue;
-        if (pic->type() == TagLib::ID3v2::AttachedPictureFrame::FrontCover)
-            return pic->picture();
-        if (first.isEmpty())
-            first = pic->picture();
-    }
-    return first;
-}
-
-// An APE cover item holds a file name, a NUL and the picture.
-TagLib::ByteVector apePicture(TagLib::APE::Tag* tag)
-{
-    if (!tag)
-        return {};
-    const auto& items = tag->itemListMap();
-    auto it = items.find("COVER ART (FRONT)");
-    if (it == items.end())
-        return {};
-    TagLib::ByteVector data = it->second.binaryData();
-    int nul = data.find('\0');
-    return nul < 0 ? TagLib::ByteVector() : data.mid(unsigned(nul) + 1);
-}
-
-uint64_t fnv1a(const TagLib::ByteVector& b)
-{
-    uint64_t h = 14695981039346656037ull;
-    for (char c : b) {
-        h ^= uint8_t(c);
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
-// The picture as a file of `coverDir`, named by its bytes: written once, and
-// found there again for every later file with the same cover.
-std::string storeCover(const TagLib::ByteVector& picture, const std::string& coverDir)
-{
-    const char* ext = pictureType(picture);
-    if (!*ext || coverDir.empty())
-        return {};
-    ::mkdir(coverDir.c_str(), 0700);
-    char name[32];
-    std::snprintf(name, sizeof name, "/%016llx", static_cast<unsigned long long>(fnv1a(picture)));
-    const std::string path = coverDir + name + ext;
-    struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == off_t(picture.size()))
-        return path;
-    // Written under a name of its own and renamed, so that a widget never
-    // reads half a picture.
-    const std::string part = path + ".part" + std::to_string(::getpid());
-    int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return {};
-    bool ok = ::write(fd, picture.data(), picture.size()) == ssize_t(picture.size());
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(part.c_str(), path.c_str()) != 0) {
-        ::unlink(part.c_str());
-        return {};
-    }
-    return path;
 }
 
 // A cover.jpg or folder.jpg in the file's folder.
@@ -132,19 +34,21 @@ std::string coverBeside(const std::string& hostPath)
     return {};
 }
 
-// What the tag holds; an empty field leaves what an earlier tag gave.
-void takeTag(const TagLib::Tag* tag, MediaTags& out)
+// The tags library's entry, loaded once from beside the library that holds
+// this code (libwin16.so, in the installed folder), never from elsewhere;
+// nullptr where it is not there.
+Win16ReadTagsFn tagReader()
 {
-    if (!tag)
-        return;
-    if (!tag->title().isEmpty())
-        out.title = utf8(tag->title());
-    if (!tag->artist().isEmpty())
-        out.artist = utf8(tag->artist());
-    if (!tag->album().isEmpty())
-        out.album = utf8(tag->album());
-    if (tag->track())
-        out.trackNumber = int(tag->track());
+    static const Win16ReadTagsFn fn = [] {
+        Dl_info info{};
+        if (!dladdr(reinterpret_cast<void*>(&plainName), &info) || !info.dli_fname)
+            return Win16ReadTagsFn(nullptr);
+        std::string path = info.dli_fname;
+        path.erase(path.find_last_of('/') + 1);
+        void* lib = dlopen((path + WIN16_TAGS_LIBRARY).c_str(), RTLD_NOW | RTLD_LOCAL);
+        return lib ? reinterpret_cast<Win16ReadTagsFn>(dlsym(lib, WIN16_TAGS_ENTRY)) : nullptr;
+    }();
+    return fn;
 }
 
 }  // namespace
@@ -155,36 +59,16 @@ MediaTags readMediaTags(const std::string& hostPath, const std::string& coverDir
     out.title = plainName(hostPath);
     // Only a plain file: opening a FIFO would wait for its writer.
     struct stat st;
-    if (::stat(hostPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return out;
-    TagLib::FileStream stream(hostPath.c_str(), true);
-    if (stream.isOpen()) {
-        // The kind by the file's first bytes, not by its extension.
-        const TagLib::ByteVector head = stream.readBlock(12);
-        stream.seek(0);
-        TagLib::ByteVector picture;
-        if (head.startsWith("RIFF") && head.containsAt("WAVE", 8)) {
-            TagLib::RIFF::WAV::File wav(&stream, false);
-            if (wav.isValid()) {
-                // RIFF INFO, and an ID3v2 chunk over it where both are.
-                if (wav.hasInfoTag())
-                    takeTag(wav.InfoTag(), out);
-                if (wav.hasID3v2Tag()) {
-                    takeTag(wav.ID3v2Tag(), out);
-                    picture = id3Picture(wav.ID3v2Tag());
-                }
-            }
-        } else {
-            TagLib::MPEG::File mpeg(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
-            if (mpeg.isValid()) {
-                takeTag(mpeg.tag(), out);
-                picture = id3Picture(mpeg.hasID3v2Tag() ? mpeg.ID3v2Tag() : nullptr);
-                if (picture.isEmpty() && mpeg.hasAPETag())
-                    picture = apePicture(mpeg.APETag());
-            }
-        }
-        if (!picture.isEmpty())
-            out.artPath = storeCover(picture, coverDir);
+    Win16ReadTagsFn read = tagReader();
+    if (read && ::stat(hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        auto tags = std::make_unique<Win16Tags>();  // some 6 KB: kept off the stack
+        read(hostPath.c_str(), coverDir.c_str(), tags.get());
+        if (tags->title[0])
+            out.title = tags->title;
+        out.artist = tags->artist;
+        out.album = tags->album;
+        out.trackNumber = tags->trackNumber;
+        out.artPath = tags->art;
     }
     if (out.artPath.empty())
         out.artPath = coverBeside(hostPath);
