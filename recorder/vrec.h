@@ -11,7 +11,6 @@
 
 #include "recres.h" /* control and command ids */
 
-#define WM_RECORDERQUERY 2024 /* busy? answered with the recorded file's address */
 #define TIMER_TICK 1
 #define TICK_MS 30
 #define PATH_SIZE 128

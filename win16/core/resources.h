@@ -16,6 +16,8 @@ enum Type : uint16_t {
     kString = 6,
     kAccelerators = 9,
     kRcData = 10,
+    // The layer's own, above the platform's numbers.
+    kProgramInfo = 0x100,
 };
 
 struct DialogItem {
@@ -67,11 +69,32 @@ struct Accelerators {
     uint16_t count;
 };
 
+// What a program declares of itself (PROGRAMINFO): what the layer's views
+// of it (the terminal view, the desktop's media widgets) may ask of it, and
+// which of its messages carry a text to another process and which way. An
+// id of 0 declares nothing.
+struct ProgramInfo {
+    const char* identity;  // the name the desktop shows, or null
+    const char* busName;   // the media player's name on the session bus, or null: none
+    uint16_t play, stop;   // WM_COMMAND ids
+    uint16_t openPath;     // WM_COMMAND id whose lParam is the DOS path of a file to open
+    uint16_t position;     // control id: the scroll bar of the position
+    uint16_t readout;      // control id: the static text of the time ("M:SS.hh")
+    uint16_t busyQuery;    // message whose lParam slot is answered with the busy file's path, 0 idle
+    // WM_COMMAND ids whose lParam is a text for the window (openPath among them).
+    const uint16_t* textCommands;
+    uint16_t textCommandCount;
+    // Messages, only sent, whose lParam slot is answered with the address of
+    // a text (busyQuery among them).
+    const uint16_t* textAnswers;
+    uint16_t textAnswerCount;
+};
+
 struct Entry {
     uint16_t type;     // Type
     const char* name;  // upper-cased name, or null when named by number
     uint16_t number;   // the number when name is null
-    const void* data;  // Dialog*, Menu*, Accelerators*, or the bytes of a .bmp / .ico file / string
+    const void* data;  // Dialog*, Menu*, Accelerators*, ProgramInfo*, or the bytes of a .bmp / .ico file / string
     uint32_t size;     // byte count for bitmaps, icons, cursors, strings and raw data
 };
 

@@ -27,6 +27,11 @@ const res::Table* moduleResources(HINSTANCE inst);
 // The program's own instance handle (0 before initProcess).
 HINSTANCE programInstance();
 
+// What the program declares of itself: its PROGRAMINFO resource named by
+// its module name. Without one (or before initProcess) every field is
+// empty and every id 0: the layer then asks the program nothing.
+const res::ProgramInfo& programInfo();
+
 // The DOS path of a module ("C:\MAUDIO", "C:\MSND_MP2.DLL"); empty for an
 // unknown handle.
 std::string moduleDosPath(HINSTANCE inst);
