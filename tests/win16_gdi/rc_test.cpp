@@ -285,9 +285,8 @@ TEST(RcProgramInfo, RolesAndTheTextsThatCross)
             TEXTCOMMAND 1200
             TEXTANSWER 2100
         END
-        Q PROGRAMINFO { }
     )");
-    ASSERT_EQ(s.resources.size(), 2u);
+    ASSERT_EQ(s.resources.size(), 1u);
     EXPECT_EQ(s.resources[0].type, win16::res::kProgramInfo);
     const auto& p = s.resources[0].program;
     EXPECT_EQ(p.identity, "Some Player");
@@ -302,7 +301,7 @@ TEST(RcProgramInfo, RolesAndTheTextsThatCross)
     // are; a repeated declaration counts once.
     EXPECT_EQ(p.textCommands, (std::vector<uint16_t>{1005, 1200}));
     EXPECT_EQ(p.textAnswers, (std::vector<uint16_t>{2024, 2100}));
-    const auto& q = s.resources[1].program;
+    const auto& q = parse("Q PROGRAMINFO { }").resources.at(0).program;
     EXPECT_TRUE(q.identity.empty() && q.busName.empty() && q.textCommands.empty() && q.textAnswers.empty());
     EXPECT_EQ(q.play | q.stop | q.openPath | q.position | q.readout | q.busyQuery, 0);
 }
@@ -345,6 +344,7 @@ TEST(RcErrors, NameTheFileAndLine)
         {"K ACCELERATORS\nBEGIN\n  \"a\", 1, SHIFT\nEND\n", 3, "SHIFT and CONTROL need a VIRTKEY"},
         {"K ACCELERATORS\nBEGIN\n  \"a\" 1\nEND\n", 3, "expected ','"},
         {"P PROGRAMINFO\nBEGIN\n  PLAY 1\n  PLAY 2\nEND\n", 4, "PLAY is declared twice"},
+        {"P PROGRAMINFO { }\nQ PROGRAMINFO { }\n", 2, "one PROGRAMINFO, not two"},
         {"P PROGRAMINFO\nBEGIN\n  PAUSE 3\nEND\n", 3, "unknown PROGRAMINFO statement PAUSE"},
         {"P PROGRAMINFO\nBEGIN\n  STOP 0\nEND\n", 3, "STOP command 0 declares nothing"},
         {"P PROGRAMINFO\nBEGIN\n  MEDIAPLAYER \"a.b\"\nEND\n", 3, "is no bus name element"},

@@ -1,9 +1,10 @@
 // maudio-remote open FILE | play | stop | status | play-file [FILE]
 //
-// Sends the running player the commands another program may send it: 1005
-// (open the file, its host path turned into its DOS form here by the
-// layer's own rules), 501 (play) and 506 (stop); status asks for the
-// title, the time read-out and, with message 2024, whether it plays.
+// Sends the running player the commands another program may send it, as the
+// player declares them in its resources (compiled in here too): open the
+// file (its host path turned into its DOS form here by the layer's own
+// rules), play and stop; status asks for the title, the time read-out and,
+// with the busy question, whether it plays.
 // play-file is the file manager's "open with": it starts a player when none
 // runs, then opens the file and plays it.
 // Exit status: 0 done, 1 the player did not answer, 2 no player runs,
@@ -31,13 +32,25 @@
 #include "kernel/instance.h"
 #include "kernel/process.h"
 #include "launch.h"
-#include "resource.h"
+#include "core/resources.h"
 
 namespace {
 
 using namespace win16;
 
-constexpr const char kPlayerTitle[] = "VornSound Player";
+// The player's own declaration: its title, commands, read-out and the
+// messages that carry its texts.
+const res::ProgramInfo& declared()
+{
+    static const res::ProgramInfo* info = res::programInfoIn(Win16ModuleResources());
+    return *info;
+}
+
+const ipc::Crossings& crossings()
+{
+    static const ipc::Crossings table(declared());
+    return table;
+}
 // How long a started player may take to list its window; a started copy
 // that ends (refused: another started at the same moment) leaves the other
 // this long to appear.
@@ -71,14 +84,14 @@ int usage()
 std::optional<ipc::PeerWindow> findPlayer(const std::string& dir)
 {
     for (auto& w : ipc::peerWindows(dir, ::getpid()))
-        if (w.title.compare(0, sizeof kPlayerTitle - 1, kPlayerTitle) == 0)
+        if (w.title.rfind(declared().identity, 0) == 0)
             return w;
     return std::nullopt;
 }
 
 int noPlayer()
 {
-    std::fprintf(stderr, "maudio-remote: no %s is running\n", kPlayerTitle);
+    std::fprintf(stderr, "maudio-remote: no %s is running\n", declared().identity);
     return 2;
 }
 
@@ -103,7 +116,7 @@ int failed(ipc::Outcome out, const ipc::PeerWindow& player)
 int post(const std::string& dir, const ipc::PeerWindow& player, uint64_t id, const char* path)
 {
     ipc::Request req;
-    if (!ipc::prepare(ipc::kMsgCommand, id, reinterpret_cast<intptr_t>(path), true, req))
+    if (!crossings().prepare(ipc::kMsgCommand, id, reinterpret_cast<intptr_t>(path), true, req))
         return 3;
     req.kind = ipc::RequestKind::Post;
     req.hwnd = player.hwnd;
@@ -126,11 +139,11 @@ int status(const std::string& dir, const ipc::PeerWindow& player)
 {
     ipc::Request text;
     text.kind = ipc::RequestKind::ControlText;
-    text.wParam = IDC_TIME;
+    text.wParam = declared().readout;
     ipc::Reply time;
     uintptr_t slot = 0;
     ipc::Request busy;
-    ipc::prepare(ipc::kMsgBusyQuery, 0, reinterpret_cast<intptr_t>(&slot), false, busy);
+    crossings().prepare(declared().busyQuery, 0, reinterpret_cast<intptr_t>(&slot), false, busy);
     busy.kind = ipc::RequestKind::Send;
     ipc::Reply answer;
     if (int code = ask(dir, player, text, time))
@@ -138,7 +151,7 @@ int status(const std::string& dir, const ipc::PeerWindow& player)
     if (int code = ask(dir, player, busy, answer))
         return code;
     ipc::AnswerBuffer name;
-    ipc::conclude(busy, answer, reinterpret_cast<intptr_t>(&slot), name);
+    crossings().conclude(busy, answer, reinterpret_cast<intptr_t>(&slot), name);
     std::printf("title: %s\ntime: %s\n", player.title.c_str(), time.text.c_str());
     if (slot)
         std::printf("state: playing %s\n", reinterpret_cast<const char*>(slot));
@@ -224,9 +237,9 @@ int playFile(const std::string& dir, const std::string& path)
     }
     if (path.empty())
         return 0;
-    if (int code = post(dir, *player, IDM_OPENPATH, path.c_str()))
+    if (int code = post(dir, *player, declared().openPath, path.c_str()))
         return code;
-    return post(dir, *player, IDC_PLAY, nullptr);
+    return post(dir, *player, declared().play, nullptr);
 }
 
 }  // namespace
@@ -285,10 +298,10 @@ int main(int argc, char** argv)
     if (!player)
         return noPlayer();
     if (open)
-        return post(dir, *player, IDM_OPENPATH, path.c_str());
+        return post(dir, *player, declared().openPath, path.c_str());
     if (verb == "play")
-        return post(dir, *player, IDC_PLAY, nullptr);
+        return post(dir, *player, declared().play, nullptr);
     if (verb == "stop")
-        return post(dir, *player, IDC_STOP, nullptr);
+        return post(dir, *player, declared().stop, nullptr);
     return status(dir, *player);
 }

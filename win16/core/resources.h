@@ -105,6 +105,15 @@ struct Table {
     uint32_t count;
 };
 
+// The PROGRAMINFO of a module's resources, or null.
+inline const ProgramInfo* programInfoIn(const Table* t)
+{
+    for (uint32_t i = 0; t && i < t->count; ++i)
+        if (t->entries[i].type == kProgramInfo)
+            return static_cast<const ProgramInfo*>(t->entries[i].data);
+    return nullptr;
+}
+
 }  // namespace win16::res
 
 // Every module built with resources defines this; the layer finds it in a

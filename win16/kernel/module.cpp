@@ -221,10 +221,8 @@ HINSTANCE programInstance() { return kernel().modules.program(); }
 const res::ProgramInfo& programInfo()
 {
     static const res::ProgramInfo none{};
-    HINSTANCE inst = programInstance();
-    const res::Table* t = moduleResources(inst);
-    const res::Entry* e = t && t->moduleName ? findResource(inst, res::kProgramInfo, t->moduleName) : nullptr;
-    return e ? *static_cast<const res::ProgramInfo*>(e->data) : none;
+    const res::ProgramInfo* declared = res::programInfoIn(moduleResources(programInstance()));
+    return declared ? *declared : none;
 }
 
 std::string moduleDosPath(HINSTANCE inst)

@@ -27,8 +27,8 @@ const res::Table* moduleResources(HINSTANCE inst);
 // The program's own instance handle (0 before initProcess).
 HINSTANCE programInstance();
 
-// What the program declares of itself: its PROGRAMINFO resource named by
-// its module name. Without one (or before initProcess) every field is
+// What the program declares of itself: its PROGRAMINFO resource (a
+// program has one). Without one (or before initProcess) every field is
 // empty and every id 0: the layer then asks the program nothing.
 const res::ProgramInfo& programInfo();
 

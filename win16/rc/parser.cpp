@@ -299,6 +299,9 @@ private:
     void add(Resource r, const Token& where)
     {
         for (const Resource& o : out_.resources)
+            if (o.type == res::kProgramInfo && r.type == res::kProgramInfo)
+                failAt(where, "a program declares one PROGRAMINFO, not two");
+        for (const Resource& o : out_.resources)
             if (o.type == r.type && o.name == r.name && (r.name.empty() ? o.number == r.number : true))
                 failAt(where, "duplicate resource " + (r.name.empty() ? std::to_string(r.number) : r.name));
         out_.resources.push_back(std::move(r));
