@@ -275,6 +275,7 @@ TEST(RcProgramInfo, RolesAndTheTextsThatCross)
         BEGIN
             IDENTITY    "Some Player"
             MEDIAPLAYER "some_player2"
+            DATAFOLDER  "some data"
             PLAY 501
             STOP 506
             OPENPATH 1005
@@ -291,6 +292,7 @@ TEST(RcProgramInfo, RolesAndTheTextsThatCross)
     const auto& p = s.resources[0].program;
     EXPECT_EQ(p.identity, "Some Player");
     EXPECT_EQ(p.busName, "some_player2");
+    EXPECT_EQ(p.dataFolder, "some data");
     EXPECT_EQ(p.play, 501);
     EXPECT_EQ(p.stop, 506);
     EXPECT_EQ(p.openPath, 1005);
@@ -350,6 +352,8 @@ TEST(RcErrors, NameTheFileAndLine)
         {"P PROGRAMINFO\nBEGIN\n  MEDIAPLAYER \"a.b\"\nEND\n", 3, "is no bus name element"},
         {"P PROGRAMINFO\nBEGIN\n  MEDIAPLAYER \"2a\"\nEND\n", 3, "is no bus name element"},
         {"P PROGRAMINFO\nBEGIN\n  IDENTITY 5\nEND\n", 3, "expected a string after IDENTITY"},
+        {"P PROGRAMINFO\nBEGIN\n  DATAFOLDER \"a/b\"\nEND\n", 3, "is not the name of one folder"},
+        {"P PROGRAMINFO\nBEGIN\n  DATAFOLDER \"..\"\nEND\n", 3, "is not the name of one folder"},
         {"P PROGRAMINFO\nBEGIN\n  TEXTANSWER 13\nEND\n", 3, "is a message of the platform"},
     };
     for (const Case& c : cases) {

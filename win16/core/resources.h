@@ -88,6 +88,10 @@ struct ProgramInfo {
     // a text (busyQuery among them).
     const uint16_t* textAnswers;
     uint16_t textAnswerCount;
+    // The folder under $XDG_DATA_HOME that takes a user's writes to an
+    // installed program folder (programs that share files name the same);
+    // null: the module name in lower case.
+    const char* dataFolder;
 };
 
 struct Entry {

@@ -150,7 +150,8 @@ std::string emitCpp(const Script& script, const ModuleDef& def, const std::strin
             o << "const win16::res::ProgramInfo " << prefix << " = {" << text(pi.identity) << ", "
               << text(pi.busName) << ", " << pi.play << ", " << pi.stop << ", " << pi.openPath << ", "
               << pi.position << ", " << pi.readout << ", " << pi.busyQuery << ", " << commands << ", "
-              << pi.textCommands.size() << ", " << answers << ", " << pi.textAnswers.size() << "};\n";
+              << pi.textCommands.size() << ", " << answers << ", " << pi.textAnswers.size() << ", "
+              << text(pi.dataFolder) << "};\n";
             data.push_back("&" + prefix);
             break;
         }

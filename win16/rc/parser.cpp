@@ -576,7 +576,8 @@ private:
         }
     }
 
-    // One statement a line: IDENTITY "text", MEDIAPLAYER "bus name", PLAY,
+    // One statement a line: IDENTITY "text", MEDIAPLAYER "bus name",
+    // DATAFOLDER "folder name", PLAY,
     // STOP, OPENPATH (commands), POSITION, READOUT (controls), BUSY (a
     // message), each with its id and once; TEXTCOMMAND id and TEXTANSWER
     // message, as often as needed. OPENPATH is a text command and BUSY a
@@ -616,6 +617,7 @@ private:
             };
             if (word == "IDENTITY") out.identity = string("after IDENTITY");
             else if (word == "MEDIAPLAYER") out.busName = busName();
+            else if (word == "DATAFOLDER") out.dataFolder = folderName();
             else if (word == "PLAY") out.play = nonZero("PLAY command");
             else if (word == "STOP") out.stop = nonZero("STOP command");
             else if (word == "OPENPATH") add(out.textCommands, out.openPath = nonZero("OPENPATH command"));
@@ -626,9 +628,19 @@ private:
             else if (word == "TEXTANSWER") add(out.textAnswers, privateMessage("TEXTANSWER message"));
             else
                 failAt(where, "unknown PROGRAMINFO statement " + word +
-                                  " (IDENTITY, MEDIAPLAYER, PLAY, STOP, OPENPATH, POSITION, READOUT, BUSY,"
-                                  " TEXTCOMMAND, TEXTANSWER)");
+                                  " (IDENTITY, MEDIAPLAYER, DATAFOLDER, PLAY, STOP, OPENPATH, POSITION,"
+                                  " READOUT, BUSY, TEXTCOMMAND, TEXTANSWER)");
         }
+    }
+
+    // One folder's name: no "/", not "." or "..", not empty.
+    std::string folderName()
+    {
+        const Token& t = cur();
+        std::string s = string("after DATAFOLDER");
+        if (s.empty() || s == "." || s == ".." || s.find('/') != std::string::npos || s.find('\0') != std::string::npos)
+            failAt(t, "DATAFOLDER \"" + s + "\" is not the name of one folder");
+        return s;
     }
 
     // An element of a bus name: letters, digits and "_", not starting with a digit.
