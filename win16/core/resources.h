@@ -103,7 +103,7 @@ struct Entry {
 };
 
 struct Table {
-    const char* moduleName;   // NAME of the module definition, e.g. "MAUDIO"
+    const char* moduleName;   // NAME of the module definition, in upper case
     const char* description;  // DESCRIPTION of the module definition
     const Entry* entries;
     uint32_t count;

@@ -32,7 +32,7 @@ HINSTANCE programInstance();
 // empty and every id 0: the layer then asks the program nothing.
 const res::ProgramInfo& programInfo();
 
-// The DOS path of a module ("C:\MAUDIO", "C:\MSND_MP2.DLL"); empty for an
+// The DOS path of a module ("C:\PROGRAM", "C:\MSND_MP2.DLL"); empty for an
 // unknown handle.
 std::string moduleDosPath(HINSTANCE inst);
 
