@@ -83,6 +83,7 @@ struct WindowWords {
     bool hasScroll = false;
     int scrollMin = 0, scrollMax = 0, scrollPos = 0;
     long long lengthMs = -1;  // the main window's sound, as its driver told it; -1 unknown
+    int readout = -1;         // the index in texts of the main window's declared time read-out; -1 none
     std::vector<ControlWords> controls;  // in the window's order
 };
 
