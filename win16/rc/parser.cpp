@@ -612,7 +612,8 @@ private:
                 const Token& t = cur();
                 uint16_t v = nonZero(what);
                 if (v < 0x0400)
-                    failAt(t, std::string(what) + " " + std::to_string(v) + " is a message of the platform, not of the program");
+                    failAt(t, std::string(what) + " " + std::to_string(v) +
+                                  " is a message of the platform, not of the program");
                 return v;
             };
             if (word == "IDENTITY") out.identity = string("after IDENTITY");

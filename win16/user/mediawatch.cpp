@@ -113,7 +113,8 @@ backend::MediaState readMediaState()
 
     const res::ProgramInfo& info = programInfo();
     std::optional<std::string> readout;
-    if (Window* time = declaredControl(*w, info.readout, Kind::Static); time && backend::parseReadout(time->text) >= 0)
+    Window* time = declaredControl(*w, info.readout, Kind::Static);
+    if (time && backend::parseReadout(time->text) >= 0)
         readout = time->text;
     Window* bar = declaredControl(*w, info.position, Kind::ScrollBar);
     s.canPlay = !s.name.empty() && bar && bar->enabled;
@@ -201,8 +202,7 @@ bool remoteSeek(int64_t positionMs)
     const int64_t length = watch().last.lengthMs;
     if (!w || !w->enabled || length <= 0)
         return false;
-    if (Window* bar = w ? declaredControl(*w, programInfo().position, Kind::ScrollBar) : nullptr;
-        bar && bar->visible) {
+    if (Window* bar = declaredControl(*w, programInfo().position, Kind::ScrollBar); bar && bar->visible) {
         if (!bar->enabled || bar->sbMax <= bar->sbMin)
             return false;
         // The step whose time is nearest, as the read-out counts steps over
@@ -212,7 +212,8 @@ bool remoteSeek(int64_t positionMs)
         const int64_t step = std::min<int64_t>(bar->sbMin + (ms * steps + length / 2) / length, bar->sbMax);
         // The thumb let go there, as a person does.
         const UINT msg = (bar->style & SBS_VERT) ? WM_VSCROLL : WM_HSCROLL;
-        sendMessage(w->hwnd, msg, SB_THUMBPOSITION, MAKELPARAM(static_cast<WORD>(static_cast<int16_t>(step)), bar->hwnd));
+        const WORD thumb = static_cast<WORD>(static_cast<int16_t>(step));
+        sendMessage(w->hwnd, msg, SB_THUMBPOSITION, MAKELPARAM(thumb, bar->hwnd));
         sendMessage(w->hwnd, msg, SB_ENDSCROLL, MAKELPARAM(0, bar->hwnd));
         watch().seeks++;
         return true;
