@@ -303,7 +303,8 @@ TEST(RcProgramInfo, RolesAndTheTextsThatCross)
     // are; a repeated declaration counts once.
     EXPECT_EQ(p.textCommands, (std::vector<uint16_t>{1005, 1200}));
     EXPECT_EQ(p.textAnswers, (std::vector<uint16_t>{2024, 2100}));
-    const auto& q = parse("Q PROGRAMINFO { }").resources.at(0).program;
+    const Script empty = parse("Q PROGRAMINFO { }");
+    const auto& q = empty.resources.at(0).program;
     EXPECT_TRUE(q.identity.empty() && q.busName.empty() && q.textCommands.empty() && q.textAnswers.empty());
     EXPECT_EQ(q.play | q.stop | q.openPath | q.position | q.readout | q.busyQuery, 0);
 }

@@ -149,6 +149,8 @@ TEST(MediaWatch, ReadsOnlyTheDeclaredReadoutAndBar)
     static const win16::res::Dialog tmpl = {0, 0, 170, 50, WS_VISIBLE | WS_CAPTION, "Player", nullptr, nullptr, 0,
                                             items, 4};
     Session run;
+    for (HWND left : std::vector<HWND>(u::topLevels()))  // of tests before: the main window is the first
+        DestroyWindow(left);
     HWND h = u::createDialog(program(), tmpl, "TWOBARS", 0, busyProc);
     ASSERT_NE(h, 0);
     ShowWindow(h, SW_SHOW);
