@@ -65,7 +65,8 @@ std::string dataFolder(const res::Table* resources)
     const res::ProgramInfo* declared = res::programInfoIn(resources);
     if (declared && declared->dataFolder)
         return declared->dataFolder;
-    std::string name = resources && resources->moduleName && *resources->moduleName ? resources->moduleName : "win16";
+    const bool named = resources && resources->moduleName && *resources->moduleName;
+    std::string name = named ? resources->moduleName : "win16";
     for (char& c : name)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return name;

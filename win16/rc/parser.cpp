@@ -577,11 +577,10 @@ private:
     }
 
     // One statement a line: IDENTITY "text", MEDIAPLAYER "bus name",
-    // DATAFOLDER "folder name", PLAY,
-    // STOP, OPENPATH (commands), POSITION, READOUT (controls), BUSY (a
-    // message), each with its id and once; TEXTCOMMAND id and TEXTANSWER
-    // message, as often as needed. OPENPATH is a text command and BUSY a
-    // text answer by what they are.
+    // DATAFOLDER "folder name", and PLAY, STOP, OPENPATH (commands),
+    // POSITION, READOUT (controls), BUSY (a message) with their ids, each
+    // once; TEXTCOMMAND id and TEXTANSWER message as often as needed.
+    // OPENPATH is a text command and BUSY a text answer by what they are.
     void programInfo(ProgramInfoRes& out)
     {
         begin("to start the PROGRAMINFO");
