@@ -12,7 +12,6 @@
 #include "progs.h"  /* prog_directory, szIniFilePath, ErrMsg, FormatN */
 #include "recres.h" /* control and command ids */
 
-#define WM_RECORDERQUERY 2024 /* busy? answered with the recorded file's address */
 #define TIMER_TICK 1
 #define TICK_MS 30
 #define PATH_SIZE 128

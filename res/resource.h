@@ -32,4 +32,7 @@
 #define IDM_PRELOAD 4400
 #define IDM_CONFIGURE 4500
 
+/* the private message: busy? answered with the playing file's address */
+#define WM_RECORDERQUERY 2024
+
 #endif

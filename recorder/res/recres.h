@@ -26,4 +26,7 @@
 #define IDM_16BIT 2301
 #define IDM_MPEG 2400
 
+/* the private message: busy? answered with the recorded file's address */
+#define WM_RECORDERQUERY 2024
+
 #endif

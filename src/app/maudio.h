@@ -15,7 +15,6 @@
 
 #include "resource.h" /* control and command ids */
 
-#define WM_RECORDERQUERY 2024 /* busy? answered with the playing file's address */
 #define TIMER_TICK 1
 #define TIMER_DROP 2 /* a dropped file waits for the stop of the sound before it */
 #define TICK_MS 30

@@ -25,6 +25,9 @@
 
 using namespace win16;
 
+// The busy question the player and the recorder declare.
+constexpr uint32_t kBusyQuestion = 2024;
+
 namespace {
 
 const ipc::PeerWindow* windowTitled(const std::vector<ipc::PeerWindow>& list, const std::string& title)
@@ -65,10 +68,10 @@ int soak(const std::string& dir, int cycles)
             ipc::Request req;
             req.kind = Kind::Send;
             req.hwnd = rec->hwnd;
-            req.msg = ipc::kMsgBusyQuery;
+            req.msg = kBusyQuestion;
             ipc::Reply reply;
             ok = ipc::call(dir, rec->pid, req, reply, ipc::kSendTimeoutMs, nullptr) == ipc::Outcome::Done;
-            recording = reply.busy;
+            recording = reply.answered;
         }
         if (!recording || !command(dir, *rec, 606, Kind::Send) || !command(dir, *ply, 501, Kind::Send)) {
             std::fprintf(stderr, "winpost: %s in cycle %d\n", recording ? "no answer" : "no take began", i);
@@ -101,10 +104,10 @@ int main(int argc, char** argv)
             return ipc::call(dir, w.pid, req, reply, 0, nullptr) == ipc::Outcome::Done ? 0 : 1;
         }
         req.kind = ipc::RequestKind::Send;
-        req.msg = ipc::kMsgBusyQuery;
+        req.msg = kBusyQuestion;
         if (ipc::call(dir, w.pid, req, reply, ipc::kSendTimeoutMs, nullptr) != ipc::Outcome::Done || !reply.delivered)
             return 1;
-        std::printf(reply.busy ? "busy %s\n" : "idle\n", reply.text.c_str());
+        std::printf(reply.answered ? "busy %s\n" : "idle\n", reply.text.c_str());
         return 0;
     }
     std::fprintf(stderr, "winpost: no window titled %s...\n", title.c_str());

@@ -72,6 +72,35 @@ TEST(StatusLine, TerminalLineIsRewrittenInPlaceAtMostTenTimesASecond)
     std::fclose(out.f);
 }
 
+// The total goes with the read-out the program declared, not with the
+// first text that reads as a time; without a declared one, with none.
+TEST(StatusLine, TotalGoesWithTheDeclaredReadout)
+{
+    struct Case {
+        int readout;
+        const char* line;
+    } cases[] = {
+        {1, "P | 9:59.99 | 0:01.00 / 0:02.00 | [##########----------]  50%\n"},
+        {-1, "P | 9:59.99 | 0:01.00 | [##########----------]  50%\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.readout);
+        Captured out;
+        StatusLine v(out.f, false, 0);
+        win16::backend::WindowWords words;
+        words.texts = {"9:59.99", "0:01.00"};
+        words.readout = c.readout;
+        words.hasScroll = true;
+        words.scrollMax = 100;
+        words.scrollPos = 50;
+        words.lengthMs = 2000;
+        v.updateFrom("P", words, 0);
+        v.finish();
+        EXPECT_EQ(out.text(), c.line);
+        std::fclose(out.f);
+    }
+}
+
 TEST(StatusLine, LogGetsALineForEachTitleAndOneASecondBetween)
 {
     Captured out;

@@ -14,6 +14,9 @@
 #include "ipc/marshal.h"
 #include "ipc/wire.h"
 
+// The busy question the player and the recorder declare.
+constexpr uint32_t kBusyQuestion = 2024;
+
 int main(int argc, char** argv)
 {
     if (argc != 3)
@@ -29,7 +32,7 @@ int main(int argc, char** argv)
     win16::ipc::Request req;
     req.kind = win16::ipc::RequestKind::Send;
     req.hwnd = static_cast<uint16_t>(std::atoi(argv[2]));
-    req.msg = win16::ipc::kMsgBusyQuery;
+    req.msg = kBusyQuestion;
     std::string bytes = win16::ipc::encode(req);
     if (send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) < 0)
         return 1;

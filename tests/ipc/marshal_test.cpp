@@ -13,6 +13,14 @@ namespace {
 
 int64_t addr(const void* p) { return static_cast<int64_t>(reinterpret_cast<intptr_t>(p)); }
 
+// A program that declares the player's path command and busy question.
+constexpr uint32_t kMsgBusyQuery = 2024;
+constexpr uint64_t kCmdOpenPath = 1005;
+const uint16_t kTextCommands[] = {1005};
+const uint16_t kTextAnswers[] = {2024};
+const win16::res::ProgramInfo kDeclared = {nullptr, nullptr, 0, 0, 1005, 0, 0, 2024, kTextCommands, 1, kTextAnswers, 1};
+const Crossings kTable(kDeclared);
+
 // Records what arrives; answers 2024 with `answer` (null: idle).
 class FakeWindows : public LocalWindows {
 public:
@@ -43,7 +51,7 @@ public:
 Request sent(uint32_t msg, uint64_t wp, int64_t lp)
 {
     Request r;
-    EXPECT_TRUE(prepare(msg, wp, lp, false, r));
+    EXPECT_TRUE(kTable.prepare(msg, wp, lp, false, r));
     r.kind = RequestKind::Send;
     r.hwnd = 7;
     return r;
@@ -75,21 +83,30 @@ TEST(Marshal, OnlyTheMessagesWithoutStrayPointersCross)
     };
     for (const auto& c : cases) {
         Request r;
-        EXPECT_EQ(prepare(c.msg, c.wp, c.lp, c.posted, r), c.crosses) << "message " << c.msg << " wp " << c.wp;
+        EXPECT_EQ(kTable.prepare(c.msg, c.wp, c.lp, c.posted, r), c.crosses) << "message " << c.msg << " wp " << c.wp;
         if (c.crosses) {
             EXPECT_EQ(r.hasText, c.text) << "message " << c.msg;
             EXPECT_EQ(r.lParam, 0) << "no address crosses as a number";
         }
     }
+    // Without the declaration the busy question stays home, and on arrival
+    // neither its slot nor a command's path is taken as an address.
+    const Crossings layerOnly;
+    Request r;
+    EXPECT_FALSE(layerOnly.prepare(kMsgBusyQuery, 0, addr(&slot), false, r));
+    EXPECT_FALSE(layerOnly.prepare(2100, 0, addr(&slot), false, r));
+    FakeWindows local;
+    Request ask = sent(kMsgBusyQuery, 0, addr(&slot));
+    EXPECT_FALSE(layerOnly.receive(ask, local).delivered);
 }
 
 TEST(Marshal, APathLongerThanAPathBufferIsRefusedNotCut)
 {
     Request r;
     std::string fits(kMaxText, 'A'), over(kMaxText + 1, 'A');
-    ASSERT_TRUE(prepare(kMsgCommand, kCmdOpenPath, addr(fits.c_str()), true, r));
+    ASSERT_TRUE(kTable.prepare(kMsgCommand, kCmdOpenPath, addr(fits.c_str()), true, r));
     EXPECT_EQ(r.text, fits);
-    EXPECT_FALSE(prepare(kMsgCommand, kCmdOpenPath, addr(over.c_str()), true, r));
+    EXPECT_FALSE(kTable.prepare(kMsgCommand, kCmdOpenPath, addr(over.c_str()), true, r));
 }
 
 TEST(Marshal, PathArrivesAsTheAddressOfACopy)
@@ -97,7 +114,7 @@ TEST(Marshal, PathArrivesAsTheAddressOfACopy)
     FakeWindows local;
     std::string path = "Z:\\TMP\\TONE.WAV";
     Request r = sent(kMsgCommand, kCmdOpenPath, addr(path.c_str()));
-    Reply reply = receive(r, local);
+    Reply reply = kTable.receive(r, local);
     EXPECT_TRUE(reply.delivered);
     EXPECT_EQ(reply.result, 42);
     EXPECT_EQ(local.text, path);
@@ -106,7 +123,7 @@ TEST(Marshal, PathArrivesAsTheAddressOfACopy)
     // A number from the wire is never taken for an address.
     Request forged = sent(kMsgCommand, kCmdOpenPath, 0);
     forged.lParam = 0x1234;
-    receive(forged, local);
+    kTable.receive(forged, local);
     EXPECT_EQ(local.got.lp, 0);
 }
 
@@ -128,9 +145,9 @@ TEST(Marshal, BusyAnswerComesBackAsTheAskersOwnCopy)
         uintptr_t slot = 0xDEAD;
         Request r = sent(kMsgBusyQuery, 0, addr(&slot));
         Reply reply;
-        ASSERT_TRUE(decode(encode(receive(r, local)), reply));
+        ASSERT_TRUE(decode(encode(kTable.receive(r, local)), reply));
         AnswerBuffer buffer;
-        conclude(r, reply, addr(&slot), buffer);
+        kTable.conclude(r, reply, addr(&slot), buffer);
         if (!c.busy) {
             EXPECT_EQ(slot, 0u);
             continue;

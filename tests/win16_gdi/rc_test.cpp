@@ -267,6 +267,48 @@ TEST(RcPreprocessor, DefinesIncludesConditionsAndComments)
     EXPECT_NE(dep.find("ids.h"), std::string::npos);
 }
 
+TEST(RcProgramInfo, RolesAndTheTextsThatCross)
+{
+    Script s = parse(R"(
+        #define WM_ASK 2024
+        P PROGRAMINFO
+        BEGIN
+            IDENTITY    "Some Player"
+            MEDIAPLAYER "some_player2"
+            DATAFOLDER  "some data"
+            PLAY 501
+            STOP 506
+            OPENPATH 1005
+            POSITION 520
+            READOUT 516
+            BUSY WM_ASK
+            TEXTCOMMAND 1005
+            TEXTCOMMAND 1200
+            TEXTANSWER 2100
+        END
+    )");
+    ASSERT_EQ(s.resources.size(), 1u);
+    EXPECT_EQ(s.resources[0].type, win16::res::kProgramInfo);
+    const auto& p = s.resources[0].program;
+    EXPECT_EQ(p.identity, "Some Player");
+    EXPECT_EQ(p.busName, "some_player2");
+    EXPECT_EQ(p.dataFolder, "some data");
+    EXPECT_EQ(p.play, 501);
+    EXPECT_EQ(p.stop, 506);
+    EXPECT_EQ(p.openPath, 1005);
+    EXPECT_EQ(p.position, 520);
+    EXPECT_EQ(p.readout, 516);
+    EXPECT_EQ(p.busyQuery, 2024);
+    // The path command and the busy question carry their texts by what they
+    // are; a repeated declaration counts once.
+    EXPECT_EQ(p.textCommands, (std::vector<uint16_t>{1005, 1200}));
+    EXPECT_EQ(p.textAnswers, (std::vector<uint16_t>{2024, 2100}));
+    const Script empty = parse("Q PROGRAMINFO { }");
+    const auto& q = empty.resources.at(0).program;
+    EXPECT_TRUE(q.identity.empty() && q.busName.empty() && q.textCommands.empty() && q.textAnswers.empty());
+    EXPECT_EQ(q.play | q.stop | q.openPath | q.position | q.readout | q.busyQuery, 0);
+}
+
 TEST(RcErrors, NameTheFileAndLine)
 {
     gditest::TempDir dir;
@@ -304,6 +346,16 @@ TEST(RcErrors, NameTheFileAndLine)
         {"K ACCELERATORS\nBEGIN\n  \"a\", 1, ASCII, VIRTKEY\nEND\n", 3, "ASCII or VIRTKEY, not both"},
         {"K ACCELERATORS\nBEGIN\n  \"a\", 1, SHIFT\nEND\n", 3, "SHIFT and CONTROL need a VIRTKEY"},
         {"K ACCELERATORS\nBEGIN\n  \"a\" 1\nEND\n", 3, "expected ','"},
+        {"P PROGRAMINFO\nBEGIN\n  PLAY 1\n  PLAY 2\nEND\n", 4, "PLAY is declared twice"},
+        {"P PROGRAMINFO { }\nQ PROGRAMINFO { }\n", 2, "one PROGRAMINFO, not two"},
+        {"P PROGRAMINFO\nBEGIN\n  PAUSE 3\nEND\n", 3, "unknown PROGRAMINFO statement PAUSE"},
+        {"P PROGRAMINFO\nBEGIN\n  STOP 0\nEND\n", 3, "STOP command 0 declares nothing"},
+        {"P PROGRAMINFO\nBEGIN\n  MEDIAPLAYER \"a.b\"\nEND\n", 3, "is no bus name element"},
+        {"P PROGRAMINFO\nBEGIN\n  MEDIAPLAYER \"2a\"\nEND\n", 3, "is no bus name element"},
+        {"P PROGRAMINFO\nBEGIN\n  IDENTITY 5\nEND\n", 3, "expected a string after IDENTITY"},
+        {"P PROGRAMINFO\nBEGIN\n  DATAFOLDER \"a/b\"\nEND\n", 3, "is not the name of one folder"},
+        {"P PROGRAMINFO\nBEGIN\n  DATAFOLDER \"..\"\nEND\n", 3, "is not the name of one folder"},
+        {"P PROGRAMINFO\nBEGIN\n  TEXTANSWER 13\nEND\n", 3, "is a message of the platform"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);

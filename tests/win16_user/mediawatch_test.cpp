@@ -17,6 +17,9 @@ namespace u = win16::user;
 
 namespace {
 
+constexpr auto kPlay = win16::backend::MediaCommand::Play, kStop = win16::backend::MediaCommand::Stop,
+               kOpen = win16::backend::MediaCommand::OpenPath;
+
 const char* gPlaying = nullptr;  // the path the window says it plays
 
 BOOL CALLBACK busyProc(HWND, UINT m, WPARAM, LPARAM lp)
@@ -117,11 +120,11 @@ TEST(MediaWatch, CommandReachesTheMainWindowWithTheDosPath)
     ASSERT_NE(h, 0);
     const std::string host = run.dir() + "/A.MP2";
     std::ofstream(host) << "x";
-    ASSERT_TRUE(u::remoteCommand(1005, host, 501));
+    ASSERT_TRUE(u::remoteCommand(kOpen, host, kPlay));
     // One at a time: an open that fails shows its box before another is
     // taken, or each would nest one more box.
-    EXPECT_FALSE(u::remoteCommand(1005, host));
-    EXPECT_FALSE(u::remoteCommand(501, ""));
+    EXPECT_FALSE(u::remoteCommand(kOpen, host));
+    EXPECT_FALSE(u::remoteCommand(kPlay, ""));
     MSG m;
     std::vector<std::pair<WPARAM, std::string>> got;
     for (int i = 0; i < 100 && PeekMessage(&m, 0, 0, 0, PM_REMOVE); i++)
@@ -130,5 +133,36 @@ TEST(MediaWatch, CommandReachesTheMainWindowWithTheDosPath)
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0], std::make_pair(WPARAM(1005), dosOf(host)));
     EXPECT_EQ(got[1], std::make_pair(WPARAM(501), std::string()));
-    EXPECT_TRUE(u::remoteCommand(506, ""));
+    EXPECT_TRUE(u::remoteCommand(kStop, ""));
+}
+
+// The position and the bar are the controls the program declared (516,
+// 520), not the first static text that reads as a time or the first bar.
+TEST(MediaWatch, ReadsOnlyTheDeclaredReadoutAndBar)
+{
+    static const win16::res::DialogItem items[] = {
+        {"STATIC", "1:23.45", 900, 3, 3, 36, 12, WS_CHILD | WS_VISIBLE},
+        {"SCROLLBAR", "", 530, 3, 20, 120, 8, WS_CHILD | WS_VISIBLE | SBS_HORZ},
+        {"SCROLLBAR", "", 520, 3, 30, 120, 8, WS_CHILD | WS_VISIBLE | SBS_HORZ},
+        {"STATIC", "ready", 516, 125, 20, 36, 12, WS_CHILD | WS_VISIBLE},
+    };
+    static const win16::res::Dialog tmpl = {0, 0, 170, 50, WS_VISIBLE | WS_CAPTION, "Player", nullptr, nullptr, 0,
+                                            items, 4};
+    Session run;
+    for (HWND left : std::vector<HWND>(u::topLevels()))  // of tests before: the main window is the first
+        DestroyWindow(left);
+    HWND h = u::createDialog(program(), tmpl, "TWOBARS", 0, busyProc);
+    ASSERT_NE(h, 0);
+    ShowWindow(h, SW_SHOW);
+    SetWindowText(h, "Player: A.MP2");
+    for (int id : {520, 530}) {
+        SetScrollRange(GetDlgItem(h, id), SB_CTL, 0, 99, FALSE);
+        SetScrollPos(GetDlgItem(h, id), SB_CTL, id == 520 ? 50 : 0, FALSE);
+    }
+    auto s = u::readMediaState();
+    EXPECT_EQ(s.positionMs, 0) << "a time in another static text is no position";
+    EXPECT_FALSE(s.atStart) << "the other bar is at its start, the declared one half-way";
+    SetDlgItemText(h, 516, "0:02.50");
+    EXPECT_EQ(u::readMediaState().positionMs, 2500);
+    DestroyWindow(h);
 }

@@ -97,6 +97,12 @@ const MenuItem kBar[] = {
 };
 const Menu kMenu = {kBar, 3};
 
+// What the test program declares of itself: the player's ids.
+const uint16_t kTextCommands[] = {1005};
+const uint16_t kTextAnswers[] = {2024};
+const win16::res::ProgramInfo kDeclared = {"Test Player", "w16utest", 501, 506, 1005, 520, 516, 2024,
+                                           kTextCommands, 1, kTextAnswers, 1};
+
 const Entry kEntries[] = {
     {win16::res::kDialog, "BUTTONS", 0, &kButtons, 0},
     {win16::res::kDialog, "PLAIN", 0, &kPlain, 0},
@@ -104,8 +110,9 @@ const Entry kEntries[] = {
     {win16::res::kMenu, "MENU", 0, &kMenu, 0},
     {win16::res::kDialog, "PLAYER", 0, &kPlayer, 0},
     {win16::res::kAccelerators, "PLAYER", 0, &kPlayerKeys, 0},
+    {win16::res::kProgramInfo, "W16UTEST", 0, &kDeclared, 0},
 };
-const Table kTable = {"W16UTEST", "user module tests", kEntries, 6};
+const Table kTable = {"W16UTEST", "user module tests", kEntries, 7};
 }  // namespace
 
 HINSTANCE program()

@@ -19,7 +19,7 @@
 
 namespace win16::backend {
 
-constexpr int kInterfaceVersion = 3;
+constexpr int kInterfaceVersion = 4;
 
 // A top-level window of the layer (a dialog box, a message box's window is
 // never created here: message boxes come through beginMessageBox).
@@ -83,6 +83,7 @@ struct WindowWords {
     bool hasScroll = false;
     int scrollMin = 0, scrollMax = 0, scrollPos = 0;
     long long lengthMs = -1;  // the main window's sound, as its driver told it; -1 unknown
+    int readout = -1;         // the index in texts of the main window's declared time read-out; -1 none
     std::vector<ControlWords> controls;  // in the window's order
 };
 
@@ -116,6 +117,10 @@ struct FileDialogInfo {
 // Keys the core understands; characters come as Char events.
 enum class Key { Enter, Escape, Tab, Backspace, Delete, Left, Right, Home, End, Up, Down, PageUp, PageDown };
 
+// What the desktop's media widgets ask of the program: the core posts the
+// command the program declared for it.
+enum class MediaCommand : uint8_t { None, Play, Stop, OpenPath };
+
 struct InputEvent {
     enum Type {
         MouseDown,    // hwnd, x, y: client pixels of the top-level window
@@ -133,10 +138,10 @@ struct InputEvent {
         FileFolder,   // dialog, path (host): the user went to that folder in the dialog
         Quit,         // the host asks the program to end (session end)
         Drop,         // hwnd, x, y, paths: host files dropped on the window
-        Command,      // id, path, thenId: WM_COMMAND id posted to the program's
-                      // main window as another program would, and thenId after
-                      // it; a path (host form) goes as the address of its DOS
-                      // form in lParam
+        Command,      // media, path, thenMedia: the program's command for
+                      // `media` posted to its main window as another program
+                      // would, and the one for thenMedia after it; a path (host
+                      // form) goes as the address of its DOS form in lParam
         Seek,         // positionMs: the main window's scroll bar moved to that
                       // time, as a person drags its thumb there
     };
@@ -148,7 +153,8 @@ struct InputEvent {
     bool shift = false;  // modifiers held with a key
     bool alt = false;
     uint16_t id = 0;
-    uint16_t thenId = 0;  // Command
+    MediaCommand media = MediaCommand::None;      // Command
+    MediaCommand thenMedia = MediaCommand::None;  // Command
     uint16_t box = 0;
     uint16_t dialog = 0;
     int result = 0;
@@ -157,6 +163,13 @@ struct InputEvent {
     int filterIndex = 0;
     int64_t positionMs = 0;  // Seek
     std::vector<std::string> paths;  // Drop
+};
+
+// The program as a media player to the desktop, from its declaration.
+struct MediaPlayer {
+    std::string identity;      // the name the desktop shows
+    std::string busName;       // its name's last element on the session bus
+    std::string desktopEntry;  // the module name in lower case
 };
 
 // The program's main window as a desktop media widget shows it, read by
@@ -254,8 +267,10 @@ public:
     // Whether the windows are on a desktop, where another program's window
     // (the help viewer) can be seen beside them.
     virtual bool onDesktop() const { return false; }
-    // A backend that shows the program to the desktop's media widgets gets
-    // the main window's MediaState whenever it changes.
+    // The program declared itself a media player: a backend that can show
+    // it to the desktop's media widgets does so from now on (watchesMedia)
+    // and gets the main window's MediaState whenever it changes.
+    virtual void mediaPlayer(const MediaPlayer& player) { (void)player; }
     virtual bool watchesMedia() const { return false; }
     virtual void mediaState(const MediaState& state) { (void)state; }
 };

@@ -24,6 +24,8 @@ void DeferredBackend::startNow() const
     Recorded told = std::move(recorded_);
     recorded_ = Recorded{};
     Backend& be = *real_;
+    if (told.player)
+        be.mediaPlayer(*told.player);
     for (const Pending& w : told.windows) {
         be.createWindow(w.info);
         if (w.hasMenu)
@@ -146,6 +148,14 @@ bool DeferredBackend::wakeOnReadable(int fd)
         return false;
     recorded_.wakeFd = fd;
     return true;
+}
+
+void DeferredBackend::mediaPlayer(const MediaPlayer& player)
+{
+    if (started())
+        real_->mediaPlayer(player);
+    else
+        recorded_.player = player;
 }
 
 void DeferredBackend::mediaState(const MediaState& state)

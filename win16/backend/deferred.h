@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,7 @@ public:
 
     // Until the start nothing is shown, so there is nothing to tell the
     // desktop's media widgets yet; nor does the exit need a host.
+    void mediaPlayer(const MediaPlayer& player) override;
     bool watchesMedia() const override { return started() && real_->watchesMedia(); }
     void mediaState(const MediaState& state) override;
     int exitStatus(int code) override { return started() ? real_->exitStatus(code) : code; }
@@ -91,6 +93,7 @@ private:
         CursorShape cursor = CursorShape::Arrow;
         uint16_t active = 0;
         int wakeFd = -1;
+        std::optional<MediaPlayer> player;
     };
 
     Pending* pending(uint16_t hwnd);

@@ -16,6 +16,8 @@ enum Type : uint16_t {
     kString = 6,
     kAccelerators = 9,
     kRcData = 10,
+    // The layer's own, above the platform's numbers.
+    kProgramInfo = 0x100,
 };
 
 struct DialogItem {
@@ -67,20 +69,54 @@ struct Accelerators {
     uint16_t count;
 };
 
+// What a program declares of itself (PROGRAMINFO): what the layer's views
+// of it (the terminal view, the desktop's media widgets) may ask of it, and
+// which of its messages carry a text to another process and which way. An
+// id of 0 declares nothing.
+struct ProgramInfo {
+    const char* identity;  // the name the desktop shows, or null
+    const char* busName;   // the media player's name on the session bus, or null: none
+    uint16_t play, stop;   // WM_COMMAND ids
+    uint16_t openPath;     // WM_COMMAND id whose lParam is the DOS path of a file to open
+    uint16_t position;     // control id: the scroll bar of the position
+    uint16_t readout;      // control id: the static text of the time ("M:SS.hh")
+    uint16_t busyQuery;    // message whose lParam slot is answered with the busy file's path, 0 idle
+    // WM_COMMAND ids whose lParam is a text for the window (openPath among them).
+    const uint16_t* textCommands;
+    uint16_t textCommandCount;
+    // Messages, only sent, whose lParam slot is answered with the address of
+    // a text (busyQuery among them).
+    const uint16_t* textAnswers;
+    uint16_t textAnswerCount;
+    // The folder under $XDG_DATA_HOME that takes a user's writes to an
+    // installed program folder (programs that share files name the same);
+    // null: the module name in lower case.
+    const char* dataFolder;
+};
+
 struct Entry {
     uint16_t type;     // Type
     const char* name;  // upper-cased name, or null when named by number
     uint16_t number;   // the number when name is null
-    const void* data;  // Dialog*, Menu*, Accelerators*, or the bytes of a .bmp / .ico file / string
+    const void* data;  // Dialog*, Menu*, Accelerators*, ProgramInfo*, or the bytes of a .bmp / .ico file / string
     uint32_t size;     // byte count for bitmaps, icons, cursors, strings and raw data
 };
 
 struct Table {
-    const char* moduleName;   // NAME of the module definition, e.g. "MAUDIO"
+    const char* moduleName;   // NAME of the module definition, in upper case
     const char* description;  // DESCRIPTION of the module definition
     const Entry* entries;
     uint32_t count;
 };
+
+// The PROGRAMINFO of a module's resources, or null.
+inline const ProgramInfo* programInfoIn(const Table* t)
+{
+    for (uint32_t i = 0; t && i < t->count; ++i)
+        if (t->entries[i].type == kProgramInfo)
+            return static_cast<const ProgramInfo*>(t->entries[i].data);
+    return nullptr;
+}
 
 }  // namespace win16::res
 

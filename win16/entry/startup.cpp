@@ -15,6 +15,7 @@
 #include "core/env.h"
 #include "core/script.h"
 #include "core/trace.h"
+#include "kernel/module.h"
 #include "kernel/process.h"
 #include "console/console_session.h"
 #include "user/automation.h"
@@ -53,7 +54,7 @@ extern "C" WINAPI_EXPORT int Win16Start(int argc, char** argv, WIN16ENTRY entry,
         for (char& c : module)
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
-    // The desktop knows a program by its module name in lower case ("maudio").
+    // The desktop knows a program by its module name in lower case.
     std::string desktopName = module;
     for (char& c : desktopName)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -71,6 +72,9 @@ extern "C" WINAPI_EXPORT int Win16Start(int argc, char** argv, WIN16ENTRY entry,
     user::startAutomation(std::move(script.actions), rs.limit);
 
     initProcess(argc > 0 ? argv[0] : "", resources);
+    // A program that declares itself a media player is one to the desktop.
+    if (const res::ProgramInfo& info = programInfo(); info.busName)
+        backend::current().mediaPlayer({info.identity ? info.identity : module, info.busName, desktopName});
     HINSTANCE hInst = programInstance();
     HINSTANCE hPrev = acquireInstanceLock(module.c_str());
     std::string tail = commandTail(argc, argv);

@@ -21,7 +21,23 @@ bool pathText(int64_t p, std::string& out)
 
 }  // namespace
 
-bool prepare(uint32_t msg, uint64_t wp, int64_t lp, bool posted, Request& req)
+Crossings::Crossings(const res::ProgramInfo& declared)
+    : textCommands_(declared.textCommands, declared.textCommands + declared.textCommandCount),
+      textAnswers_(declared.textAnswers, declared.textAnswers + declared.textAnswerCount)
+{
+}
+
+bool Crossings::textCommand(uint64_t wp) const
+{
+    return std::find(textCommands_.begin(), textCommands_.end(), wp & 0xFFFF) != textCommands_.end();
+}
+
+bool Crossings::textAnswer(uint32_t msg) const
+{
+    return std::find(textAnswers_.begin(), textAnswers_.end(), msg) != textAnswers_.end();
+}
+
+bool Crossings::prepare(uint32_t msg, uint64_t wp, int64_t lp, bool posted, Request& req) const
 {
     req.msg = msg;
     req.wParam = wp;
@@ -33,26 +49,24 @@ bool prepare(uint32_t msg, uint64_t wp, int64_t lp, bool posted, Request& req)
     case kMsgClose:
         return true;
     case kMsgCommand:
-        if ((wp & 0xFFFF) == kCmdOpenPath && lp != 0) {
+        if (textCommand(wp) && lp != 0) {
             req.hasText = true;
             return pathText(lp, req.text);
         }
         req.lParam = lp;
         return true;
-    case kMsgBusyQuery:
-        // Its answer comes back only to a caller that waits.
-        return !posted && lp != 0;
     default:
-        return false;
+        // A text answer comes back only to a caller that waits.
+        return textAnswer(msg) && !posted && lp != 0;
     }
 }
 
-void conclude(const Request& req, const Reply& reply, int64_t lp, AnswerBuffer& buffer)
+void Crossings::conclude(const Request& req, const Reply& reply, int64_t lp, AnswerBuffer& buffer) const
 {
-    if (req.msg != kMsgBusyQuery || lp == 0)
+    if (!textAnswer(req.msg) || lp == 0)
         return;
     auto* slot = reinterpret_cast<uintptr_t*>(static_cast<intptr_t>(lp));
-    if (!reply.busy) {
+    if (!reply.answered) {
         *slot = 0;
         return;
     }
@@ -62,7 +76,7 @@ void conclude(const Request& req, const Reply& reply, int64_t lp, AnswerBuffer& 
     *slot = reinterpret_cast<uintptr_t>(buffer.name);
 }
 
-Reply receive(const Request& req, LocalWindows& local)
+Reply Crossings::receive(const Request& req, LocalWindows& local) const
 {
     Reply reply;
     auto deliver = [&](int64_t lp) {
@@ -81,7 +95,7 @@ Reply receive(const Request& req, LocalWindows& local)
         deliver(0);
         break;
     case kMsgCommand:
-        if ((req.wParam & 0xFFFF) == kCmdOpenPath) {
+        if (textCommand(req.wParam)) {
             // Never a number from the wire taken as an address.
             std::string copy = req.text;  // lives until the handler returns
             deliver(req.hasText ? static_cast<int64_t>(reinterpret_cast<intptr_t>(copy.c_str())) : 0);
@@ -89,17 +103,15 @@ Reply receive(const Request& req, LocalWindows& local)
             deliver(req.lParam);
         }
         break;
-    case kMsgBusyQuery:
-        if (req.kind == RequestKind::Send) {
+    default:
+        if (textAnswer(req.msg) && req.kind == RequestKind::Send) {
             uintptr_t slot = 0;
             deliver(static_cast<int64_t>(reinterpret_cast<intptr_t>(&slot)));
-            reply.busy = slot != 0;
-            // A name that does not fit crosses as none: the answer stays busy.
-            if (reply.busy && !pathText(static_cast<int64_t>(slot), reply.text))
+            reply.answered = slot != 0;
+            // A text that does not fit crosses as none: the slot stays not 0.
+            if (reply.answered && !pathText(static_cast<int64_t>(slot), reply.text))
                 reply.text.clear();
         }
-        break;
-    default:
         break;
     }
     return reply;

@@ -26,7 +26,8 @@ int64_t nowMs()
 
 }  // namespace
 
-Node::Node(std::string dir, LocalWindows& local) : dir_(std::move(dir)), local_(local), pid_(::getpid())
+Node::Node(std::string dir, LocalWindows& local, const Crossings& crossings)
+    : dir_(std::move(dir)), local_(local), crossings_(crossings), pid_(::getpid())
 {
     listen_ = listenPeer(socketPath(dir_, pid_));
     if (listen_ < 0)
@@ -151,7 +152,7 @@ int Node::takeReady()
 Reply Node::run(const Request& req)
 {
     ++running_;
-    Reply reply = receive(req, local_);
+    Reply reply = crossings_.receive(req, local_);
     --running_;
     return reply;
 }

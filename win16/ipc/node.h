@@ -15,6 +15,8 @@
 
 namespace win16::ipc {
 
+class Crossings;
+
 // What the process's own windows offer to the others; the window module
 // gives one when the node starts.
 class LocalWindows {
@@ -55,9 +57,10 @@ enum class Outcome {
 
 class Node {
 public:
-    // Listens on "<dir>/<pid>.sock" (mode 0600). A node that cannot listen
-    // still makes calls; `listening()` says which.
-    Node(std::string dir, LocalWindows& local);
+    // Listens on "<dir>/<pid>.sock" (mode 0600) and runs what arrives on
+    // `local` as `crossings` (kept by the caller) says. A node that cannot
+    // listen still makes calls; `listening()` says which.
+    Node(std::string dir, LocalWindows& local, const Crossings& crossings);
     ~Node();
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
@@ -96,6 +99,7 @@ private:
 
     std::string dir_;
     LocalWindows& local_;
+    const Crossings& crossings_;
     int pid_;
     int listen_ = -1;
     // Kept open to be closed when the descriptor table is full, so that a

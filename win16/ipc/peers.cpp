@@ -8,7 +8,10 @@
 
 namespace win16::ipc {
 
-Peers::Peers(std::string dir, LocalWindows& local) : node_(std::move(dir), local) {}
+Peers::Peers(std::string dir, LocalWindows& local, Crossings crossings)
+    : crossings_(std::move(crossings)), node_(std::move(dir), local, crossings_)
+{
+}
 
 uint16_t Peers::aliasFor(const PeerWindow& w, const std::vector<PeerWindow>& live)
 {
@@ -105,14 +108,14 @@ int64_t Peers::send(uint16_t h, uint32_t msg, uint64_t wp, int64_t lp)
         return static_cast<int64_t>(n);
     }
     Request req;
-    if (it == aliases_.end() || !prepare(msg, wp, lp, false, req))
+    if (it == aliases_.end() || !crossings_.prepare(msg, wp, lp, false, req))
         return 0;
     req.kind = RequestKind::Send;
     req.hwnd = it->second->hwnd;
     Reply reply;
     if (call(node_.dir(), it->second->pid, req, reply, kSendTimeoutMs, &node_) != Outcome::Done || !reply.delivered)
         return 0;
-    conclude(req, reply, lp, it->second->answer);
+    crossings_.conclude(req, reply, lp, it->second->answer);
     return reply.result;
 }
 
@@ -120,7 +123,7 @@ bool Peers::post(uint16_t h, uint32_t msg, uint64_t wp, int64_t lp)
 {
     auto it = aliases_.find(h);
     Request req;
-    if (it == aliases_.end() || !prepare(msg, wp, lp, true, req))
+    if (it == aliases_.end() || !crossings_.prepare(msg, wp, lp, true, req))
         return false;
     req.kind = RequestKind::Post;
     req.hwnd = it->second->hwnd;

@@ -24,8 +24,9 @@ constexpr bool isAlias(uint16_t h) { return h >= kFirstAlias && h <= kLastAlias;
 
 class Peers {
 public:
-    // Starts this process's node in `dir`, serving `local`.
-    Peers(std::string dir, LocalWindows& local);
+    // Starts this process's node in `dir`, serving `local`; what crosses
+    // either way is what `crossings` says.
+    Peers(std::string dir, LocalWindows& local, Crossings crossings);
 
     Node& node() { return node_; }
 
@@ -52,6 +53,7 @@ private:
     };
     uint16_t aliasFor(const PeerWindow& w, const std::vector<PeerWindow>& live);
 
+    Crossings crossings_;  // before node_, which reads it
     Node node_;
     std::map<uint16_t, std::unique_ptr<Alias>> aliases_;
     std::map<std::pair<int, uint16_t>, uint16_t> byPeer_;

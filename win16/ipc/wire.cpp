@@ -80,7 +80,7 @@ std::string encode(const Reply& r)
 {
     Writer w;
     w.put(kReplyTag).put(kWireVersion).put(r.result).put(static_cast<uint8_t>(r.delivered));
-    w.put(static_cast<uint8_t>(r.busy)).text(r.text);
+    w.put(static_cast<uint8_t>(r.answered)).text(r.text);
     return w.out;
 }
 
@@ -105,13 +105,13 @@ bool decode(const std::string& bytes, Reply& r)
 {
     Reader in(bytes);
     uint32_t tag = 0, version = 0;
-    uint8_t delivered = 0, busy = 0;
+    uint8_t delivered = 0, answered = 0;
     if (!in.get(tag) || !in.get(version) || tag != kReplyTag || version != kWireVersion)
         return false;
-    if (!in.get(r.result) || !in.get(delivered) || !in.get(busy) || !in.text(r.text) || !in.atEnd())
+    if (!in.get(r.result) || !in.get(delivered) || !in.get(answered) || !in.text(r.text) || !in.atEnd())
         return false;
     r.delivered = delivered != 0;
-    r.busy = busy != 0;
+    r.answered = answered != 0;
     return true;
 }
 

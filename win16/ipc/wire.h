@@ -28,8 +28,8 @@ struct Request {
 struct Reply {
     int64_t result = 0;
     bool delivered = false;  // the window exists and its procedure ran
-    bool busy = false;       // message 2024: the answer slot was not 0
-    std::string text;        // 2024: the busy file's name; control texts
+    bool answered = false;   // a text answer: its slot was not 0
+    std::string text;        // the text answer's text; control texts
 };
 
 // Packets as bytes; decoding refuses anything malformed or too long.

@@ -218,6 +218,13 @@ const res::Table* moduleResources(HINSTANCE inst)
 
 HINSTANCE programInstance() { return kernel().modules.program(); }
 
+const res::ProgramInfo& programInfo()
+{
+    static const res::ProgramInfo none{};
+    const res::ProgramInfo* declared = res::programInfoIn(moduleResources(programInstance()));
+    return declared ? *declared : none;
+}
+
 std::string moduleDosPath(HINSTANCE inst)
 {
     auto& k = kernel();

@@ -27,7 +27,12 @@ const res::Table* moduleResources(HINSTANCE inst);
 // The program's own instance handle (0 before initProcess).
 HINSTANCE programInstance();
 
-// The DOS path of a module ("C:\MAUDIO", "C:\MSND_MP2.DLL"); empty for an
+// What the program declares of itself: its PROGRAMINFO resource (a
+// program has one). Without one (or before initProcess) every field is
+// empty and every id 0: the layer then asks the program nothing.
+const res::ProgramInfo& programInfo();
+
+// The DOS path of a module ("C:\PROGRAM", "C:\MSND_MP2.DLL"); empty for an
 // unknown handle.
 std::string moduleDosPath(HINSTANCE inst);
 

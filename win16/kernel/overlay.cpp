@@ -149,7 +149,7 @@ std::map<std::string, std::string> entriesByName(const std::string& folder)
 
 Overlay::Overlay(std::string shared, std::string user) : shared_(std::move(shared)), user_(std::move(user)) {}
 
-std::optional<Overlay> Overlay::forProgramFolder(const std::string& programDir)
+std::optional<Overlay> Overlay::forProgramFolder(const std::string& programDir, const std::string& dataFolder)
 {
     std::string marker = (programDir == "/" ? "" : programDir) + "/" + kMarker;
     if (!isRegular(marker))
@@ -157,7 +157,7 @@ std::optional<Overlay> Overlay::forProgramFolder(const std::string& programDir)
     std::string home = dataHome();
     if (home.empty())
         return std::nullopt;
-    return Overlay(programDir, home + "/vornsound/C");
+    return Overlay(programDir, home + "/" + dataFolder + "/C");
 }
 
 bool Overlay::makeUserRoot() const { return userFolderIsOwn() && makeFolders(user_) && userFolderIsOwn(); }

@@ -27,8 +27,8 @@ public:
 
     Overlay(std::string shared, std::string user);
     // The overlay of `programDir` when it is installed: the user's folder is
-    // $XDG_DATA_HOME/vornsound/C (default ~/.local/share/vornsound/C).
-    static std::optional<Overlay> forProgramFolder(const std::string& programDir);
+    // $XDG_DATA_HOME/<dataFolder>/C (default ~/.local/share/<dataFolder>/C).
+    static std::optional<Overlay> forProgramFolder(const std::string& programDir, const std::string& dataFolder);
 
     const std::string& shared() const { return shared_; }
     const std::string& user() const { return user_; }

@@ -58,6 +58,20 @@ bool isHostPath(const std::string& arg)
     return !drive && arg.find('/', 1) != std::string::npos;
 }
 
+// Where a user's writes to the installed program folder go: the folder the
+// program declares, else its module name in lower case.
+std::string dataFolder(const res::Table* resources)
+{
+    const res::ProgramInfo* declared = res::programInfoIn(resources);
+    if (declared && declared->dataFolder)
+        return declared->dataFolder;
+    const bool named = resources && resources->moduleName && *resources->moduleName;
+    std::string name = named ? resources->moduleName : "win16";
+    for (char& c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
 }  // namespace
 
 void initProcess(const char* argv0, const res::Table* resources)
@@ -76,7 +90,7 @@ void initProcess(const char* argv0, const res::Table* resources)
     }
     // An installed program folder is shared and read-only to its users:
     // each user's writes to it go to their own folder.
-    if (auto overlay = Overlay::forProgramFolder(dir)) {
+    if (auto overlay = Overlay::forProgramFolder(dir, dataFolder(resources))) {
         overlay->makeUserRoot();
         k.dos.setOverlay(*overlay);
     }

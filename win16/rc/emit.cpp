@@ -133,6 +133,28 @@ std::string emitCpp(const Script& script, const ModuleDef& def, const std::strin
             data.push_back("&" + prefix);
             break;
         }
+        case res::kProgramInfo: {
+            const ProgramInfoRes& pi = r.program;
+            auto list = [&](const std::vector<uint16_t>& ids, const std::string& name) {
+                if (ids.empty())
+                    return std::string("nullptr");
+                o << "const uint16_t " << name << "[] = {";
+                for (uint16_t v : ids)
+                    o << v << ", ";
+                o << "};\n";
+                return name;
+            };
+            std::string commands = list(pi.textCommands, prefix + "_commands");
+            std::string answers = list(pi.textAnswers, prefix + "_answers");
+            auto text = [](const std::string& t) { return t.empty() ? std::string("nullptr") : literal(t); };
+            o << "const win16::res::ProgramInfo " << prefix << " = {" << text(pi.identity) << ", "
+              << text(pi.busName) << ", " << pi.play << ", " << pi.stop << ", " << pi.openPath << ", "
+              << pi.position << ", " << pi.readout << ", " << pi.busyQuery << ", " << commands << ", "
+              << pi.textCommands.size() << ", " << answers << ", " << pi.textAnswers.size() << ", "
+              << text(pi.dataFolder) << "};\n";
+            data.push_back("&" + prefix);
+            break;
+        }
         default:
             data.push_back(e.bytes(r.bytes, prefix, r.type == res::kString));
         }
@@ -142,7 +164,8 @@ std::string emitCpp(const Script& script, const ModuleDef& def, const std::strin
         o << "const win16::res::Entry entries[] = {\n";
         for (size_t i = 0; i < script.resources.size(); ++i) {
             const Resource& r = script.resources[i];
-            bool sized = r.type != res::kDialog && r.type != res::kMenu && r.type != res::kAccelerators;
+            bool sized = r.type != res::kDialog && r.type != res::kMenu && r.type != res::kAccelerators &&
+                         r.type != res::kProgramInfo;
             o << "    {" << r.type << ", " << (r.name.empty() ? std::string("nullptr") : literal(r.name)) << ", "
               << r.number << ", " << data[i] << ", " << (sized ? r.bytes.size() : 0) << "},\n";
         }

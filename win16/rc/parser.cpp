@@ -1,5 +1,5 @@
 // The resource statements: DIALOG, MENU, ACCELERATORS, BITMAP, ICON, CURSOR,
-// STRINGTABLE.
+// STRINGTABLE, and the layer's PROGRAMINFO.
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -284,6 +284,9 @@ private:
         } else if (type == "ACCELERATORS") {
             r.type = res::kAccelerators;
             accelerators(r.accels);
+        } else if (type == "PROGRAMINFO") {
+            r.type = res::kProgramInfo;
+            programInfo(r.program);
         } else if (type == "BITMAP" || type == "ICON" || type == "CURSOR") {
             r.type = type == "BITMAP" ? res::kBitmap : type == "ICON" ? res::kIcon : res::kCursor;
             fileResource(r, type);
@@ -295,6 +298,9 @@ private:
 
     void add(Resource r, const Token& where)
     {
+        for (const Resource& o : out_.resources)
+            if (o.type == res::kProgramInfo && r.type == res::kProgramInfo)
+                failAt(where, "a program declares one PROGRAMINFO, not two");
         for (const Resource& o : out_.resources)
             if (o.type == r.type && o.name == r.name && (r.name.empty() ? o.number == r.number : true))
                 failAt(where, "duplicate resource " + (r.name.empty() ? std::to_string(r.number) : r.name));
@@ -568,6 +574,86 @@ private:
                 a.key = static_cast<uint16_t>(std::toupper(a.key));
             out.push_back(a);
         }
+    }
+
+    // One statement a line: IDENTITY "text", MEDIAPLAYER "bus name",
+    // DATAFOLDER "folder name", and PLAY, STOP, OPENPATH (commands),
+    // POSITION, READOUT (controls), BUSY (a message) with their ids, each
+    // once; TEXTCOMMAND id and TEXTANSWER message as often as needed.
+    // OPENPATH is a text command and BUSY a text answer by what they are.
+    void programInfo(ProgramInfoRes& out)
+    {
+        begin("to start the PROGRAMINFO");
+        std::vector<std::string> seen;
+        auto add = [](std::vector<uint16_t>& list, uint16_t v) {
+            if (std::find(list.begin(), list.end(), v) == list.end())
+                list.push_back(v);
+        };
+        while (!end()) {
+            const Token& where = cur();
+            if (!at(Token::Ident))
+                fail("expected a PROGRAMINFO statement, found " + describe());
+            const std::string word = upper(next().text);
+            const bool repeats = word == "TEXTCOMMAND" || word == "TEXTANSWER";
+            if (!repeats && std::find(seen.begin(), seen.end(), word) != seen.end())
+                failAt(where, word + " is declared twice");
+            seen.push_back(word);
+            auto nonZero = [&](const char* what) {
+                const Token& t = cur();
+                uint16_t v = id(what);
+                if (v == 0)
+                    failAt(t, std::string(what) + " 0 declares nothing");
+                return v;
+            };
+            // A text answer is the program's own message (WM_USER and up):
+            // the platform's messages keep what they carry.
+            auto privateMessage = [&](const char* what) {
+                const Token& t = cur();
+                uint16_t v = nonZero(what);
+                if (v < 0x0400)
+                    failAt(t, std::string(what) + " " + std::to_string(v) +
+                                  " is a message of the platform, not of the program");
+                return v;
+            };
+            if (word == "IDENTITY") out.identity = string("after IDENTITY");
+            else if (word == "MEDIAPLAYER") out.busName = busName();
+            else if (word == "DATAFOLDER") out.dataFolder = folderName();
+            else if (word == "PLAY") out.play = nonZero("PLAY command");
+            else if (word == "STOP") out.stop = nonZero("STOP command");
+            else if (word == "OPENPATH") add(out.textCommands, out.openPath = nonZero("OPENPATH command"));
+            else if (word == "POSITION") out.position = nonZero("POSITION control");
+            else if (word == "READOUT") out.readout = nonZero("READOUT control");
+            else if (word == "BUSY") add(out.textAnswers, out.busyQuery = privateMessage("BUSY message"));
+            else if (word == "TEXTCOMMAND") add(out.textCommands, nonZero("TEXTCOMMAND command"));
+            else if (word == "TEXTANSWER") add(out.textAnswers, privateMessage("TEXTANSWER message"));
+            else
+                failAt(where, "unknown PROGRAMINFO statement " + word +
+                                  " (IDENTITY, MEDIAPLAYER, DATAFOLDER, PLAY, STOP, OPENPATH, POSITION,"
+                                  " READOUT, BUSY, TEXTCOMMAND, TEXTANSWER)");
+        }
+    }
+
+    // One folder's name: no "/", not "." or "..", not empty.
+    std::string folderName()
+    {
+        const Token& t = cur();
+        std::string s = string("after DATAFOLDER");
+        if (s.empty() || s == "." || s == ".." || s.find('/') != std::string::npos || s.find('\0') != std::string::npos)
+            failAt(t, "DATAFOLDER \"" + s + "\" is not the name of one folder");
+        return s;
+    }
+
+    // An element of a bus name: letters, digits and "_", not starting with a digit.
+    std::string busName()
+    {
+        const Token& t = cur();
+        std::string s = string("after MEDIAPLAYER");
+        bool ok = !s.empty() && s.size() <= 64 && !std::isdigit(static_cast<unsigned char>(s[0]));
+        for (char c : s)
+            ok = ok && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
+        if (!ok)
+            failAt(t, "MEDIAPLAYER \"" + s + "\" is no bus name element (letters, digits and _)");
+        return s;
     }
 
     void stringTable()

@@ -63,6 +63,12 @@ struct AccelEntry {
     uint16_t cmd = 0;
 };
 
+struct ProgramInfoRes {
+    std::string identity, busName, dataFolder;  // empty: not declared
+    uint16_t play = 0, stop = 0, openPath = 0, position = 0, readout = 0, busyQuery = 0;
+    std::vector<uint16_t> textCommands, textAnswers;
+};
+
 struct Resource {
     uint16_t type = 0;        // win16::res::Type
     std::string name;         // upper case; empty when named by number
@@ -70,6 +76,7 @@ struct Resource {
     DialogRes dialog;         // kDialog
     std::vector<MenuNode> menu;  // kMenu: the items of the bar
     std::vector<AccelEntry> accels;  // kAccelerators
+    ProgramInfoRes program;      // kProgramInfo
     std::vector<uint8_t> bytes;  // kBitmap, kIcon, kCursor (file bytes), kString (the text)
 };
 

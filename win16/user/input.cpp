@@ -106,7 +106,7 @@ void handle(const backend::InputEvent& e)
         break;
     case E::Quit: postQuit(0); break;
     case E::Drop: dropFiles(e.hwnd, e.x, e.y, e.paths); break;
-    case E::Command: remoteCommand(e.id, e.path, e.thenId); break;
+    case E::Command: remoteCommand(e.media, e.path, e.thenMedia); break;
     case E::Seek: remoteSeek(e.positionMs); break;
     }
 }

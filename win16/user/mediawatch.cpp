@@ -1,14 +1,16 @@
 // What a media widget shows of the main window, read from the outside: the
-// window is an ordinary program of the layer and knows nothing of it.
+// window is an ordinary program of the layer and knows nothing of it; the
+// program's declaration (programInfo) names its controls and messages.
 //
 // - the file's name: the title's part after ": " (the window names its
 //   file so once one is open);
 // - Play possible: a file is named and the position bar is enabled;
-// - playing: message 2024, which the window answers with the address of
-//   the playing file's path, or 0 when idle; that path gives the host path;
-// - position: the first static text that reads as a time ("M:SS.hh");
-// - the start: the scroll bar at its first or last step (Play starts
-//   from the beginning there);
+// - playing: the declared busy question, which the window answers with the
+//   address of the playing file's path, or 0 when idle; that path gives the
+//   host path;
+// - position: the declared read-out, when it reads as a time ("M:SS.hh");
+// - the start: the declared position bar at its first or last step (Play
+//   starts from the beginning there);
 // - the length: as the driver told it (W16SoundLength), or else worked out
 //   from pairs of read-out and position, as the terminal view does, once
 //   they agree to within 1 %;
@@ -25,6 +27,7 @@
 
 #include "backend/readout.h"
 #include "kernel/context.h"
+#include "kernel/module.h"
 #include "kernel/process.h"
 #include "user/mediatags.h"
 #include "user/message.h"
@@ -33,8 +36,6 @@
 namespace win16::user {
 
 namespace {
-
-constexpr UINT kBusyQuery = 2024;
 
 struct Watch {
     backend::MediaState last;
@@ -75,12 +76,27 @@ std::string namePart(const std::string& dos)
     return cut == std::string::npos ? dos : dos.substr(cut + 1);
 }
 
+// The main window's child with the declared control id `id` and of `kind`.
+Window* declaredControl(const Window& main, uint16_t id, Kind kind)
+{
+    if (id == 0)
+        return nullptr;
+    for (HWND c : main.children) {
+        Window* child = getWindow(c);
+        if (child && child->id == id && child->kind == kind)
+            return child;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 uintptr_t busyAnswer(HWND h)
 {
+    const UINT question = programInfo().busyQuery;
     uintptr_t slot = 0;
-    sendMessage(h, kBusyQuery, 0, reinterpret_cast<LPARAM>(&slot));
+    if (question)
+        sendMessage(h, question, 0, reinterpret_cast<LPARAM>(&slot));
     return slot;
 }
 
@@ -95,17 +111,12 @@ backend::MediaState readMediaState()
     if (size_t colon = w->text.find(": "); colon != std::string::npos)
         s.name = w->text.substr(colon + 2);
 
+    const res::ProgramInfo& info = programInfo();
     std::optional<std::string> readout;
-    Window* bar = nullptr;
-    for (HWND c : w->children) {
-        Window* child = getWindow(c);
-        if (!child)
-            continue;
-        if (child->kind == Kind::Static && !readout && backend::parseReadout(child->text) >= 0)
-            readout = child->text;
-        else if (child->kind == Kind::ScrollBar && !bar)
-            bar = child;
-    }
+    Window* time = declaredControl(*w, info.readout, Kind::Static);
+    if (time && backend::parseReadout(time->text) >= 0)
+        readout = time->text;
+    Window* bar = declaredControl(*w, info.position, Kind::ScrollBar);
     s.canPlay = !s.name.empty() && bar && bar->enabled;
     if (readout)
         s.positionMs = int64_t(backend::parseReadout(*readout)) * 10;
@@ -191,10 +202,7 @@ bool remoteSeek(int64_t positionMs)
     const int64_t length = watch().last.lengthMs;
     if (!w || !w->enabled || length <= 0)
         return false;
-    for (HWND c : w->children) {
-        Window* bar = getWindow(c);
-        if (!bar || bar->kind != Kind::ScrollBar || !bar->visible)
-            continue;
+    if (Window* bar = declaredControl(*w, programInfo().position, Kind::ScrollBar); bar && bar->visible) {
         if (!bar->enabled || bar->sbMax <= bar->sbMin)
             return false;
         // The step whose time is nearest, as the read-out counts steps over
@@ -204,21 +212,41 @@ bool remoteSeek(int64_t positionMs)
         const int64_t step = std::min<int64_t>(bar->sbMin + (ms * steps + length / 2) / length, bar->sbMax);
         // The thumb let go there, as a person does.
         const UINT msg = (bar->style & SBS_VERT) ? WM_VSCROLL : WM_HSCROLL;
-        sendMessage(w->hwnd, msg, SB_THUMBPOSITION, MAKELPARAM(static_cast<WORD>(static_cast<int16_t>(step)), c));
-        sendMessage(w->hwnd, msg, SB_ENDSCROLL, MAKELPARAM(0, c));
+        const WORD thumb = static_cast<WORD>(static_cast<int16_t>(step));
+        sendMessage(w->hwnd, msg, SB_THUMBPOSITION, MAKELPARAM(thumb, bar->hwnd));
+        sendMessage(w->hwnd, msg, SB_ENDSCROLL, MAKELPARAM(0, bar->hwnd));
         watch().seeks++;
         return true;
     }
     return false;
 }
 
-bool remoteCommand(UINT id, const std::string& hostPath, UINT thenId)
+namespace {
+
+// The WM_COMMAND id the program declared for `what`; 0: none.
+UINT declaredCommand(backend::MediaCommand what)
 {
+    const res::ProgramInfo& info = programInfo();
+    switch (what) {
+    case backend::MediaCommand::Play: return info.play;
+    case backend::MediaCommand::Stop: return info.stop;
+    case backend::MediaCommand::OpenPath: return info.openPath;
+    case backend::MediaCommand::None: break;
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool remoteCommand(backend::MediaCommand what, const std::string& hostPath, backend::MediaCommand then)
+{
+    const UINT id = declaredCommand(what), thenId = declaredCommand(then);
     HWND main = mainWindow();
     // While a box waits for its answer nothing else reaches the window, as
     // for a person; and one command at a time: one that fails shows its box
     // before the next is taken.
-    if (!main || modalOpen() || queued(main, WM_COMMAND))
+    if (!main || !id || (then != backend::MediaCommand::None && !thenId) || modalOpen() ||
+        queued(main, WM_COMMAND))
         return false;
     LPARAM lp = 0;
     if (!hostPath.empty()) {

@@ -14,12 +14,14 @@
 namespace win16::user {
 
 // The state of the main window now. Reads its title ("Caption: NAME"),
-// its time read-out and scroll bar, and asks it with message 2024 whether
-// it plays (the answer is the address of the playing file's DOS path).
+// the time read-out and scroll bar it declared, and asks it with its
+// declared busy question whether it plays (the answer is the address of the
+// playing file's DOS path).
 backend::MediaState readMediaState();
 
-// The window's answer to the busy query (message 2024): the address of the
-// DOS path of the file it plays, 0 while it is idle. windowBusy: not 0.
+// The window's answer to the program's declared busy question: the address
+// of the DOS path of the file it plays, 0 while it is idle or when the
+// program declared no such question. windowBusy: not 0.
 uintptr_t busyAnswer(HWND h);
 inline bool windowBusy(HWND h) { return busyAnswer(h) != 0; }
 
@@ -27,14 +29,16 @@ inline bool windowBusy(HWND h) { return busyAnswer(h) != 0; }
 // when the backend does not watch.
 void watchMedia();
 
-// WM_COMMAND `id` posted to the main window, and `thenId` (when not 0)
-// after it; a host path goes in its DOS form as the address of a copy in
-// lParam. False, and nothing posted, when there is no main window, the path
-// has no DOS name, a message box or file dialog waits for its answer, or
-// a command posted before still waits in the queue.
-bool remoteCommand(UINT id, const std::string& hostPath, UINT thenId = 0);
+// The program's declared command for `what` posted to the main window as
+// WM_COMMAND, and the one for `then` (when not None) after it; a host path
+// goes in its DOS form as the address of a copy in lParam. False, and
+// nothing posted, when the program declared no such command, there is no
+// main window, the path has no DOS name, a message box or file dialog waits
+// for its answer, or a command posted before still waits in the queue.
+bool remoteCommand(backend::MediaCommand what, const std::string& hostPath,
+                   backend::MediaCommand then = backend::MediaCommand::None);
 
-// The main window's scroll bar moved to the step of `positionMs` in the
+// The main window's declared position bar moved to the step of `positionMs` in the
 // sound's length, as a person lets its thumb go there. False when there is
 // no such bar or the length is not known yet.
 bool remoteSeek(int64_t positionMs);

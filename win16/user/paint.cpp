@@ -9,6 +9,7 @@
 #include "gdi/dc.h"
 #include "gdi/widgets.h"
 #include "kernel/context.h"
+#include "kernel/module.h"
 #include "user/accel.h"
 #include "user/controls.h"
 #include "user/menu.h"
@@ -253,6 +254,7 @@ backend::ControlWords controlWords(const Window& c, const std::string& label)
 backend::WindowWords wordsOf(const Window& w)
 {
     backend::WindowWords words;
+    const uint16_t readout = w.hwnd == mainWindow() ? programInfo().readout : 0;
     std::string label;  // the text before a field names it, as its mnemonic does
     for (HWND c : w.children) {
         Window* child = getWindow(c);
@@ -263,6 +265,8 @@ backend::WindowWords wordsOf(const Window& w)
         if (!label.empty() && label.back() == ':')
             label.pop_back();
         if (child->kind == Kind::Static) {
+            if (child->id == readout && readout != 0)
+                words.readout = static_cast<int>(words.texts.size());
             words.texts.push_back(child->text);
         } else if (child->kind == Kind::ScrollBar && !words.hasScroll) {
             words.hasScroll = true;

@@ -6,6 +6,7 @@
 #include "backend/backend.h"
 #include "core/clock.h"
 #include "kernel/context.h"
+#include "kernel/module.h"
 #include "user/message.h"
 #include "user/window.h"
 
@@ -73,7 +74,7 @@ ipc::Peers* peers()
         return nullptr;
     State& s = state();
     if (!s.peers)
-        s.peers = std::make_unique<ipc::Peers>(dir, s.local);
+        s.peers = std::make_unique<ipc::Peers>(dir, s.local, ipc::Crossings(programInfo()));
     return s.peers.get();
 }
 

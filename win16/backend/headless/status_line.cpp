@@ -97,17 +97,15 @@ void StatusLine::updateFrom(const std::string& title, const WindowWords& words, 
         scroll = StatusScroll{words.scrollMin, words.scrollMax, words.scrollPos};
     if (title != title_)
         total_.reset();
-    // The first time read-out goes with the scroll bar: it gets the total,
-    // the length the driver told, or else what the read-outs have shown.
-    if (scroll && scroll->min == 0)
-        for (std::string& t : texts)
-            if (parseReadout(t) >= 0) {
-                if (words.lengthMs >= 0)
-                    t += " / " + hundredthsText(uint64_t(words.lengthMs) / 10);
-                else
-                    t = total_.show(t, scroll->pos, scroll->max);
-                break;
-            }
+    // The declared time read-out goes with the scroll bar: it gets the
+    // total, the length the driver told, or else what the read-outs have shown.
+    if (scroll && scroll->min == 0 && words.readout >= 0 && size_t(words.readout) < texts.size())
+        if (std::string& t = texts[size_t(words.readout)]; parseReadout(t) >= 0) {
+            if (words.lengthMs >= 0)
+                t += " / " + hundredthsText(uint64_t(words.lengthMs) / 10);
+            else
+                t = total_.show(t, scroll->pos, scroll->max);
+        }
     update(formatStatus(title, texts, scroll, width_), title, nowMs);
 }
 

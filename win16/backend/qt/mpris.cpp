@@ -20,12 +20,9 @@ constexpr const char* kRoot = "org.mpris.MediaPlayer2";
 constexpr const char* kPlayer = "org.mpris.MediaPlayer2.Player";
 constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
 
-// The window commands the methods post.
-constexpr uint16_t kPlay = 501, kStop = 506, kOpenPath = 1005;
-
-const MprisBridge::Player kPlayers[] = {
-    {"maudio", "vornsound", "VornSound Player"},
-};
+// What the methods ask of the program.
+constexpr auto kPlay = backend::MediaCommand::Play, kStop = backend::MediaCommand::Stop,
+               kOpenPath = backend::MediaCommand::OpenPath;
 
 // A host path as a file: URI; every byte but the unreserved characters of
 // RFC 3986 and the "/" between the names is percent-encoded, so that a name
@@ -37,22 +34,18 @@ QString fileUri(const std::string& hostPath)
 
 }  // namespace
 
-std::unique_ptr<MprisBridge> MprisBridge::start(const QString& program, Sink sink, Raise raise)
+std::unique_ptr<MprisBridge> MprisBridge::start(const backend::MediaPlayer& player, Sink sink, Raise raise)
 {
-    const Player* p = nullptr;
-    for (const Player& player : kPlayers)
-        if (program == QLatin1String(player.module))
-            p = &player;
-    if (!p || !sessionBusThere())
+    if (player.busName.empty() || !sessionBusThere())
         return nullptr;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return nullptr;
-    std::unique_ptr<MprisBridge> b(new MprisBridge(bus, *p, std::move(sink), std::move(raise)));
+    std::unique_ptr<MprisBridge> b(new MprisBridge(bus, player, std::move(sink), std::move(raise)));
     if (!bus.registerVirtualObject(kPath, b.get(), QDBusConnection::SingleNode))
         return nullptr;
     // A second player on the same bus takes the name with its process id.
-    QString name = QString("org.mpris.MediaPlayer2.") + p->busSuffix;
+    QString name = QString("org.mpris.MediaPlayer2.") + QString::fromStdString(player.busName);
     if (!bus.registerService(name)) {
         name += QString(".instance%1").arg(getpid());
         if (!bus.registerService(name)) {
@@ -64,10 +57,11 @@ std::unique_ptr<MprisBridge> MprisBridge::start(const QString& program, Sink sin
     return b;
 }
 
-MprisBridge::MprisBridge(QDBusConnection bus, const Player& player, Sink sink, Raise raise)
+MprisBridge::MprisBridge(QDBusConnection bus, const backend::MediaPlayer& player, Sink sink, Raise raise)
     : bus_(std::move(bus)),
-      identity_(player.identity),
-      desktopEntry_(player.module),
+      identity_(QString::fromStdString(player.identity)),
+      desktopEntry_(QString::fromStdString(player.desktopEntry)),
+      trackPrefix_("/org/" + QString::fromStdString(player.busName)),
       sink_(std::move(sink)),
       raise_(std::move(raise))
 {
@@ -98,7 +92,7 @@ QString MprisBridge::playbackStatus() const
 QString MprisBridge::trackId() const
 {
     return state_.name.empty() ? QString("/org/mpris/MediaPlayer2/TrackList/NoTrack")
-                               : QString("/org/vornsound/track/%1").arg(track_);
+                               : QString("%1/track/%2").arg(trackPrefix_).arg(track_);
 }
 
 QVariantMap MprisBridge::metadata() const
@@ -218,12 +212,12 @@ void MprisBridge::seekTo(int64_t positionMs)
     sink_(std::move(ev));
 }
 
-void MprisBridge::command(uint16_t id, const std::string& path, uint16_t thenId)
+void MprisBridge::command(backend::MediaCommand what, const std::string& path, backend::MediaCommand then)
 {
     backend::InputEvent ev;
     ev.type = backend::InputEvent::Command;
-    ev.id = id;
-    ev.thenId = thenId;
+    ev.media = what;
+    ev.thenMedia = then;
     ev.path = path;
     sink_(std::move(ev));
 }
@@ -247,7 +241,7 @@ bool MprisBridge::openUri(const QDBusMessage& message, const QDBusConnection& co
     // it has stopped.
     seekWhenStopped_ = -1;
     playWhenStopped_ = state_.playing;
-    command(kOpenPath, path.toStdString(), state_.playing ? 0 : kPlay);
+    command(kOpenPath, path.toStdString(), state_.playing ? backend::MediaCommand::None : kPlay);
     connection.send(message.createReply());
     return true;
 }

@@ -2,8 +2,8 @@
 // (org.mpris.MediaPlayer2 and its Player) on the session bus, through Qt
 // D-Bus. The layer's core reads the main window's state from the outside
 // (user/mediawatch.cpp) and hands it over as a MediaState; the methods come
-// back as WM_COMMAND 501 (Play), 506 (Stop) and 1005 (open a path) posted
-// to the main window, as another program would post them, as a move of its
+// back as the program's declared commands for Play, Stop and opening a path
+// posted to the main window, as another program would post them, as a move of its
 // scroll bar (Seek), a close (Quit) and a raise of its window. The volume is
 // that of the process's own stream on the sound server (streamvolume.h).
 // The program itself knows nothing of D-Bus.
@@ -25,17 +25,9 @@ class MprisBridge : public QDBusVirtualObject {
 public:
     using Sink = std::function<void(backend::InputEvent)>;
     using Raise = std::function<void(uint16_t hwnd)>;
-    // A program of the layer that is a media player, by its module name.
-    struct Player {
-        const char* module;     // also its desktop entry
-        const char* busSuffix;  // org.mpris.MediaPlayer2.<suffix>
-        const char* identity;
-    };
-
-    // The bridge of the program with module name `program`, exported on the
-    // session bus; null for a program that is no media player, or when there
-    // is no session bus.
-    static std::unique_ptr<MprisBridge> start(const QString& program, Sink sink, Raise raise);
+    // The bridge of the program, exported on the session bus as
+    // org.mpris.MediaPlayer2.<busName>; null when there is no session bus.
+    static std::unique_ptr<MprisBridge> start(const backend::MediaPlayer& player, Sink sink, Raise raise);
     ~MprisBridge() override;
 
     QString busName() const { return busName_; }
@@ -46,13 +38,14 @@ public:
     QString introspect(const QString& path) const override;
 
 private:
-    MprisBridge(QDBusConnection bus, const Player& player, Sink sink, Raise raise);
+    MprisBridge(QDBusConnection bus, const backend::MediaPlayer& player, Sink sink, Raise raise);
     QVariantMap properties(const QString& interface) const;
     QVariantMap metadata() const;
     QString playbackStatus() const;
     bool canSeek() const;
     QString trackId() const;
-    void command(uint16_t id, const std::string& path = {}, uint16_t thenId = 0);
+    void command(backend::MediaCommand what, const std::string& path = {},
+                 backend::MediaCommand then = backend::MediaCommand::None);
     void seekTo(int64_t positionMs);
     void announce();
     bool playerMethod(const QString& member, const QDBusMessage& message, const QDBusConnection& connection);
@@ -62,6 +55,7 @@ private:
     QDBusConnection bus_;
     QString busName_;
     QString identity_, desktopEntry_;
+    QString trackPrefix_;  // the track ids' path: /org/<busName>
     Sink sink_;
     Raise raise_;
     std::unique_ptr<StreamVolume> volume_;  // null: no sound server, read-only 1.0

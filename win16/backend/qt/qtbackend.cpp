@@ -33,9 +33,15 @@ QtBackend::QtBackend()
         }
     }
     grabDir_ = qEnvironmentVariable("WIN16_QT_GRAB");
+}
+
+void QtBackend::mediaPlayer(const backend::MediaPlayer& player)
+{
 #ifdef WIN16_QT_MPRIS
+    if (mpris_)
+        return;
     mpris_ = MprisBridge::start(
-        QCoreApplication::applicationName(), [this](InputEvent e) { push(std::move(e)); },
+        player, [this](InputEvent e) { push(std::move(e)); },
         [this](uint16_t hwnd) {
             HostWindow* w = window(hwnd);
             if (!w)
@@ -49,6 +55,8 @@ QtBackend::QtBackend()
             }
             activate(hwnd);
         });
+#else
+    (void)player;
 #endif
 }
 

@@ -44,6 +44,7 @@ public:
     bool wakeOnReadable(int fd) override;
     void activate(uint16_t hwnd) override;
     bool openMenu(uint16_t hwnd, int position) override;
+    void mediaPlayer(const backend::MediaPlayer& player) override;
     bool watchesMedia() const override;
     void mediaState(const backend::MediaState& state) override;
 

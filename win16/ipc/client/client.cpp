@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include "core/resources.h"
 #include "ipc/marshal.h"
 #include "ipc/registry.h"
 #include "kernel/context.h"
@@ -15,6 +16,21 @@ namespace win16::client {
 static_assert(kWaitMs == ipc::kSendTimeoutMs && kMaxPath == ipc::kMaxText);
 
 namespace {
+
+// The declaration of the program the tool talks to, compiled into the tool
+// with that program's resources: which of its messages carry a text, and its
+// busy question, are read from it, as that program reads them itself.
+const res::ProgramInfo* declared()
+{
+    static const res::ProgramInfo* info = res::programInfoIn(Win16ModuleResources());
+    return info;
+}
+
+const ipc::Crossings& crossings()
+{
+    static const ipc::Crossings table = declared() ? ipc::Crossings(*declared()) : ipc::Crossings();
+    return table;
+}
 
 Outcome outcomeOf(ipc::Outcome out)
 {
@@ -59,7 +75,7 @@ std::vector<Window> Programs::windows() const
 Outcome Programs::postCommand(const Window& w, uint16_t id, const char* path) const
 {
     ipc::Request req;
-    if (!ipc::prepare(ipc::kMsgCommand, id, reinterpret_cast<intptr_t>(path), true, req))
+    if (!crossings().prepare(ipc::kMsgCommand, id, reinterpret_cast<intptr_t>(path), true, req))
         return Outcome::Refused;
     req.kind = ipc::RequestKind::Post;
     req.hwnd = w.hwnd;
@@ -82,13 +98,17 @@ Outcome Programs::askBusy(const Window& w, bool& busy, std::string& name) const
 {
     uintptr_t slot = 0;
     ipc::Request req;
-    ipc::prepare(ipc::kMsgBusyQuery, 0, reinterpret_cast<intptr_t>(&slot), false, req);
+    busy = false;
+    name.clear();
+    if (!declared() || !declared()->busyQuery ||
+        !crossings().prepare(declared()->busyQuery, 0, reinterpret_cast<intptr_t>(&slot), false, req))
+        return Outcome::Refused;
     req.kind = ipc::RequestKind::Send;
     ipc::Reply reply;
     Outcome out = ask(dir_, w, req, reply);
     ipc::AnswerBuffer buffer;
     if (out == Outcome::Done)
-        ipc::conclude(req, reply, reinterpret_cast<intptr_t>(&slot), buffer);
+        crossings().conclude(req, reply, reinterpret_cast<intptr_t>(&slot), buffer);
     busy = slot != 0;
     name = busy ? buffer.name : "";
     return out;

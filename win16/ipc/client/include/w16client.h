@@ -2,7 +2,10 @@
 // tool that stands beside the programs: no window, no backend, no instance
 // lock. It finds this user's programs' top-level windows in their runtime
 // folder and sends them the messages that cross to another process, and it
-// gives a host path its DOS form as the programs' command lines do.
+// gives a host path its DOS form as the programs' command lines do. A tool
+// that links it carries the resources of the program it talks to (built
+// with win16_resources): which messages carry a text is read from that
+// program's declaration, as the program itself reads it.
 #pragma once
 
 #include <cstddef>
@@ -51,7 +54,8 @@ public:
     Outcome postCommand(const Window& w, uint16_t id, const char* path = nullptr) const;
     // The text of the window's control `id`.
     Outcome controlText(const Window& w, int id, std::string& text) const;
-    // Message 2024: whether the window's program is busy, and with which file.
+    // The busy question the talked-to program declares: whether the window's
+    // program is busy, and with which file.
     Outcome askBusy(const Window& w, bool& busy, std::string& name) const;
 
 private:
