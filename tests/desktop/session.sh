@@ -9,14 +9,18 @@
 # output fails the test as a wrong status does.
 #
 # A test sets, before `desktop_session "$@"`:
-#   DESKTOP_PARTS  words among: bus x wm sound (default: all four); without
-#                  x the programs run on Qt's offscreen platform
+#   DESKTOP_PARTS  words among: bus x wm sound a11y (default: the first
+#                  four); without x the programs run on Qt's offscreen
+#                  platform; a11y is the accessibility bus, on the session bus
+#   DESKTOP_SINK   more options for the null sink, e.g. "norewinds=1"
 # and defines `fail MESSAGE` if it wants more said on failure. After the
 # call $work is a scratch folder removed at the end, $out the artefacts.
 #
 #   session.sh's caller: TEST.sh ARTEFACT_DIR [ARGS...]
 
 DESKTOP_PARTS=${DESKTOP_PARTS:-bus x wm sound}
+
+desktop_a11y_launcher=/usr/libexec/at-spi-bus-launcher
 
 desktop_has() { case " $DESKTOP_PARTS " in *" $1 "*) return 0 ;; esac; return 1; }
 
@@ -37,7 +41,12 @@ desktop_session() {
     desktop_has x && tools+=(xvfb-run xauth xdotool)
     desktop_has wm && tools+=(openbox)
     desktop_has sound && tools+=(pulseaudio pactl)
+    desktop_has a11y && tools+=(dbus-send)
     need_tools "${tools[@]}"
+    if desktop_has a11y; then
+      desktop_has bus || fail "the accessibility bus needs the session bus"
+      [ -x "$desktop_a11y_launcher" ] || { echo "skipped: at-spi2-core is not installed (scripts/setup-deps.sh --test)"; exit 77; }
+    fi
     export DESKTOP_INNER=1
     # The programs that launchers leave behind end as children of reap.py,
     # which notes each one's status in $DESKTOP_REAPED.
@@ -86,8 +95,21 @@ desktop_session() {
     done
     xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start: $(cat "$work/logs/openbox")"
   fi
+  if desktop_has a11y; then
+    # The accessibility bus, switched on as a screen reader switches it on.
+    unset QT_LINUX_ACCESSIBILITY_ALWAYS_ON
+    "$desktop_a11y_launcher" --launch-immediately >"$work/logs/a11y" 2>&1 &
+    desktop_a11y=$!
+    for _ in $(seq 50); do
+      dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1 && break
+      sleep 0.1
+    done
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set \
+      string:org.a11y.Status string:ScreenReaderEnabled variant:boolean:true >/dev/null ||
+      fail "no accessibility bus: $(cat "$work/logs/a11y")"
+  fi
   if desktop_has sound; then
-    pulseaudio --daemonize=no --exit-idle-time=-1 -n --load="module-null-sink sink_name=nul" \
+    pulseaudio --daemonize=no --exit-idle-time=-1 -n --load="module-null-sink sink_name=nul${DESKTOP_SINK:+ $DESKTOP_SINK}" \
       --load="module-native-protocol-unix" >"$work/logs/pulseaudio" 2>&1 &
     desktop_pulse=$!
     for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
@@ -104,6 +126,7 @@ desktop_end() {
   rm -f "$DESKTOP_REAPED"
   [ -n "${desktop_pulse:-}" ] && kill "$desktop_pulse" 2>/dev/null
   [ -n "${desktop_wm:-}" ] && kill "$desktop_wm" 2>/dev/null
+  [ -n "${desktop_a11y:-}" ] && kill "$desktop_a11y" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$work"
 }
