@@ -33,7 +33,8 @@ fi
 
 # desktop_session "$@": from the test's own start, runs the test again
 # inside the session's bus and X server; inside, starts the window manager
-# and the sound server and returns. $1 is the artefact folder.
+# and the sound server and returns. $1 is the artefact folder (without
+# one, a scratch folder).
 desktop_session() {
   if [ "${DESKTOP_INNER:-}" != 1 ]; then
     local tools=()
@@ -63,13 +64,13 @@ desktop_session() {
     unset DISPLAY WAYLAND_DISPLAY PULSE_SERVER
     desktop_has x || export QT_QPA_PLATFORM=offscreen
     desktop_has x && unset QT_QPA_PLATFORM
-    # dbus-daemon's note that it cannot raise its descriptor limit says
-    # nothing about the test.
-    exec "${cmd[@]}" 2> >(grep -v 'Failed to set fd limit' >&2)
+    # dbus-daemon's notes that it cannot raise its descriptor limit and that
+    # a client became a monitor say nothing about the test.
+    exec "${cmd[@]}" 2> >(grep -v 'Failed to set fd limit\|became a monitor\|Monitoring connection' >&2)
   fi
-  out=$1
-  mkdir -p "$out"
   work=$(mktemp -d)
+  out=${1:-$work/artefacts}
+  mkdir -p "$out"
   desktop_pids=()
   trap desktop_end EXIT
   mkdir -p "$work/home" "$work/data" "$work/config" "$work/cache" "$work/logs"
