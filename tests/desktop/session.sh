@@ -13,6 +13,7 @@
 #                  four); without x the programs run on Qt's offscreen
 #                  platform; a11y is the accessibility bus, on the session bus
 #   DESKTOP_SINK   more options for the null sink, e.g. "norewinds=1"
+#   DESKTOP_SCREEN the X screen (default 1024x768x24)
 # and defines `fail MESSAGE` if it wants more said on failure. After the
 # call $work is a scratch folder removed at the end, $out the artefacts.
 #
@@ -54,7 +55,7 @@ desktop_session() {
     DESKTOP_REAPED=$(mktemp)
     export DESKTOP_REAPED
     local cmd=(python3 "$(dirname "${BASH_SOURCE[0]}")/reap.py" "$DESKTOP_REAPED" "$BASH" "$0" "$@")
-    desktop_has x && cmd=(xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "${cmd[@]}")
+    desktop_has x && cmd=(xvfb-run -a -s "-screen 0 ${DESKTOP_SCREEN:-1024x768x24} -nolisten tcp" "${cmd[@]}")
     if desktop_has bus; then
       cmd=(dbus-run-session -- "${cmd[@]}")
     else
@@ -110,7 +111,7 @@ desktop_session() {
       fail "no accessibility bus: $(cat "$work/logs/a11y")"
   fi
   if desktop_has sound; then
-    pulseaudio --daemonize=no --exit-idle-time=-1 -n --load="module-null-sink sink_name=nul${DESKTOP_SINK:+ $DESKTOP_SINK}" \
+    pulseaudio --daemonize=no --exit-idle-time=-1 -n --enable-memfd=no --load="module-null-sink sink_name=nul${DESKTOP_SINK:+ $DESKTOP_SINK}" \
       --load="module-native-protocol-unix" >"$work/logs/pulseaudio" 2>&1 &
     desktop_pulse=$!
     for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
