@@ -14,6 +14,8 @@
 #                  platform; a11y is the accessibility bus, on the session bus
 #   DESKTOP_SINK   more options for the null sink, e.g. "norewinds=1"
 #   DESKTOP_SCREEN the X screen (default 1024x768x24)
+#   DESKTOP_SOUND  the sound server: pulseaudio (default) or pipewire (with
+#                  pipewire-pulse and wireplumber, on a bus of their own)
 # and defines `fail MESSAGE` if it wants more said on failure. After the
 # call $work is a scratch folder removed at the end, $out the artefacts.
 #
@@ -42,7 +44,13 @@ desktop_session() {
     desktop_has bus && tools+=(dbus-run-session)
     desktop_has x && tools+=(xvfb-run xauth xdotool)
     desktop_has wm && tools+=(openbox)
-    desktop_has sound && tools+=(pulseaudio pactl)
+    if desktop_has sound; then
+      case ${DESKTOP_SOUND:-pulseaudio} in
+        pulseaudio) tools+=(pulseaudio pactl) ;;
+        pipewire) tools+=(pipewire pipewire-pulse wireplumber dbus-run-session pactl) ;;
+        *) fail "no sound server named ${DESKTOP_SOUND}" ;;
+      esac
+    fi
     desktop_has a11y && tools+=(dbus-send)
     need_tools "${tools[@]}"
     if desktop_has a11y; then
@@ -111,13 +119,42 @@ desktop_session() {
       fail "no accessibility bus: $(cat "$work/logs/a11y")"
   fi
   if desktop_has sound; then
-    pulseaudio --daemonize=no --exit-idle-time=-1 -n --enable-memfd=no --load="module-null-sink sink_name=nul${DESKTOP_SINK:+ $DESKTOP_SINK}" \
+    desktop_sound_server
+  fi
+}
+
+# The sound server with the null sink "nul" as its default output; its
+# clients find it through XDG_RUNTIME_DIR and start no other.
+desktop_sound_server() {
+  mkdir -p "$HOME/.config/pulse"
+  echo "autospawn = no" >"$HOME/.config/pulse/client.conf"
+  local sink="module-null-sink sink_name=nul${DESKTOP_SINK:+ $DESKTOP_SINK}"
+  if [ "${DESKTOP_SOUND:-pulseaudio}" = pipewire ]; then
+    # The server's clock at the sink's rate, where the test names one.
+    local rate
+    rate=$(sed -nE 's/(^|.* )rate=([0-9]+).*/\2/p' <<<"${DESKTOP_SINK:-}")
+    if [ -n "$rate" ]; then
+      mkdir -p "$HOME/.config/pipewire/pipewire.conf.d"
+      echo "context.properties = { default.clock.rate = $rate default.clock.allowed-rates = [ $rate ] }" \
+        >"$HOME/.config/pipewire/pipewire.conf.d/rate.conf"
+    fi
+    # A group of its own, ended as one: the bus, pipewire, its session
+    # manager and its PulseAudio server.
+    setsid dbus-run-session -- sh -c "pipewire & sleep 0.3; wireplumber & pipewire-pulse & wait" \
+      >"$work/logs/pipewire" 2>&1 &
+    desktop_pipewire=$!
+    for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+    pactl info 2>/dev/null | grep -q 'on PipeWire' || fail "PipeWire did not start: $(cat "$work/logs/pipewire")"
+    pactl load-module $sink >/dev/null || fail "the sound server took no null sink"
+    for _ in $(seq 50); do pactl list short sinks | grep -q $'\tnul\t' && break; sleep 0.1; done
+  else
+    pulseaudio --daemonize=no --exit-idle-time=-1 -n --enable-memfd=no --load="$sink" \
       --load="module-native-protocol-unix" >"$work/logs/pulseaudio" 2>&1 &
     desktop_pulse=$!
     for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
     pactl info >/dev/null 2>&1 || fail "the sound server did not start: $(cat "$work/logs/pulseaudio")"
-    pactl set-default-sink nul
   fi
+  pactl set-default-sink nul
 }
 
 desktop_end() {
@@ -127,6 +164,7 @@ desktop_end() {
   for p in $(pgrep -P "$PPID" 2>/dev/null); do [ "$p" != $$ ] && kill "$p" 2>/dev/null; done
   rm -f "$DESKTOP_REAPED"
   [ -n "${desktop_pulse:-}" ] && kill "$desktop_pulse" 2>/dev/null
+  [ -n "${desktop_pipewire:-}" ] && kill -- -"$desktop_pipewire" 2>/dev/null
   [ -n "${desktop_wm:-}" ] && kill "$desktop_wm" 2>/dev/null
   [ -n "${desktop_a11y:-}" ] && kill "$desktop_a11y" 2>/dev/null
   wait 2>/dev/null
