@@ -18,6 +18,9 @@
 #                  pipewire-pulse and wireplumber, on a bus of their own)
 # and defines `fail MESSAGE` if it wants more said on failure. After the
 # call $work is a scratch folder removed at the end, $out the artefacts.
+# Without the bus no program may start one through X11 (libdbus runs the
+# dbus-launch on the PATH): the one the session puts there refuses, and
+# notes each call in $desktop_bus_launches.
 #
 #   session.sh's caller: TEST.sh ARTEFACT_DIR [ARGS...]
 
@@ -96,6 +99,13 @@ desktop_session() {
       XDG_CACHE_HOME GVFS_DISABLE_FUSE ${DISPLAY:+DISPLAY} ${XAUTHORITY:+XAUTHORITY} ||
       fail "the session bus does not take the session's environment"
   fi
+  if ! desktop_has bus; then
+    mkdir "$work/bin"
+    desktop_bus_launches=$work/logs/dbus-launch
+    printf '#!/bin/sh\necho "$*" >>"%s"\nexit 1\n' "$desktop_bus_launches" >"$work/bin/dbus-launch"
+    chmod +x "$work/bin/dbus-launch"
+    export PATH=$work/bin:$PATH
+  fi
   if desktop_has wm; then
     openbox --sm-disable >"$work/logs/openbox" 2>&1 &
     desktop_wm=$!
@@ -169,6 +179,15 @@ desktop_end() {
   [ -n "${desktop_a11y:-}" ] && kill "$desktop_a11y" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$work"
+}
+
+# desktop_copy_programs: the programs built in $DESKTOP_BIN, without the
+# test binaries, copied to $work/prog; $trace is a trace file beside it.
+desktop_copy_programs() {
+  mkdir "$work/prog"
+  cp -a "$DESKTOP_BIN/." "$work/prog/"
+  rm -f "$work/prog"/gui_*
+  trace=$work/trace.txt
 }
 
 # What in a program's output means it did not end cleanly, whatever its status.

@@ -31,11 +31,7 @@ fail() {
 DESKTOP_PARTS="bus a11y x wm sound"
 . "$(dirname "$0")/../desktop/session.sh"
 desktop_session "$@"
-bin=$DESKTOP_BIN
-mkdir "$work/prog"
-trace=$work/trace.txt
-cp -a "$bin/." "$work/prog/"
-rm -f "$work/prog"/gui_*
+desktop_copy_programs
 
 export WIN16_TRACE=$trace WIN16_RUNTIME_DIR=$work/run
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"

@@ -28,12 +28,8 @@ DESKTOP_SINK="norewinds=1 rate=44100 channels=2 format=s16le"
 . "$(dirname "$0")/../desktop/session.sh"
 need_tools playerctl gdbus parec ffmpeg python3 import
 desktop_session "$@"
-bin=$DESKTOP_BIN
 out=$(cd "$out" && pwd)
-mkdir "$work/prog"
-trace=$work/trace.txt
-cp -a "$bin/." "$work/prog/"
-rm -f "$work/prog"/gui_*
+desktop_copy_programs
 # A window mapped while the window manager starts may stay unmapped.
 sleep 0.2
 

@@ -24,13 +24,9 @@ DESKTOP_PARTS=bus
 . "$(dirname "$0")/../desktop/session.sh"
 need_tools dbus-daemon gdbus dbus-monitor
 desktop_session
-bin=$DESKTOP_BIN
-mkdir "$work/prog"
-cp -a "$bin/." "$work/prog/"
-rm -f "$work/prog"/gui_*
+desktop_copy_programs
 cp "$work/prog/DEMO.MP2" "$work/My Song.mp2"
 cp "$work/prog/DEMO.MP2" "$work/SECOND.MP2"
-trace=$work/trace.txt
 signals=$work/logs/monitor.out
 name=org.mpris.MediaPlayer2.vornsound
 call() { gdbus call --session --dest $name --object-path /org/mpris/MediaPlayer2 --method "$@"; }

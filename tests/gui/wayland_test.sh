@@ -27,11 +27,7 @@ DESKTOP_PARTS=x DESKTOP_SCREEN=800x600x24
 . "$(dirname "$0")/../desktop/session.sh"
 need_tools weston import convert
 desktop_session "$@"
-bin=$DESKTOP_BIN
-mkdir "$work/prog"
-trace=$work/trace.txt
-cp -a "$bin/." "$work/prog/"
-rm -f "$work/prog"/gui_*
+desktop_copy_programs
 
 start weston weston --backend=x11-backend.so --use-pixman --socket=wl-test --width=640 --height=400 --idle-time=0
 for _ in $(seq 50); do [ -S "$XDG_RUNTIME_DIR/wl-test" ] && break; sleep 0.1; done

@@ -30,14 +30,10 @@ need_tools xprop import sox twolame mpg123 parec /usr/bin/python3
 /usr/bin/python3 -c 'import numpy' 2>/dev/null || { echo "skipped: needs python3-numpy"; exit 77; }
 [ -f "$DESKTOP_BIN/MSND_MP2.DLL" ] || { echo "skipped: the MPEG driver is not built"; exit 77; }
 desktop_session "$@"
-bin=$DESKTOP_BIN
-mkdir "$work/prog"
-trace=$work/trace.txt
+desktop_copy_programs
 # A null sink records in small blocks only while its monitor is read.
 start keep_reading parec --device=nul.monitor --raw --latency-msec=10 /dev/null
 
-cp -a "$bin/." "$work/prog/"
-rm -f "$work/prog"/gui_*
 printf '[Driver]\nOutput=default\nBufferMs=500\n' >"$work/prog/MSND_MP2.INI"
 # A sweep loud from its first frame to its last: any pause is silence.
 sox -n -r 44100 -c 2 -b 16 "$work/sweep.wav" synth 1.5 sine 300-3000 gain -3
@@ -49,12 +45,6 @@ unset WIN16_CLOCK
 # reads the X connection at exit.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 export WIN16_TRACE=$trace WIN16_RUNTIME_DIR=$work/w16
-# No session bus: the player may not start one through X11, which libdbus
-# does with the dbus-launch it finds on the PATH.
-mkdir -m 700 "$work/bin"
-printf '#!/bin/sh\nexit 1\n' >"$work/bin/dbus-launch"
-chmod +x "$work/bin/dbus-launch"
-export PATH=$work/bin:$PATH
 cd "$work/prog"
 start player ./maudio
 wid=$(find_window '^VornSound Player$') || fail "the player's window did not appear"
