@@ -28,6 +28,14 @@ DESKTOP_PARTS=${DESKTOP_PARTS:-bus x wm sound}
 
 desktop_a11y_launcher=/usr/libexec/at-spi-bus-launcher
 
+desktop_no_x=75
+
+# desktop_x_answers: the session's X server answers within 5 s
+desktop_x_answers() {
+  for _ in $(seq 50); do xprop -root >/dev/null 2>&1 && return 0; sleep 0.1; done
+  return 1
+}
+
 desktop_has() { case " $DESKTOP_PARTS " in *" $1 "*) return 0 ;; esac; return 1; }
 
 # need_tools and find_window, shared with the tests on a bare X server
@@ -45,7 +53,7 @@ desktop_session() {
   if [ "${DESKTOP_INNER:-}" != 1 ]; then
     local tools=()
     desktop_has bus && tools+=(dbus-run-session)
-    desktop_has x && tools+=(xvfb-run xauth xdotool)
+    desktop_has x && tools+=(xvfb-run xauth xdotool xprop)
     desktop_has wm && tools+=(openbox)
     if desktop_has sound; then
       case ${DESKTOP_SOUND:-pulseaudio} in
@@ -78,7 +86,22 @@ desktop_session() {
     desktop_has x && unset QT_QPA_PLATFORM
     # dbus-daemon's notes that it cannot raise its descriptor limit and that
     # a client became a monitor say nothing about the test.
-    exec "${cmd[@]}" 2> >(grep -v 'Failed to set fd limit\|became a monitor\|Monitoring connection' >&2)
+    exec 2> >(grep -v 'Failed to set fd limit\|became a monitor\|Monitoring connection' >&2)
+    # xvfb-run -a can take a display another session takes at the same
+    # moment; the run inside then finds no X server, says so with status
+    # $desktop_no_x and is tried again on another display.
+    local status
+    for _ in 1 2 3; do
+      status=0
+      "${cmd[@]}" || status=$?
+      [ "$status" -ne "$desktop_no_x" ] && exit "$status"
+    done
+    echo "FAILED: no X server answered in three tries"
+    exit 1
+  fi
+  if desktop_has x && ! desktop_x_answers; then
+    echo "the X server on $DISPLAY does not answer; another display is tried" >&2
+    exit "$desktop_no_x"
   fi
   work=$(mktemp -d)
   out=${1:-$work/artefacts}

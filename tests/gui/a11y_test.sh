@@ -34,7 +34,6 @@ desktop_session "$@"
 desktop_copy_programs
 
 export WIN16_TRACE=$trace WIN16_RUNTIME_DIR=$work/run
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 cd "$work/prog"
 start player ./maudio
 

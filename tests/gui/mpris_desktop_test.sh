@@ -50,7 +50,6 @@ ffmpeg -hide_banner -loglevel error -f lavfi -i "sine=frequency=660:sample_rate=
 
 unset WAYLAND_DISPLAY
 export WIN16_BACKEND=qt WIN16_TRACE=$trace WIN16_RUNTIME_DIR=$work/run WIN16_DRIVES="C=$work/prog;D=$music"
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 cd "$work/prog"
 start player ./maudio
 

@@ -46,7 +46,6 @@ EOF
 for x in 96 100 104 110 118 126 134 140; do printf 'wait 60\nmove %d 18\n' "$x" >>"$work/input.txt"; done
 printf 'wait 100\nrelease 140 18\nwait 3000\nmenu File/Exit\n' >>"$work/input.txt"
 
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 cd "$work/prog"
 start player env -u DISPLAY WAYLAND_DISPLAY=wl-test QT_QPA_PLATFORM=wayland WIN16_BACKEND=qt \
   WIN16_QT_INPUT="$work/input.txt" WIN16_TRACE="$trace" WIN16_RUNTIME_DIR="$work/run" ./maudio

@@ -33,7 +33,6 @@ cp "$bin/maudio" "$bin/libwin16.so" "$bin/libwin16qt.so" "$work/player/"
 cp "$bin/recorder" "$bin/libwin16.so" "$bin/libwin16qt.so" "$work/prog/"
 
 export WIN16_RUNTIME_DIR=$work/run SDL_AUDIODRIVER=dummy
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 cd "$work/player"
 start player ./maudio

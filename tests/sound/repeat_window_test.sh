@@ -41,9 +41,6 @@ twolame --quiet -b 192 "$work/sweep.wav" "$work/prog/SWEEP.MP2"
 mpg123 -q -s "$work/prog/SWEEP.MP2" >"$work/decoded.raw"
 
 unset WIN16_CLOCK
-# In a sanitizer build LeakSanitizer's tracer crashes on the thread that
-# reads the X connection at exit.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 export WIN16_TRACE=$trace WIN16_RUNTIME_DIR=$work/w16
 cd "$work/prog"
 start player ./maudio
