@@ -9,14 +9,32 @@
 # output fails the test as a wrong status does.
 #
 # A test sets, before `desktop_session "$@"`:
-#   DESKTOP_PARTS  words among: bus x wm sound (default: all four); without
-#                  x the programs run on Qt's offscreen platform
+#   DESKTOP_PARTS  words among: bus x wm sound a11y (default: the first
+#                  four); without x the programs run on Qt's offscreen
+#                  platform; a11y is the accessibility bus, on the session bus
+#   DESKTOP_SINK   more options for the null sink, e.g. "norewinds=1"
+#   DESKTOP_SCREEN the X screen (default 1024x768x24)
+#   DESKTOP_SOUND  the sound server: pulseaudio (default) or pipewire (with
+#                  pipewire-pulse and wireplumber, on a bus of their own)
 # and defines `fail MESSAGE` if it wants more said on failure. After the
 # call $work is a scratch folder removed at the end, $out the artefacts.
+# Without the bus no program may start one through X11 (libdbus runs the
+# dbus-launch on the PATH): the one the session puts there refuses, and
+# notes each call in $desktop_bus_launches.
 #
 #   session.sh's caller: TEST.sh ARTEFACT_DIR [ARGS...]
 
 DESKTOP_PARTS=${DESKTOP_PARTS:-bus x wm sound}
+
+desktop_a11y_launcher=/usr/libexec/at-spi-bus-launcher
+
+desktop_no_x=75
+
+# desktop_x_answers: the session's X server answers within 5 s
+desktop_x_answers() {
+  for _ in $(seq 50); do xprop -root >/dev/null 2>&1 && return 0; sleep 0.1; done
+  return 1
+}
 
 desktop_has() { case " $DESKTOP_PARTS " in *" $1 "*) return 0 ;; esac; return 1; }
 
@@ -29,22 +47,34 @@ fi
 
 # desktop_session "$@": from the test's own start, runs the test again
 # inside the session's bus and X server; inside, starts the window manager
-# and the sound server and returns. $1 is the artefact folder.
+# and the sound server and returns. $1 is the artefact folder (without
+# one, a scratch folder).
 desktop_session() {
   if [ "${DESKTOP_INNER:-}" != 1 ]; then
     local tools=()
     desktop_has bus && tools+=(dbus-run-session)
-    desktop_has x && tools+=(xvfb-run xauth xdotool)
+    desktop_has x && tools+=(xvfb-run xauth xdotool xprop)
     desktop_has wm && tools+=(openbox)
-    desktop_has sound && tools+=(pulseaudio pactl)
+    if desktop_has sound; then
+      case ${DESKTOP_SOUND:-pulseaudio} in
+        pulseaudio) tools+=(pulseaudio pactl) ;;
+        pipewire) tools+=(pipewire pipewire-pulse wireplumber dbus-run-session pactl) ;;
+        *) fail "no sound server named ${DESKTOP_SOUND}" ;;
+      esac
+    fi
+    desktop_has a11y && tools+=(dbus-send)
     need_tools "${tools[@]}"
+    if desktop_has a11y; then
+      desktop_has bus || fail "the accessibility bus needs the session bus"
+      [ -x "$desktop_a11y_launcher" ] || { echo "skipped: at-spi2-core is not installed (scripts/setup-deps.sh --test)"; exit 77; }
+    fi
     export DESKTOP_INNER=1
     # The programs that launchers leave behind end as children of reap.py,
     # which notes each one's status in $DESKTOP_REAPED.
     DESKTOP_REAPED=$(mktemp)
     export DESKTOP_REAPED
     local cmd=(python3 "$(dirname "${BASH_SOURCE[0]}")/reap.py" "$DESKTOP_REAPED" "$BASH" "$0" "$@")
-    desktop_has x && cmd=(xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "${cmd[@]}")
+    desktop_has x && cmd=(xvfb-run -a -s "-screen 0 ${DESKTOP_SCREEN:-1024x768x24} -nolisten tcp" "${cmd[@]}")
     if desktop_has bus; then
       cmd=(dbus-run-session -- "${cmd[@]}")
     else
@@ -54,13 +84,28 @@ desktop_session() {
     unset DISPLAY WAYLAND_DISPLAY PULSE_SERVER
     desktop_has x || export QT_QPA_PLATFORM=offscreen
     desktop_has x && unset QT_QPA_PLATFORM
-    # dbus-daemon's note that it cannot raise its descriptor limit says
-    # nothing about the test.
-    exec "${cmd[@]}" 2> >(grep -v 'Failed to set fd limit' >&2)
+    # dbus-daemon's notes that it cannot raise its descriptor limit and that
+    # a client became a monitor say nothing about the test.
+    exec 2> >(grep -v 'Failed to set fd limit\|became a monitor\|Monitoring connection' >&2)
+    # xvfb-run -a can take a display another session takes at the same
+    # moment; the run inside then finds no X server, says so with status
+    # $desktop_no_x and is tried again on another display.
+    local status
+    for _ in 1 2 3; do
+      status=0
+      "${cmd[@]}" || status=$?
+      [ "$status" -ne "$desktop_no_x" ] && exit "$status"
+    done
+    echo "FAILED: no X server answered in three tries"
+    exit 1
   fi
-  out=$1
-  mkdir -p "$out"
+  if desktop_has x && ! desktop_x_answers; then
+    echo "the X server on $DISPLAY does not answer; another display is tried" >&2
+    exit "$desktop_no_x"
+  fi
   work=$(mktemp -d)
+  out=${1:-$work/artefacts}
+  mkdir -p "$out"
   desktop_pids=()
   trap desktop_end EXIT
   mkdir -p "$work/home" "$work/data" "$work/config" "$work/cache" "$work/logs"
@@ -77,6 +122,13 @@ desktop_session() {
       XDG_CACHE_HOME GVFS_DISABLE_FUSE ${DISPLAY:+DISPLAY} ${XAUTHORITY:+XAUTHORITY} ||
       fail "the session bus does not take the session's environment"
   fi
+  if ! desktop_has bus; then
+    mkdir "$work/bin"
+    desktop_bus_launches=$work/logs/dbus-launch
+    printf '#!/bin/sh\necho "$*" >>"%s"\nexit 1\n' "$desktop_bus_launches" >"$work/bin/dbus-launch"
+    chmod +x "$work/bin/dbus-launch"
+    export PATH=$work/bin:$PATH
+  fi
   if desktop_has wm; then
     openbox --sm-disable >"$work/logs/openbox" 2>&1 &
     desktop_wm=$!
@@ -86,14 +138,56 @@ desktop_session() {
     done
     xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start: $(cat "$work/logs/openbox")"
   fi
+  if desktop_has a11y; then
+    # The accessibility bus, switched on as a screen reader switches it on.
+    unset QT_LINUX_ACCESSIBILITY_ALWAYS_ON
+    "$desktop_a11y_launcher" --launch-immediately >"$work/logs/a11y" 2>&1 &
+    desktop_a11y=$!
+    for _ in $(seq 50); do
+      dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1 && break
+      sleep 0.1
+    done
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set \
+      string:org.a11y.Status string:ScreenReaderEnabled variant:boolean:true >/dev/null ||
+      fail "no accessibility bus: $(cat "$work/logs/a11y")"
+  fi
   if desktop_has sound; then
-    pulseaudio --daemonize=no --exit-idle-time=-1 -n --load="module-null-sink sink_name=nul" \
+    desktop_sound_server
+  fi
+}
+
+# The sound server with the null sink "nul" as its default output; its
+# clients find it through XDG_RUNTIME_DIR and start no other.
+desktop_sound_server() {
+  mkdir -p "$HOME/.config/pulse"
+  echo "autospawn = no" >"$HOME/.config/pulse/client.conf"
+  local sink="module-null-sink sink_name=nul${DESKTOP_SINK:+ $DESKTOP_SINK}"
+  if [ "${DESKTOP_SOUND:-pulseaudio}" = pipewire ]; then
+    # The server's clock at the sink's rate, where the test names one.
+    local rate
+    rate=$(sed -nE 's/(^|.* )rate=([0-9]+).*/\2/p' <<<"${DESKTOP_SINK:-}")
+    if [ -n "$rate" ]; then
+      mkdir -p "$HOME/.config/pipewire/pipewire.conf.d"
+      echo "context.properties = { default.clock.rate = $rate default.clock.allowed-rates = [ $rate ] }" \
+        >"$HOME/.config/pipewire/pipewire.conf.d/rate.conf"
+    fi
+    # A group of its own, ended as one: the bus, pipewire, its session
+    # manager and its PulseAudio server.
+    setsid dbus-run-session -- sh -c "pipewire & sleep 0.3; wireplumber & pipewire-pulse & wait" \
+      >"$work/logs/pipewire" 2>&1 &
+    desktop_pipewire=$!
+    for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+    pactl info 2>/dev/null | grep -q 'on PipeWire' || fail "PipeWire did not start: $(cat "$work/logs/pipewire")"
+    pactl load-module $sink >/dev/null || fail "the sound server took no null sink"
+    for _ in $(seq 50); do pactl list short sinks | grep -q $'\tnul\t' && break; sleep 0.1; done
+  else
+    pulseaudio --daemonize=no --exit-idle-time=-1 -n --enable-memfd=no --load="$sink" \
       --load="module-native-protocol-unix" >"$work/logs/pulseaudio" 2>&1 &
     desktop_pulse=$!
     for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
     pactl info >/dev/null 2>&1 || fail "the sound server did not start: $(cat "$work/logs/pulseaudio")"
-    pactl set-default-sink nul
   fi
+  pactl set-default-sink nul
 }
 
 desktop_end() {
@@ -103,9 +197,20 @@ desktop_end() {
   for p in $(pgrep -P "$PPID" 2>/dev/null); do [ "$p" != $$ ] && kill "$p" 2>/dev/null; done
   rm -f "$DESKTOP_REAPED"
   [ -n "${desktop_pulse:-}" ] && kill "$desktop_pulse" 2>/dev/null
+  [ -n "${desktop_pipewire:-}" ] && kill -- -"$desktop_pipewire" 2>/dev/null
   [ -n "${desktop_wm:-}" ] && kill "$desktop_wm" 2>/dev/null
+  [ -n "${desktop_a11y:-}" ] && kill "$desktop_a11y" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$work"
+}
+
+# desktop_copy_programs: the programs built in $DESKTOP_BIN, without the
+# test binaries, copied to $work/prog; $trace is a trace file beside it.
+desktop_copy_programs() {
+  mkdir "$work/prog"
+  cp -a "$DESKTOP_BIN/." "$work/prog/"
+  rm -f "$work/prog"/gui_*
+  trace=$work/trace.txt
 }
 
 # What in a program's output means it did not end cleanly, whatever its status.

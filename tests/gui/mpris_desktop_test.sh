@@ -6,37 +6,32 @@
 #   mpris_desktop_test.sh BIN_DIR ARTEFACT_DIR
 set -euo pipefail
 
-. "$(dirname "$0")/xlib.sh"
-
-if [ "${1:-}" != --inner ]; then
-  bin=$(cd "$1" && pwd); out=$2
-  need_tools xvfb-run xauth xdotool xprop openbox playerctl dbus-run-session gdbus pulseaudio pactl parec ffmpeg python3 import
+if [ "${DESKTOP_INNER:-}" != 1 ]; then
+  bin=$(cd "$1" && pwd); shift
   [ -f "$bin/MSND_MP2.DLL" ] || { echo "skipped: the MPEG driver is not built"; exit 77; }
-  mkdir -p "$out"
-  rm -f "$out"/mpris-*.png
-  exec dbus-run-session -- xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp" "$0" --inner "$bin" "$out" \
-    2> >(grep -v 'Failed to set fd limit' >&2)
+  rm -f "$1"/mpris-*.png
+  export DESKTOP_BIN=$bin
 fi
-bin=$2; out=$(cd "$3" && pwd)
-new_work
-cp -a "$bin/." "$work/prog/"
-rm -f "$work/prog"/gui_*
-spid=
-cleanup_all() {
-  [ -n "$spid" ] && kill "$spid" 2>/dev/null
-  cleanup
-}
-trap cleanup_all EXIT
-
 fail() {
   echo "FAILED: $*"
   echo "--- trace (without ticks):"; grep -v ' pos \| text 516 ' "$trace" || true
-  echo "--- the player's standard error:"; cat "$work/stderr" || true
+  echo "--- the player's standard error:"; cat "$work/logs/player.err" || true
+  cat "$work/logs/from_command_line.err" 2>/dev/null || true
   echo "--- the sound server's streams:"; pactl list short sink-inputs || true
   cp "$trace" "$out/mpris-trace.txt" || true
   import -window root "$out/mpris-failure.png" || true
   exit 1
 }
+
+# All four parts; the null sink at the rate and format the tone is read in.
+DESKTOP_SINK="norewinds=1 rate=44100 channels=2 format=s16le"
+. "$(dirname "$0")/../desktop/session.sh"
+need_tools playerctl gdbus parec ffmpeg python3 import
+desktop_session "$@"
+out=$(cd "$out" && pwd)
+desktop_copy_programs
+# A window mapped while the window manager starts may stay unmapped.
+sleep 0.2
 
 # The music: a tagged MP3 with a cover whose tone changes from 440 Hz to
 # 1320 Hz at 4 s, and an MPEG layer II file without tags under a long
@@ -53,29 +48,10 @@ ffmpeg -hide_banner -loglevel error -f lavfi -i "aevalsrc=0.5*sin(2*PI*if(lt(t\,
 ffmpeg -hide_banner -loglevel error -f lavfi -i "sine=frequency=660:sample_rate=44100:duration=1.5" -ac 2 \
   -c:a mp2 -b:a 192k -f mp2 "$music/$long.mp2"
 
-# A sound server of the test's own, found through XDG_RUNTIME_DIR.
-mkdir -m 700 "$work/xdg" "$work/home"
-export XDG_RUNTIME_DIR=$work/xdg HOME=$work/home
-unset PULSE_SERVER PULSE_RUNTIME_PATH
-pulseaudio --daemonize=no --exit-idle-time=-1 -n "--load=module-null-sink sink_name=nul norewinds=1 rate=44100 channels=2 format=s16le" \
-  --load=module-native-protocol-unix >"$work/pulse.log" 2>&1 &
-spid=$!
-for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-pactl info >/dev/null 2>&1 || fail "the private sound server did not start: $(cat "$work/pulse.log")"
-pactl set-default-sink nul
-
-openbox >/dev/null 2>&1 &
-wpid=$!
-# A window mapped while the window manager starts may stay unmapped.
-for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
-sleep 0.2
-
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY WIN16_SCRIPT
+unset WAYLAND_DISPLAY
 export WIN16_BACKEND=qt WIN16_TRACE=$trace WIN16_RUNTIME_DIR=$work/run WIN16_DRIVES="C=$work/prog;D=$music"
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 cd "$work/prog"
-./maudio 2>"$work/stderr" &
-pid=$!
+start player ./maudio
 
 pc() { playerctl -p vornsound "$@"; }
 meta() { pc metadata "$1" 2>/dev/null || true; }
@@ -210,23 +186,14 @@ until_is "the status at the end" Stopped pc status
 # Quit closes the window as File > Exit does: the program ends, exit 0.
 gdbus call --session --dest org.mpris.MediaPlayer2.vornsound --object-path /org/mpris/MediaPlayer2 \
   --method org.mpris.MediaPlayer2.Quit >/dev/null
-status=0
-timeout 10 tail --pid="$pid" -f /dev/null || fail "the player did not end after Quit"
-wait "$pid" || status=$?
-pid=
-[ "$status" -eq 0 ] || fail "exit status $status after Quit"
+finish player 0
 
 # A file named on the command line plays once and the window closes at the
 # end: a Stop would close it, so while it plays it cannot seek.
-./maudio "$music/tagged.mp3" 2>>"$work/stderr" &
-pid=$!
+start from_command_line ./maudio "$music/tagged.mp3"
 until_is "the status of a play from the command line" Playing pc status
 [ "$(prop CanSeek)" = "(<false>,)" ] || fail "CanSeek while the command line's file plays: $(prop CanSeek)"
 ! pc position 5 2>/dev/null || fail "playerctl could seek while the command line's file plays"
 pc stop
-status=0
-timeout 10 tail --pid="$pid" -f /dev/null || fail "the player did not end after the stop"
-wait "$pid" || status=$?
-pid=
-[ "$status" -eq 0 ] || fail "exit status $status at the end of a play from the command line"
+finish from_command_line 0
 echo ok

@@ -7,37 +7,27 @@
 #   mpris_test.sh BIN_DIR
 set -euo pipefail
 
-if [ "${1:-}" != --inner ]; then
-  bin=$(cd "$1" && pwd)
-  for tool in dbus-run-session dbus-daemon gdbus dbus-monitor; do
-    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (scripts/setup-deps.sh --test)"; exit 77; }
-  done
+if [ "${DESKTOP_INNER:-}" != 1 ]; then
+  bin=$(cd "$1" && pwd); shift
   [ -f "$bin/DEMO.MP2" ] && [ -f "$bin/MSND_MP2.DLL" ] || { echo "skipped: the MPEG driver is not built"; exit 77; }
-  exec dbus-run-session -- "$0" --inner "$bin" 2> >(grep -v 'Failed to set fd limit\|became a monitor\|Monitoring connection' >&2)
+  export DESKTOP_BIN=$bin
 fi
-bin=$2
-work=$(mktemp -d)
-pid= mon=
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null
-  [ -n "$mon" ] && kill "$mon" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-mkdir "$work/prog"
-cp -a "$bin/." "$work/prog/"
-rm -f "$work/prog"/gui_*
-cp "$work/prog/DEMO.MP2" "$work/My Song.mp2"
-cp "$work/prog/DEMO.MP2" "$work/SECOND.MP2"
-trace=$work/trace.txt
-
 fail() {
   echo "FAILED: $*"
   echo "--- trace (without ticks):"; grep -v ' pos \| text 516 ' "$trace" || true
-  echo "--- signals:"; cat "$work/signals" || true
-  echo "--- the player's standard error:"; cat "$work/stderr" || true
+  echo "--- signals:"; cat "$signals" || true
+  echo "--- the player's standard error:"; cat "$work/logs/player.err" || true
   exit 1
 }
+# The bus alone: the player on Qt's offscreen platform, no sound server.
+DESKTOP_PARTS=bus
+. "$(dirname "$0")/../desktop/session.sh"
+need_tools dbus-daemon gdbus dbus-monitor
+desktop_session
+desktop_copy_programs
+cp "$work/prog/DEMO.MP2" "$work/My Song.mp2"
+cp "$work/prog/DEMO.MP2" "$work/SECOND.MP2"
+signals=$work/logs/monitor.out
 name=org.mpris.MediaPlayer2.vornsound
 call() { gdbus call --session --dest $name --object-path /org/mpris/MediaPlayer2 --method "$@"; }
 prop() { call org.freedesktop.DBus.Properties.Get org.mpris.MediaPlayer2.Player "$1"; }
@@ -52,12 +42,13 @@ usec() { sed -E 's/.*int64 ([0-9]+).*/\1/' <<<"$1"; }
 # The file's length as the read-out shows it at the last step, on the
 # headless backend: the total the widget should learn.
 printf 'command 1005 C:\\DEMO.MP2\nscroll 7\nmenu 1010\n' >"$work/s.txt"
-last=$(cd "$work/prog" && WIN16_BACKEND=headless WIN16_SCRIPT="$work/s.txt" WIN16_TRACE=- WIN16_RUNTIME_DIR="$work/run0" \
-       ./maudio 2>&1 | sed -nE 's/.* text 516 "([0-9]+):([0-9]+)\.([0-9]+)"/\1 \2 \3/p' | tail -1)
+(cd "$work/prog" && run length 0 env WIN16_BACKEND=headless WIN16_SCRIPT="$work/s.txt" WIN16_TRACE="$work/length.txt" \
+   WIN16_RUNTIME_DIR="$work/run0" ./maudio)
+last=$(sed -nE 's/.* text 516 "([0-9]+):([0-9]+)\.([0-9]+)"/\1 \2 \3/p' "$work/length.txt" | tail -1)
 read -r m s h <<<"$last"
 length_ms=$(( (10#$m * 60000 + 10#$s * 1000 + 10#$h * 10) * 10000 / 9999 ))
 
-unset DISPLAY WAYLAND_DISPLAY WIN16_SCRIPT
+unset WAYLAND_DISPLAY
 # The work folder as D:, so that the DOS names of its files do not depend on
 # the other folders in /tmp, which other tests make and remove meanwhile.
 export WIN16_BACKEND=qt QT_QPA_PLATFORM=offscreen WIN16_TRACE=$trace WIN16_RUNTIME_DIR=$work/run \
@@ -65,18 +56,15 @@ export WIN16_BACKEND=qt QT_QPA_PLATFORM=offscreen WIN16_TRACE=$trace WIN16_RUNTI
 # No sound server: the volume is not the player's to change.
 export PULSE_SERVER=unix:$work/no-server
 cd "$work/prog"
-./maudio 2>"$work/stderr" &
-pid=$!
+start player ./maudio
 for _ in $(seq 100); do
   gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
     --method org.freedesktop.DBus.NameHasOwner $name 2>/dev/null | grep -q true && break
   sleep 0.1
 done
-dbus-monitor --session "type='signal',interface='org.freedesktop.DBus.Properties',member='PropertiesChanged'" \
-  "type='signal',interface='org.mpris.MediaPlayer2.Player',member='Seeked'" \
-  >"$work/signals" 2>/dev/null &
-mon=$!
-for _ in $(seq 50); do grep -q NameAcquired "$work/signals" 2>/dev/null && break; sleep 0.1; done
+start monitor dbus-monitor --session "type='signal',interface='org.freedesktop.DBus.Properties',member='PropertiesChanged'" \
+  "type='signal',interface='org.mpris.MediaPlayer2.Player',member='Seeked'"
+for _ in $(seq 50); do grep -q NameAcquired "$signals" 2>/dev/null && break; sleep 0.1; done
 
 root=$(call org.freedesktop.DBus.Properties.GetAll org.mpris.MediaPlayer2) || fail "the player is not on the bus"
 [[ $root == *"'Identity': <'VornSound Player'>"* ]] || fail "Identity: $root"
@@ -144,23 +132,23 @@ done
 # Seek while playing: the window stops, moves and plays on from there; the
 # move is told with Seeked.
 call org.mpris.MediaPlayer2.Player.Seek 1500000 >/dev/null
-for _ in $(seq 50); do grep -q 'member=Seeked' "$work/signals" && break; sleep 0.1; done
-grep -q 'member=Seeked' "$work/signals" || fail "no Seeked after Seek"
+for _ in $(seq 50); do grep -q 'member=Seeked' "$signals" && break; sleep 0.1; done
+grep -q 'member=Seeked' "$signals" || fail "no Seeked after Seek"
 until_prop PlaybackStatus "'Playing'"
 
 # Each change was announced; the position, which changes with every tick, never.
 sleep 0.3
 for want in '"PlaybackStatus"' 'string "Playing"' 'string "Paused"' '"xesam:title"' '"mpris:length"' '"CanPlay"'; do
-  grep -q "$want" "$work/signals" || fail "no PropertiesChanged with $want"
+  grep -q "$want" "$signals" || fail "no PropertiesChanged with $want"
 done
-! grep -q '"Position"' "$work/signals" || fail "Position was announced"
+! grep -q '"Position"' "$signals" || fail "Position was announced"
 grep -Eq 'title [0-9]+ "VornSound Player: MYSONG~[0-9]\.MP2"' "$trace" || fail "the window did not open the file"
 
 # A file the player cannot play, asked for many times at once: one box,
 # and the requests while it waits are refused.
 head -c 3000 /dev/urandom >"$work/BAD.MP2"
 for _ in $(seq 8); do call org.mpris.MediaPlayer2.Player.OpenUri "file://$work/BAD.MP2" >/dev/null 2>&1 & done
-wait $(jobs -p | grep -vx "$pid\|$mon") 2>/dev/null || true
+wait $(jobs -p | grep -vx "$pid_player\|$pid_monitor") 2>/dev/null || true
 for _ in $(seq 50); do grep -q ' box ' "$trace" && break; sleep 0.1; done
 sleep 0.5
 boxes=$(grep -c ' box ' "$trace" || true)
@@ -171,11 +159,8 @@ fi
 grep -q 'waits for the answer' "$work/err" || fail "OpenUri while a box waits: $(cat "$work/err")"
 
 # Ended as a session ends it; the name goes with the player.
-kill -TERM "$pid"
-status=0
-wait "$pid" || status=$?
-pid=
-[ "$status" -eq 143 ] || fail "exit status $status after SIGTERM, not 143"
+kill -TERM "$pid_player"
+finish player 143
 gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
   --method org.freedesktop.DBus.NameHasOwner $name | grep -q false || fail "the name outlives the player"
 echo "ok"

@@ -7,36 +7,29 @@
 #   wayland_test.sh BIN_DIR ARTEFACT_DIR
 set -euo pipefail
 
-. "$(dirname "$0")/xlib.sh"
-
-if [ "${1:-}" != --inner ]; then
-  bin=$(cd "$1" && pwd); out=$2
-  need_tools xvfb-run xauth weston import convert
+if [ "${DESKTOP_INNER:-}" != 1 ]; then
+  bin=$(cd "$1" && pwd); shift
   plugins=$(find /usr/lib -path '*qt6/plugins/platforms/libqwayland-generic.so' 2>/dev/null | head -1)
   [ -n "$plugins" ] || { echo "skipped: Qt's Wayland platform is not installed (qt6-wayland)"; exit 77; }
   [ -f "$bin/DEMO.MP2" ] && [ -f "$bin/MSND_MP2.DLL" ] || { echo "skipped: the MPEG driver is not built"; exit 77; }
-  mkdir -p "$out"
-  rm -f "$out"/wayland-*.png
-  in_xvfb "$bin" "$out"
+  rm -f "$1"/wayland-*.png
+  export DESKTOP_BIN=$bin
 fi
-bin=$2; out=$3
-new_work
 fail() {
   echo "FAILED: $*"
-  echo "--- weston:"; tail -20 "$work/weston.log" || true
-  echo "--- the player's standard error:"; cat "$work/stderr" 2>/dev/null || true
+  echo "--- weston:"; tail -20 "$work/logs/weston.err" || true
+  echo "--- the player's standard error:"; cat "$work/logs/player.err" 2>/dev/null || true
   import -window root "$out/wayland-failure.png" || true
   exit 1
 }
-mkdir "$work/xdg"
-chmod 700 "$work/xdg"
-cp -a "$bin/." "$work/prog/"
-rm -f "$work/prog"/gui_*
+# X alone, for weston's X11 output to stand on.
+DESKTOP_PARTS=x DESKTOP_SCREEN=800x600x24
+. "$(dirname "$0")/../desktop/session.sh"
+need_tools weston import convert
+desktop_session "$@"
+desktop_copy_programs
 
-export XDG_RUNTIME_DIR=$work/xdg
-weston --backend=x11-backend.so --use-pixman --socket=wl-test --width=640 --height=400 --idle-time=0 \
-  >"$work/weston.log" 2>&1 &
-wpid=$!
+start weston weston --backend=x11-backend.so --use-pixman --socket=wl-test --width=640 --height=400 --idle-time=0
 for _ in $(seq 50); do [ -S "$XDG_RUNTIME_DIR/wl-test" ] && break; sleep 0.1; done
 [ -S "$XDG_RUNTIME_DIR/wl-test" ] || fail "weston did not start"
 
@@ -53,12 +46,9 @@ EOF
 for x in 96 100 104 110 118 126 134 140; do printf 'wait 60\nmove %d 18\n' "$x" >>"$work/input.txt"; done
 printf 'wait 100\nrelease 140 18\nwait 3000\nmenu File/Exit\n' >>"$work/input.txt"
 
-unset QT_QPA_PLATFORM WIN16_SCRIPT WIN16_BACKEND
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-(cd "$work/prog" && exec env -u DISPLAY WAYLAND_DISPLAY=wl-test QT_QPA_PLATFORM=wayland WIN16_BACKEND=qt \
-   WIN16_QT_INPUT="$work/input.txt" WIN16_TRACE="$trace" WIN16_RUNTIME_DIR="$work/run" \
-   timeout 30 ./maudio 2>"$work/stderr") &
-pid=$!
+cd "$work/prog"
+start player env -u DISPLAY WAYLAND_DISPLAY=wl-test QT_QPA_PLATFORM=wayland WIN16_BACKEND=qt \
+  WIN16_QT_INPUT="$work/input.txt" WIN16_TRACE="$trace" WIN16_RUNTIME_DIR="$work/run" ./maudio
 # The drag ends about half a second after it first moves the position; the
 # picture is taken well inside the wait that follows.
 for _ in $(seq 150); do grep -Eq ' pos 520 [1-9]' "$trace" 2>/dev/null && break; sleep 0.1; done
@@ -87,6 +77,5 @@ pos=$(grep -Eo ' pos 520 [0-9]+' "$trace" | tail -1 | awk '{ print $3 }')
 want=$((15 + (pos * 114 + 4999) / 9999))
 thumb=$(grep -ob BW <<<"$row" | sed -n 2p | cut -d: -f1)
 [ "$thumb" -eq "$want" ] || fail "the thumb is drawn at $thumb, not at $want for position $pos: $row"
-wait "$pid" || fail "the player ended with status $?"
-pid=
+finish player 0
 echo "passed; pictures in $out"

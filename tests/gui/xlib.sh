@@ -1,5 +1,6 @@
 # Helpers for the tests that drive a program on a real X server; sourced,
-# not run. The test sets $out (its artefact folder) and defines fail.
+# not run, by tests/desktop/session.sh. The test sets $out (its artefact
+# folder) and $trace, and defines fail.
 
 # need_tools TOOL...: the test is skipped unless each tool is installed
 need_tools() {
@@ -7,26 +8,6 @@ need_tools() {
   for tool in "$@"; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (scripts/setup-deps.sh --test)"; exit 77; }
   done
-}
-# in_xvfb BIN_DIR ARTEFACT_DIR: runs this script again as "--inner BIN_DIR
-# ARTEFACT_DIR" on an X server of its own
-in_xvfb() {
-  exec xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp" "$0" --inner "$1" "$2"
-}
-# new_work: $work, a folder removed at exit (the program $pid, and the
-# compositor $wpid, killed first where still running), with an empty
-# $work/prog; $trace is the trace file in it
-new_work() {
-  work=$(mktemp -d)
-  pid=; wpid=
-  trap cleanup EXIT
-  mkdir "$work/prog"
-  trace="$work/trace.txt"
-}
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null
-  [ -n "$wpid" ] && kill "$wpid" 2>/dev/null
-  rm -rf "$work"
 }
 # wait_trace REGEX: the trace gets a matching line within 10 seconds
 wait_trace() {

@@ -8,44 +8,32 @@
 #   xvfb_keys_test.sh BIN_DIR ARTEFACT_DIR
 set -euo pipefail
 
-. "$(dirname "$0")/xlib.sh"
-
-if [ "${1:-}" != --inner ]; then
-  bin=$(cd "$1" && pwd); out=$2/keys
-  need_tools xvfb-run xauth xdotool xprop import openbox
+if [ "${DESKTOP_INNER:-}" != 1 ]; then
+  bin=$(cd "$1" && pwd); shift
   [ -f "$bin/DEMO.MP2" ] && [ -f "$bin/MSND_MP2.DLL" ] || { echo "skipped: the MPEG driver is not built"; exit 77; }
-  mkdir -p "$out"
-  rm -f "$out"/*.png
-  in_xvfb "$bin" "$out"
+  export DESKTOP_BIN=$bin
+  set -- "$1/keys"
 fi
-bin=$2; out=$3
-new_work
-cp -a "$bin/." "$work/prog/"
-rm -f "$work/prog"/gui_*
-
 fail() {
   echo "FAILED: $*"
   echo "--- trace (without ticks):"
   grep -v ' text 516 ' "$trace" || true
   echo "--- the player's standard error:"
-  cat "$work/stderr" || true
+  cat "$work/logs/player.err" || true
   import -window root "$out/failure.png" || true
   exit 1
 }
+# X with a window manager and a sound server to play into; no bus.
+DESKTOP_PARTS="x wm sound"
+. "$(dirname "$0")/../desktop/session.sh"
+need_tools xprop import
+desktop_session "$@"
+rm -f "$out"/*.png
+desktop_copy_programs
 
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY WIN16_SCRIPT WIN16_BACKEND DBUS_SESSION_BUS_ADDRESS
 export WIN16_TRACE=$trace WIN16_RUNTIME_DIR=$work/run
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-mkdir -m 700 "$work/xdg"
-export XDG_RUNTIME_DIR=$work/xdg XDG_CONFIG_HOME=$work/xdg
-openbox >/dev/null 2>&1 &
-wpid=$!
-# The window manager is ready once it names itself on the root window.
-for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
-xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || fail "openbox did not start"
 cd "$work/prog"
-./maudio 2>"$work/stderr" &
-pid=$!
+start player ./maudio
 
 wid=$(find_window '^VornSound Player$') || fail "the player's window did not appear"
 wait_focus "$wid" "the player window"
@@ -122,6 +110,5 @@ xdotool key alt+f
 sleep 0.3
 xdotool key x
 wait_trace '^[0-9]+ exit 0$'
-wait "$pid" || fail "the player ended with status $?"
-pid=
+finish player 0
 echo "passed; screenshots in $out"

@@ -24,22 +24,12 @@ DESKTOP_PARTS=x
 . "$(dirname "$0")/../desktop/session.sh"
 need_tools xprop import
 desktop_session "$@"
-bin=$DESKTOP_BIN
 rm -f "$out"/*.png
-mkdir "$work/prog"
-trace=$work/trace.txt
-cp -a "$bin/." "$work/prog/"
-rm -f "$work/prog"/gui_*
+desktop_copy_programs
 
 shot() { import -window root "$out/$1.png"; }
 
 export WIN16_TRACE=$trace
-# No session bus: neither the player nor its help viewer may start one
-# through X11, which libdbus does with the dbus-launch it finds on the PATH.
-mkdir "$work/bin"
-printf '#!/bin/sh\necho "$*" >>"%s/dbus-launch.log"\nexit 1\n' "$work" >"$work/bin/dbus-launch"
-chmod +x "$work/bin/dbus-launch"
-export PATH=$work/bin:$PATH
 cd "$work/prog"
 start player ./maudio
 
@@ -156,6 +146,7 @@ finish player 0
 grep -q 'help "C:\\\\VORNSND.HLP" 2 0' "$trace" || fail "Exit did not close the help"
 for _ in $(seq 50); do xdotool search --name 'VORNSND.HLP' >/dev/null 2>&1 || break; sleep 0.1; done
 xdotool search --name 'VORNSND.HLP' >/dev/null 2>&1 && fail "the help viewer is still open"
-[ -e "$work/dbus-launch.log" ] && fail "a session bus was started through X11: dbus-launch $(cat "$work/dbus-launch.log")"
+# No session bus: neither the player nor its help viewer may start one.
+[ -e "$desktop_bus_launches" ] && fail "a session bus was started through X11: dbus-launch $(cat "$desktop_bus_launches")"
 [ -s "$work/logs/player.err" ] && { echo "--- the player's standard error:"; cat "$work/logs/player.err"; }
 echo "passed; screenshots in $out"

@@ -7,44 +7,38 @@
 #   beside_player_test.sh BIN_DIR ARTEFACT_DIR
 set -euo pipefail
 
-. "$(dirname "$0")/../gui/xlib.sh"
-
-if [ "${1:-}" != --inner ]; then
-  bin=$(cd "$1" && pwd); out=$2
-  need_tools xvfb-run xauth xdotool xprop import openbox
+if [ "${DESKTOP_INNER:-}" != 1 ]; then
+  bin=$(cd "$1" && pwd); shift
   for f in maudio libwin16qt.so; do
     [ -f "$bin/$f" ] || { echo "skipped: $f is not built"; exit 77; }
   done
-  mkdir -p "$out"
-  rm -f "$out"/beside-*.png
-  in_xvfb "$bin" "$out"
+  rm -f "$1"/beside-*.png
+  export DESKTOP_BIN=$bin
 fi
-bin=$2; out=$3
-new_work
-mkdir "$work/player" "$work/run"
-chmod 700 "$work/run"
-cp "$bin/maudio" "$bin/libwin16.so" "$bin/libwin16qt.so" "$work/player/"
-cp "$bin/recorder" "$bin/libwin16.so" "$bin/libwin16qt.so" "$work/prog/"
-ppid=
 fail() {
   echo "FAILED: $*"
   import -window root "$out/beside-failure.png" || true
-  [ -n "$ppid" ] && kill "$ppid" 2>/dev/null
   exit 1
 }
+# X on a small screen with a window manager; neither program needs a bus
+# or a sound server.
+DESKTOP_PARTS="x wm" DESKTOP_SCREEN=800x600x24
+. "$(dirname "$0")/../desktop/session.sh"
+need_tools xprop import
+desktop_session "$@"
+bin=$DESKTOP_BIN
+mkdir "$work/player" "$work/prog" "$work/run"
+chmod 700 "$work/run"
+cp "$bin/maudio" "$bin/libwin16.so" "$bin/libwin16qt.so" "$work/player/"
+cp "$bin/recorder" "$bin/libwin16.so" "$bin/libwin16qt.so" "$work/prog/"
 
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY WIN16_SCRIPT WIN16_BACKEND WIN16_TRACE
 export WIN16_RUNTIME_DIR=$work/run SDL_AUDIODRIVER=dummy
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-openbox >"$work/wm.log" 2>&1 &
-wpid=$!
-sleep 0.5
 
-(cd "$work/player" && exec ./maudio) 2>"$work/player.err" &
-ppid=$!
+cd "$work/player"
+start player ./maudio
 player=$(find_window '^VornSound Player$') || fail "the player's window did not appear"
-(cd "$work/prog" && exec ./recorder) 2>"$work/recorder.err" &
-pid=$!
+cd "$work/prog"
+start recorder ./recorder
 recorder=$(find_window '^VornSound Recorder$') || fail "the recorder's window did not appear"
 sleep 0.5
 
@@ -70,8 +64,6 @@ for w in "$recorder" "$player"; do
   sleep 0.3
   xdotool key x
 done
-wait "$pid" || fail "the recorder ended with status $?"
-pid=
-wait "$ppid" || fail "the player ended with status $?"
-ppid=
+finish recorder 0
+finish player 0
 echo "passed; screenshot in $out"

@@ -9,88 +9,41 @@
 #   repeat_window_test.sh BIN_DIR ARTEFACT_DIR pulseaudio|pipewire
 set -euo pipefail
 
-. "$(dirname "$0")/../gui/xlib.sh"
-
-if [ "${1:-}" != --inner ]; then
-  bin=$(cd "$1" && pwd); out=$2; server=$3
-  need_tools xvfb-run xauth xdotool xprop import openbox sox twolame mpg123 pactl parec /usr/bin/python3
-  if [ "$server" = pipewire ]; then need_tools pipewire pipewire-pulse wireplumber dbus-run-session
-  else need_tools pulseaudio; fi
-  /usr/bin/python3 -c 'import numpy' 2>/dev/null || { echo "skipped: needs python3-numpy"; exit 77; }
-  [ -f "$bin/MSND_MP2.DLL" ] || { echo "skipped: the MPEG driver is not built"; exit 77; }
-  mkdir -p "$out"
-  exec xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp" "$0" --inner "$bin" "$out" "$server"
+if [ "${DESKTOP_INNER:-}" != 1 ]; then
+  bin=$(cd "$1" && pwd)
+  export DESKTOP_BIN=$bin DESKTOP_SOUND=$3
+  set -- "$2"
 fi
-bin=$2; out=$3; server=$4
-new_work
-spid=; kpid=; cpid=; opid=
-stop_all() {
-  for p in $cpid $kpid $opid; do kill "$p" 2>/dev/null || true; done
-  [ -n "$spid" ] && kill -- -"$spid" 2>/dev/null || true
-  cleanup
-}
-trap stop_all EXIT
 fail() {
   echo "FAILED: $*"
   grep -v ' pos \| text 516 ' "$trace" | tail -20 || true
-  cat "$work/stderr" 2>/dev/null || true
-  ps -o pid,stat,etime,cmd -p "$pid" 2>/dev/null || true
+  cat "$work/logs/player.err" 2>/dev/null || true
+  ps -o pid,stat,etime,cmd -p "${pid_player:-}" 2>/dev/null || true
   import -window root "$out/repeat-failure.png" || true
   exit 1
 }
-
-# The sound server, in a runtime folder and a home of its own.
-mkdir -m 700 "$work/run" "$work/home"
-mkdir -p "$work/home/.config/pulse" "$work/home/.config/pipewire/pipewire.conf.d"
-echo "autospawn = no" >"$work/home/.config/pulse/client.conf"
-echo "context.properties = { default.clock.rate = 44100 default.clock.allowed-rates = [ 44100 ] }" \
-  >"$work/home/.config/pipewire/pipewire.conf.d/rate.conf"
-export XDG_RUNTIME_DIR=$work/run HOME=$work/home
-unset PULSE_SERVER DBUS_SESSION_BUS_ADDRESS
-sink="module-null-sink rate=44100 channels=2 format=s16le sink_name=vorn_a"
-if [ "$server" = pipewire ]; then
-  setsid dbus-run-session -- sh -c "pipewire & sleep 0.3; wireplumber & pipewire-pulse & wait" \
-    >"$work/server.log" 2>&1 &
-else
-  setsid pulseaudio --daemonize=no --exit-idle-time=-1 -n --enable-memfd=no --load="$sink" \
-    --load=module-native-protocol-unix >"$work/server.log" 2>&1 &
-fi
-spid=$!
-for _ in $(seq 250); do pactl info >/dev/null 2>&1 && break; sleep 0.02; done
-pactl info >/dev/null 2>&1 || fail "$server did not answer"
-if [ "$server" = pipewire ]; then
-  pactl load-module $sink >/dev/null
-  pactl set-default-sink vorn_a
-  for _ in $(seq 100); do pactl list short sinks | grep -q vorn_a && break; sleep 0.02; done
-fi
+# X with a window manager and the sound server named, whose null sink
+# plays at the file's rate; no session bus.
+DESKTOP_PARTS="x wm sound" DESKTOP_SINK="rate=44100 channels=2 format=s16le"
+. "$(dirname "$0")/../desktop/session.sh"
+need_tools xprop import sox twolame mpg123 parec /usr/bin/python3
+/usr/bin/python3 -c 'import numpy' 2>/dev/null || { echo "skipped: needs python3-numpy"; exit 77; }
+[ -f "$DESKTOP_BIN/MSND_MP2.DLL" ] || { echo "skipped: the MPEG driver is not built"; exit 77; }
+desktop_session "$@"
+desktop_copy_programs
 # A null sink records in small blocks only while its monitor is read.
-parec --device=vorn_a.monitor --raw --latency-msec=10 /dev/null & kpid=$!
+start keep_reading parec --device=nul.monitor --raw --latency-msec=10 /dev/null
 
-cp -a "$bin/." "$work/prog/"
-rm -f "$work/prog"/gui_*
 printf '[Driver]\nOutput=default\nBufferMs=500\n' >"$work/prog/MSND_MP2.INI"
 # A sweep loud from its first frame to its last: any pause is silence.
 sox -n -r 44100 -c 2 -b 16 "$work/sweep.wav" synth 1.5 sine 300-3000 gain -3
 twolame --quiet -b 192 "$work/sweep.wav" "$work/prog/SWEEP.MP2"
 mpg123 -q -s "$work/prog/SWEEP.MP2" >"$work/decoded.raw"
 
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY WIN16_SCRIPT WIN16_BACKEND WIN16_CLOCK
-# In a sanitizer build LeakSanitizer's tracer crashes on the thread that
-# reads the X connection at exit.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+unset WIN16_CLOCK
 export WIN16_TRACE=$trace WIN16_RUNTIME_DIR=$work/w16
-# No session bus: the player may not start one through X11, which libdbus
-# does with the dbus-launch it finds on the PATH.
-mkdir -m 700 "$work/bin"
-printf '#!/bin/sh\nexit 1\n' >"$work/bin/dbus-launch"
-chmod +x "$work/bin/dbus-launch"
-export PATH=$work/bin:$PATH
-openbox >/dev/null 2>&1 & opid=$!
-# The window manager is up before the window comes.
-for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
 cd "$work/prog"
-./maudio 2>"$work/stderr" &
-pid=$!
+start player ./maudio
 wid=$(find_window '^VornSound Player$') || fail "the player's window did not appear"
 wait_trace '^[0-9]+ draw 506 "butUpGStop" SRCCOPY$'
 xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid"
@@ -108,26 +61,24 @@ sleep 0.3
 xdotool key r
 wait_trace '^[0-9]+ check 1020 1$'
 
-parec --device=vorn_a.monitor --format=s16le --rate=44100 --channels=2 --raw --latency-msec=10 \
-  >"$work/heard.raw" & cpid=$!
+start heard parec --device=nul.monitor --format=s16le --rate=44100 --channels=2 --raw --latency-msec=10
 sleep 0.5
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 xdotool mousemove --window "$wid" 18 $((HEIGHT - 36 + 18)) click 1
 wait_trace '^[0-9]+ draw 506 "butUpStop" SRCCOPY$'
 sleep 5.2   # four rounds begun
-kill "$cpid"; wait "$cpid" 2>/dev/null || true; cpid=
+kill "$pid_heard"; wait "$pid_heard" 2>/dev/null || true
 xdotool key alt+f
 sleep 0.2
 xdotool key x
 wait_trace '^[0-9]+ exit 0$'
-wait "$pid" || fail "the player ended with status $?"
-pid=
+finish player 0
 
 # The rounds: runs of sound; between them, the pauses. A server cycle that
 # the busy machine missed (at most 1024 frames) is told and left out, as in
 # the other sound tests: one inside each round, and one in the whole run
 # on top of a pause between rounds.
-/usr/bin/python3 - "$work/heard.raw" "$work/decoded.raw" <<'PY' || fail "the pauses between the rounds are too long"
+/usr/bin/python3 - "$work/logs/heard.out" "$work/decoded.raw" <<'PY' || fail "the pauses between the rounds are too long"
 import sys
 import numpy as np
 
