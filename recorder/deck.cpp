@@ -144,11 +144,7 @@ void StartRecording(HWND hDlg)
     if (Recording)
         return;
     // The take shown was saved: this one gets the next name.
-    if (TakeSaved) {
-        TakeSaved = 0;
-        FitExtension();
-        ShowFileName(hDlg);
-    }
+    LeaveSavedTake(hDlg);
     int16_t bits = RecMpeg ? 16 : RecBits;
     // The input first: without one no file is made.
     if (CaptureOpen(hDlg, RecRate, RecChannels, bits) != 0)

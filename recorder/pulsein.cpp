@@ -101,11 +101,11 @@ int16_t PulseOpen(LPCSTR device, WORD rate, int16_t channels, int16_t bits)
         PulseClose();
         return 2;
     }
-    pa_sample_spec spec;
-    spec.format = bits == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
-    spec.rate = rate;
-    spec.channels = (uint8_t)channels;
-    Stream = pa_stream_new(Context, "Recording", &spec, NULL);
+    pa_sample_spec sampleSpec;
+    sampleSpec.format = bits == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+    sampleSpec.rate = rate;
+    sampleSpec.channels = (uint8_t)channels;
+    Stream = pa_stream_new(Context, "Recording", &sampleSpec, NULL);
     if (Stream == NULL) {
         PulseClose();
         return 2;
@@ -115,7 +115,7 @@ int16_t PulseOpen(LPCSTR device, WORD rate, int16_t channels, int16_t bits)
     attr.tlength = (uint32_t)-1;
     attr.prebuf = (uint32_t)-1;
     attr.minreq = (uint32_t)-1;
-    attr.fragsize = (uint32_t)pa_usec_to_bytes((pa_usec_t)FRAGMENT_MS * 1000, &spec);
+    attr.fragsize = (uint32_t)pa_usec_to_bytes((pa_usec_t)FRAGMENT_MS * 1000, &sampleSpec);
     if (pa_stream_connect_record(Stream, device[0] ? SourceName : NULL, &attr,
                                  PA_STREAM_ADJUST_LATENCY) < 0 ||
         !WaitFor(StreamSettled) || pa_stream_get_state(Stream) != PA_STREAM_READY) {

@@ -50,16 +50,23 @@ void FitExtension(void)
     }
 }
 
+/* The take shown was saved: the window turns to the name the next take
+   gets. */
+void LeaveSavedTake(HWND hDlg)
+{
+    if (!TakeSaved)
+        return;
+    TakeSaved = 0;
+    FitExtension();
+    ShowFileName(hDlg);
+}
+
 void SaveAsDialog(HWND hDlg)
 {
     if (Recording)
         return;
     // Offered is the name the next take would get, not the one just saved.
-    if (TakeSaved) {
-        TakeSaved = 0;
-        FitExtension();
-        ShowFileName(hDlg);
-    }
+    LeaveSavedTake(hDlg);
     char file[PATH_SIZE];
     lstrcpy(file, RecFile);
     OPENFILENAME ofn;

@@ -68,6 +68,7 @@ BOOL PlayerBusy(HWND hDlg);
 /* the file's name */
 void NextFreeName(void);
 void FitExtension(void);
+void LeaveSavedTake(HWND hDlg);
 void SaveAsDialog(HWND hDlg);
 
 /* sound input: a capture device, or silence on the virtual clock */

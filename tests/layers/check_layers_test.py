@@ -11,9 +11,9 @@ import tempfile
 import unittest
 
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "check-layers.py")
-spec = importlib.util.spec_from_file_location("check_layers", SCRIPT)
-layers = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(layers)
+found = importlib.util.spec_from_file_location("check_layers", SCRIPT)
+layers = importlib.util.module_from_spec(found)
+found.loader.exec_module(layers)
 
 # The tree: one header in each place that a rule is about.
 TREE = {
