@@ -11,6 +11,7 @@
 // plays through SDL.
 #include <dlfcn.h>
 #include <mmsystem.h>
+#include <win16ext.h>
 #include <pulse/pulseaudio.h>
 
 #include <chrono>
@@ -105,6 +106,15 @@ const PulseApi* pulseApi()
     static PulseApi api{};
     static const bool loaded = load(api);
     return loaded ? &api : nullptr;
+}
+
+// The name the program gives itself, for the server's list of clients and
+// the line on standard error; "" where it declares none.
+std::string programName()
+{
+    char name[80];
+    W16ProgramName(name, sizeof name);
+    return name;
 }
 
 // How long opening may wait for the server to answer.
@@ -278,7 +288,8 @@ private:
     {
         if (!(loop_ = pa_->mainloopNew()))
             return false;
-        ctx_ = pa_->contextNew(pa_->mainloopApi(loop_), "VornSound Player");
+        const std::string name = programName();
+        ctx_ = pa_->contextNew(pa_->mainloopApi(loop_), name.empty() ? "sound driver" : name.c_str());
         return ctx_ && pa_->contextConnect(ctx_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0;
     }
 
@@ -364,9 +375,11 @@ private:
         lastTry_ = timeGetTime();
         clock_.lose(lastTry_);
         close();
-        fputs("VornSound Player: the sound server was lost; the sound goes on in silence "
-              "until the server is back.\n",
-              stderr);
+        const std::string name = programName();
+        fprintf(stderr,
+                "%s%sthe sound server was lost; the sound goes on in silence until the server "
+                "is back.\n",
+                name.c_str(), name.empty() ? "" : ": ");
         return false;
     }
 

@@ -31,6 +31,12 @@ W16API BOOL WINAPI W16DosPath(LPCSTR hostpath, LPSTR out, int size);
    widgets show it as the total; the window itself shows no total. */
 W16API void WINAPI W16SoundLength(DWORD ms);
 
+/* The name the running program gives itself (its declared identity, else
+   its module name), for what a driver shows of it elsewhere: the sound
+   server's client list, a line on standard error. "" and FALSE when the
+   program declares none, or it does not fit. */
+W16API BOOL WINAPI W16ProgramName(LPSTR out, int size);
+
 /* A trace line of the layer's automation interface, for drivers and tools:
    event name and already formatted fields. */
 W16API void WINAPI W16Trace(LPCSTR event, LPCSTR fields);

@@ -322,6 +322,19 @@ W16API int WINAPI GetModuleFileName(HINSTANCE inst, LPSTR buf, int size)
     return int(n);
 }
 
+W16API BOOL WINAPI W16ProgramName(LPSTR buf, int size)
+{
+    if (!buf || size <= 0)
+        return FALSE;
+    const char* name = win16::programInfo().identity;
+    if (!name) {
+        const win16::res::Table* t = win16::moduleResources(win16::programInstance());
+        name = t ? t->moduleName : nullptr;
+    }
+    std::snprintf(buf, size_t(size), "%s", name ? name : "");
+    return name && std::strlen(name) < size_t(size);
+}
+
 W16API HMODULE WINAPI GetModuleHandle(LPCSTR name)
 {
     if (!name)
