@@ -170,6 +170,8 @@ struct MediaPlayer {
     std::string identity;      // the name the desktop shows
     std::string busName;       // its name's last element on the session bus
     std::string desktopEntry;  // the module name in lower case
+    bool opens = true;         // it takes a file to open (a declared OPENPATH)
+    bool pauses = true;        // Stop keeps a position Play resumes at (a declared POSITION)
 };
 
 // The program's main window as a desktop media widget shows it, read by

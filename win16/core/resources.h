@@ -92,6 +92,9 @@ struct ProgramInfo {
     // installed program folder (programs that share files name the same);
     // null: the module name in lower case.
     const char* dataFolder;
+    // The name of the program's desktop entry (its .desktop file without
+    // the suffix); null: the module name in lower case.
+    const char* desktopEntry;
 };
 
 struct Entry {

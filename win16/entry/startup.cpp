@@ -74,7 +74,9 @@ extern "C" WINAPI_EXPORT int Win16Start(int argc, char** argv, WIN16ENTRY entry,
     initProcess(argc > 0 ? argv[0] : "", resources);
     // A program that declares itself a media player is one to the desktop.
     if (const res::ProgramInfo& info = programInfo(); info.busName)
-        backend::current().mediaPlayer({info.identity ? info.identity : module, info.busName, desktopName});
+        backend::current().mediaPlayer({info.identity ? info.identity : module, info.busName,
+                                         info.desktopEntry ? info.desktopEntry : desktopName,
+                                         info.openPath != 0, info.position != 0});
     HINSTANCE hInst = programInstance();
     HINSTANCE hPrev = acquireInstanceLock(module.c_str());
     std::string tail = commandTail(argc, argv);

@@ -151,7 +151,7 @@ std::string emitCpp(const Script& script, const ModuleDef& def, const std::strin
               << text(pi.busName) << ", " << pi.play << ", " << pi.stop << ", " << pi.openPath << ", "
               << pi.position << ", " << pi.readout << ", " << pi.busyQuery << ", " << commands << ", "
               << pi.textCommands.size() << ", " << answers << ", " << pi.textAnswers.size() << ", "
-              << text(pi.dataFolder) << "};\n";
+              << text(pi.dataFolder) << ", " << text(pi.desktopEntry) << "};\n";
             data.push_back("&" + prefix);
             break;
         }

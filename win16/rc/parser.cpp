@@ -618,6 +618,7 @@ private:
             if (word == "IDENTITY") out.identity = string("after IDENTITY");
             else if (word == "MEDIAPLAYER") out.busName = busName();
             else if (word == "DATAFOLDER") out.dataFolder = folderName();
+            else if (word == "DESKTOPENTRY") out.desktopEntry = desktopEntryName();
             else if (word == "PLAY") out.play = nonZero("PLAY command");
             else if (word == "STOP") out.stop = nonZero("STOP command");
             else if (word == "OPENPATH") add(out.textCommands, out.openPath = nonZero("OPENPATH command"));
@@ -628,7 +629,7 @@ private:
             else if (word == "TEXTANSWER") add(out.textAnswers, privateMessage("TEXTANSWER message"));
             else
                 failAt(where, "unknown PROGRAMINFO statement " + word +
-                                  " (IDENTITY, MEDIAPLAYER, DATAFOLDER, PLAY, STOP, OPENPATH, POSITION,"
+                                  " (IDENTITY, MEDIAPLAYER, DATAFOLDER, DESKTOPENTRY, PLAY, STOP, OPENPATH, POSITION,"
                                   " READOUT, BUSY, TEXTCOMMAND, TEXTANSWER)");
         }
     }
@@ -640,6 +641,19 @@ private:
         std::string s = string("after DATAFOLDER");
         if (s.empty() || s == "." || s == ".." || s.find('/') != std::string::npos || s.find('\0') != std::string::npos)
             failAt(t, "DATAFOLDER \"" + s + "\" is not the name of one folder");
+        return s;
+    }
+
+    // A desktop entry's name: letters, digits, "-", "_" and "." (not first).
+    std::string desktopEntryName()
+    {
+        const Token& t = cur();
+        std::string s = string("after DESKTOPENTRY");
+        bool ok = !s.empty() && s.size() <= 64 && s[0] != '.';
+        for (char c : s)
+            ok = ok && (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.');
+        if (!ok)
+            failAt(t, "DESKTOPENTRY \"" + s + "\" is no desktop entry name (letters, digits, -, _ and .)");
         return s;
     }
 

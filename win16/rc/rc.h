@@ -64,7 +64,7 @@ struct AccelEntry {
 };
 
 struct ProgramInfoRes {
-    std::string identity, busName, dataFolder;  // empty: not declared
+    std::string identity, busName, dataFolder, desktopEntry;  // empty: not declared
     uint16_t play = 0, stop = 0, openPath = 0, position = 0, readout = 0, busyQuery = 0;
     std::vector<uint16_t> textCommands, textAnswers;
 };

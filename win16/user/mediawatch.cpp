@@ -132,6 +132,16 @@ backend::MediaState readMediaState()
             wt.playingDos = dos;
             wt.playingHost = W16HostPath(dos.c_str(), host, sizeof host) ? host : "";
         }
+        // Its file is the one it says it writes.
+        if (s.name.empty() && !info.position)
+            s.name = namePart(dos);
+    }
+    // A program without a position (a recorder) names no file in its title:
+    // Play is possible while its Play button is enabled, and what it does
+    // is there while it does it (widgets show no track that cannot play).
+    if (!info.position) {
+        Window* play = declaredControl(*w, info.play, Kind::Button);
+        s.canPlay = s.playing || (play && play->enabled);
     }
     // The path the window last played, while it keeps that file open; else
     // the file it opened last, when that is the one it names.

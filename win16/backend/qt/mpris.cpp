@@ -61,6 +61,8 @@ MprisBridge::MprisBridge(QDBusConnection bus, const backend::MediaPlayer& player
     : bus_(std::move(bus)),
       identity_(QString::fromStdString(player.identity)),
       desktopEntry_(QString::fromStdString(player.desktopEntry)),
+      opens_(player.opens),
+      pauses_(player.pauses),
       trackPrefix_("/org/" + QString::fromStdString(player.busName)),
       sink_(std::move(sink)),
       raise_(std::move(raise))
@@ -85,8 +87,9 @@ QString MprisBridge::playbackStatus() const
     if (state_.playing)
         return "Playing";
     // Stop keeps the position and Play resumes there: a pause. At the first
-    // or the last step Play starts from the beginning: stopped.
-    return state_.canPlay && !state_.atStart ? "Paused" : "Stopped";
+    // or the last step Play starts from the beginning: stopped. A program
+    // without a position (a recorder) only ever stops.
+    return pauses_ && state_.canPlay && !state_.atStart ? "Paused" : "Stopped";
 }
 
 QString MprisBridge::trackId() const
@@ -123,7 +126,7 @@ QVariantMap MprisBridge::metadata() const
 // run it cannot.
 bool MprisBridge::canSeek() const
 {
-    return state_.canPlay && state_.lengthMs > 0 && !(state_.playing && state_.stopCloses);
+    return pauses_ && state_.canPlay && state_.lengthMs > 0 && !(state_.playing && state_.stopCloses);
 }
 
 QVariantMap MprisBridge::properties(const QString& interface) const
@@ -135,8 +138,9 @@ QVariantMap MprisBridge::properties(const QString& interface) const
             {"HasTrackList", false},
             {"Identity", identity_},
             {"DesktopEntry", desktopEntry_},
-            {"SupportedUriSchemes", QStringList{"file"}},
-            {"SupportedMimeTypes", QStringList{"audio/mpeg", "audio/x-wav", "audio/wav", "audio/vnd.wave"}},
+            {"SupportedUriSchemes", opens_ ? QStringList{"file"} : QStringList{}},
+            {"SupportedMimeTypes", opens_ ? QStringList{"audio/mpeg", "audio/x-wav", "audio/wav", "audio/vnd.wave"}
+                                          : QStringList{}},
         };
     if (interface == kPlayer)
         return {
@@ -150,7 +154,7 @@ QVariantMap MprisBridge::properties(const QString& interface) const
             {"CanGoNext", false},
             {"CanGoPrevious", false},
             {"CanPlay", state_.canPlay},
-            {"CanPause", state_.canPlay},
+            {"CanPause", pauses_ && state_.canPlay},
             {"CanSeek", canSeek()},
             {"CanControl", true},
         };
@@ -228,6 +232,8 @@ bool MprisBridge::openUri(const QDBusMessage& message, const QDBusConnection& co
         connection.send(message.createErrorReply(error, text));
         return true;
     };
+    if (!opens_)
+        return refuse("org.freedesktop.DBus.Error.NotSupported", identity_ + " opens no files");
     const QUrl url(message.arguments().value(0).toString());
     if (!url.isValid() || url.scheme() != "file" || (!url.host().isEmpty() && url.host() != "localhost"))
         return refuse("org.freedesktop.DBus.Error.InvalidArgs", "only file: URIs on this machine can be opened");
@@ -256,12 +262,14 @@ bool MprisBridge::playerMethod(const QString& member, const QDBusMessage& messag
         if (state_.canPlay && !state_.playing)
             command(kPlay);
     } else if (member == "Pause" || member == "Stop") {
-        if (state_.playing)
+        // Without a position to keep there is no pause: Pause does nothing.
+        if (state_.playing && (pauses_ || member == "Stop"))
             command(kStop);
     } else if (member == "PlayPause") {
-        if (state_.playing)
-            command(kStop);
-        else if (state_.canPlay)
+        if (state_.playing) {
+            if (pauses_)
+                command(kStop);
+        } else if (state_.canPlay)
             command(kPlay);
     } else if ((member == "Seek" || member == "SetPosition") && canSeek()) {
         // The position from the one a pending move goes to, if any.

@@ -55,6 +55,7 @@ private:
     QDBusConnection bus_;
     QString busName_;
     QString identity_, desktopEntry_;
+    bool opens_, pauses_;
     QString trackPrefix_;  // the track ids' path: /org/<busName>
     Sink sink_;
     Raise raise_;
