@@ -276,6 +276,7 @@ TEST(RcProgramInfo, RolesAndTheTextsThatCross)
             IDENTITY    "Some Player"
             MEDIAPLAYER "some_player2"
             DATAFOLDER  "some data"
+            DESKTOPENTRY "org.some-player_2"
             PLAY 501
             STOP 506
             OPENPATH 1005
@@ -293,6 +294,7 @@ TEST(RcProgramInfo, RolesAndTheTextsThatCross)
     EXPECT_EQ(p.identity, "Some Player");
     EXPECT_EQ(p.busName, "some_player2");
     EXPECT_EQ(p.dataFolder, "some data");
+    EXPECT_EQ(p.desktopEntry, "org.some-player_2");
     EXPECT_EQ(p.play, 501);
     EXPECT_EQ(p.stop, 506);
     EXPECT_EQ(p.openPath, 1005);
@@ -305,7 +307,7 @@ TEST(RcProgramInfo, RolesAndTheTextsThatCross)
     EXPECT_EQ(p.textAnswers, (std::vector<uint16_t>{2024, 2100}));
     const Script empty = parse("Q PROGRAMINFO { }");
     const auto& q = empty.resources.at(0).program;
-    EXPECT_TRUE(q.identity.empty() && q.busName.empty() && q.textCommands.empty() && q.textAnswers.empty());
+    EXPECT_TRUE(q.identity.empty() && q.busName.empty() && q.desktopEntry.empty() && q.textCommands.empty() && q.textAnswers.empty());
     EXPECT_EQ(q.play | q.stop | q.openPath | q.position | q.readout | q.busyQuery, 0);
 }
 
@@ -354,6 +356,8 @@ TEST(RcErrors, NameTheFileAndLine)
         {"P PROGRAMINFO\nBEGIN\n  MEDIAPLAYER \"2a\"\nEND\n", 3, "is no bus name element"},
         {"P PROGRAMINFO\nBEGIN\n  IDENTITY 5\nEND\n", 3, "expected a string after IDENTITY"},
         {"P PROGRAMINFO\nBEGIN\n  DATAFOLDER \"a/b\"\nEND\n", 3, "is not the name of one folder"},
+        {"P PROGRAMINFO\nBEGIN\n  DESKTOPENTRY \"../x\"\nEND\n", 3, "is no desktop entry name"},
+        {"P PROGRAMINFO\nBEGIN\n  DESKTOPENTRY \".x\"\nEND\n", 3, "is no desktop entry name"},
         {"P PROGRAMINFO\nBEGIN\n  DATAFOLDER \"..\"\nEND\n", 3, "is not the name of one folder"},
         {"P PROGRAMINFO\nBEGIN\n  TEXTANSWER 13\nEND\n", 3, "is a message of the platform"},
     };
