@@ -259,6 +259,20 @@ class TerminalTest(unittest.TestCase):
         self.assertRegex(text, r"VornSound Player: SONG\.MP2 \| 0:01\.\d\d / (~0:01|~0:02|0:01\.49|0:01\.50) \|")
         self.assertTrue(t.restored())
 
+    def test_the_recorder_shows_itself_and_its_read_out_and_q_ends_it(self):
+        recorder = os.path.join(BIN_DIR, "recorder")
+        if not os.path.exists(recorder):
+            self.skipTest("the recorder is not built")
+        self.prog = ProgramDir()
+        self.addCleanup(self.prog.cleanup)
+        shutil.copy2(recorder, self.prog.path)
+        t = Terminal(self.prog, [], program="recorder")
+        self.addCleanup(t.close)
+        t.expect(r"VornSound Recorder \| 0:00\.00 \| C:\\REC0001\.WAV")
+        t.send(b"q")
+        self.assertEqual(t.wait(), 0, t.text())
+        self.assertTrue(t.restored())
+
     def test_the_total_is_the_drivers_length_from_the_first_tick(self):
         if not (shutil.which("sox") and shutil.which("twolame")) or \
                 not os.path.exists(os.path.join(BIN_DIR, "MSND_MP2.DLL")):

@@ -4,7 +4,9 @@
 //
 // - the file's name: the title's part after ": " (the window names its
 //   file so once one is open);
-// - Play possible: a file is named and the position bar is enabled;
+// - Play possible: a file is named and the position bar is enabled (for
+//   a program without a position bar: while its Play button is enabled,
+//   or while it is busy; its file is then the one the busy answer names);
 // - playing: the declared busy question, which the window answers with the
 //   address of the playing file's path, or 0 when idle; that path gives the
 //   host path;
