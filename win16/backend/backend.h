@@ -208,7 +208,7 @@ public:
     // The whole menu bar again after any change; empty items: no menu bar.
     virtual void setMenu(uint16_t hwnd, const std::vector<MenuItemView>& bar) = 0;
     // The client area changed in `dirty` (never empty); `client` stays valid
-    // until the next call for this window.
+    // until the next call for this window. Only while showsPictures.
     virtual void present(uint16_t hwnd, const gdi::Surface& client,
                          const std::vector<gdi::Rect>& dirty) = 0;
     virtual void show(uint16_t hwnd, ShowState state) = 0;
@@ -266,6 +266,10 @@ public:
     virtual int exitStatus(int code) { return code; }
     // Whether a person sees and answers the boxes (not so in a scripted run).
     virtual bool hasUser() const { return true; }
+    // Whether the windows' pixels are shown. A backend that shows only
+    // their words (and their captions, menus and boxes) says no: the core
+    // then paints nothing until a picture is asked for.
+    virtual bool showsPictures() const { return true; }
     // Whether the windows are on a desktop, where another program's window
     // (the help viewer) can be seen beside them.
     virtual bool onDesktop() const { return false; }

@@ -57,6 +57,8 @@ public:
     void beep(unsigned type) override { real().beep(type); }
     bool hasUser() const override { return real().hasUser(); }
     bool onDesktop() const override { return real().onDesktop(); }
+    // The host is started for pictures: until then they are kept for it.
+    bool showsPictures() const override { return !started() || real_->showsPictures(); }
     bool waitForInput(int timeoutMs, std::vector<InputEvent>& out) override;
 
     // Until the start nothing is shown, so there is nothing to tell the

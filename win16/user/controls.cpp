@@ -55,6 +55,8 @@ void redrawControl(HWND h)
         if (!w->visible)
             return;
         invalidate(h, nullptr, false);
+        if (!painting())
+            return;  // it stays invalid until something paints
         sendMessage(h, WM_PAINT, 0, 0);
         validate(h);
     }

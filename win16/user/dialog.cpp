@@ -212,7 +212,7 @@ HWND createDialog(HINSTANCE inst, const res::Dialog& t, const std::string& templ
     w->templateName = templateName;
     w->clientWidth = cw;
     w->clientHeight = ch;
-    w->surface = gdi::Surface(cw, ch, gdi::kWindow);
+    fitSurface(*w);
     for (uint16_t i = 0; i < t.count; ++i) {
         const res::DialogItem& it = t.items[i];
         Kind kind = controlKind(it.cls);

@@ -1,11 +1,14 @@
 // Update regions and the paint cycle. The queue hands out WM_PAINT for an
 // invalid window when no posted message waits; controls paint themselves
 // into their top-level window's client surface, which the backend shows.
+// While nobody looks at pixels nothing paints: the update regions grow,
+// the backend is told the windows' words, and a picture paints anew.
 #include "user/paint.h"
 
 #include <algorithm>
 
 #include "backend/backend.h"
+#include "core/trace.h"
 #include "gdi/dc.h"
 #include "gdi/widgets.h"
 #include "kernel/context.h"
@@ -16,6 +19,54 @@
 #include "user/message.h"
 
 namespace win16::user {
+
+namespace {
+int gPicturesTaken = 0;  // pictures being made now
+
+// Paints for as long as a picture is being made.
+struct PictureScope {
+    PictureScope() { ++gPicturesTaken; }
+    ~PictureScope() { --gPicturesTaken; }
+    PictureScope(const PictureScope&) = delete;
+    PictureScope& operator=(const PictureScope&) = delete;
+};
+
+// Message boxes and file dialogs draw themselves whole as they change and
+// keep their surface; the other windows paint through WM_PAINT.
+bool paintsOnDemand(const Window& top) { return top.kind != Kind::MessageBox && top.kind != Kind::FileDialog; }
+}  // namespace
+
+bool painting()
+{
+    return gPicturesTaken > 0 || backend::current().showsPictures() || Trace::instance().enabled();
+}
+
+gdi::Rect clientArea(const Window& top)
+{
+    if (top.iconic)
+        return gdi::Rect{0, 0, kIconAreaSize, kIconAreaSize};
+    return gdi::Rect{0, 0, top.clientWidth, top.clientHeight};
+}
+
+void fitSurface(Window& top)
+{
+    if (top.parent || !paintsOnDemand(top))
+        return;
+    if (!painting()) {
+        if (top.surface.width() > 0 || top.surface.height() > 0)
+            top.surface = gdi::Surface();
+        top.dirty.clear();
+        return;
+    }
+    const gdi::Rect area = clientArea(top);
+    if (top.surface.width() == area.width() && top.surface.height() == area.height())
+        return;
+    top.surface = gdi::Surface(area.width(), area.height(), top.iconic ? gdi::kAppWorkspace : gdi::kWindow);
+    invalidate(top.hwnd, nullptr, true);
+    if (!top.iconic)
+        for (HWND c : top.children)
+            invalidate(c, nullptr, true);
+}
 
 static gdi::Rect unite(const gdi::Rect& a, const gdi::Rect& b)
 {
@@ -37,7 +88,7 @@ static gdi::Rect clientRectOf(const Window& w)
 {
     if (w.parent)
         return gdi::Rect{0, 0, w.rect.width(), w.rect.height()};
-    return gdi::Rect{0, 0, w.surface.width(), w.surface.height()};
+    return clientArea(w);
 }
 
 void invalidate(HWND h, const gdi::Rect* r, bool erase)
@@ -49,6 +100,8 @@ void invalidate(HWND h, const gdi::Rect* r, bool erase)
     gdi::Rect part = r ? intersect(*r, all) : all;
     if (part.empty())
         return;
+    if (Window* top = w->parent ? topLevelOf(h) : w)
+        top->wordsChanged = true;
     w->update = w->invalid ? unite(w->update, part) : part;
     w->invalid = true;
     w->eraseNeeded = w->eraseNeeded || erase;
@@ -147,6 +200,11 @@ static HWND firstToPaint(HWND h, HWND filter)
 
 bool pendingPaint(HWND filter, MSG& msg)
 {
+    if (!painting())
+        return false;
+    for (HWND h : topLevels())
+        if (Window* w = getWindow(h))
+            fitSurface(*w);
     for (HWND h : topLevels()) {
         if (HWND p = firstToPaint(h, filter)) {
             msg = MSG{};
@@ -161,7 +219,7 @@ bool pendingPaint(HWND filter, MSG& msg)
 void updateNow(HWND h)
 {
     Window* w = getWindow(h);
-    if (!w)
+    if (!w || !painting())
         return;
     // A window that paints nothing in its handler is validated by
     // BeginPaint in the default handler; guard against one that never does.
@@ -284,24 +342,34 @@ backend::WindowWords wordsOf(const Window& w)
 void presentAll()
 {
     auto& be = backend::current();
+    const bool pictures = painting();
     for (HWND h : topLevels()) {
         Window* w = getWindow(h);
-        if (!w || w->dirty.empty())
+        if (!w)
+            continue;
+        fitSurface(*w);
+        if (pictures ? w->dirty.empty() : !w->wordsChanged)
             continue;
         if (w->hostShown && w->visible) {
-            be.present(h, w->surface, w->dirty);
+            if (pictures)
+                be.present(h, w->surface, w->dirty);
             be.describe(h, wordsOf(*w));
         }
         w->dirty.clear();
+        w->wordsChanged = false;
     }
 }
 
-gdi::Surface windowPicture(HWND h)
+// The whole window painted, with its menu bar.
+static gdi::Surface paintedPicture(Window& top)
 {
+    const HWND h = top.hwnd;
+    PictureScope wanted;
+    fitSurface(top);
+    updateNow(h);
     Window* w = getWindow(h);
     if (!w)
         return gdi::Surface();
-    updateNow(h);
     if (w->iconic)
         return w->surface;
     int menuH = w->menu ? gdi::kMenuBarHeight : 0;
@@ -313,6 +381,18 @@ gdi::Surface windowPicture(HWND h)
     gdi::Rect src{0, 0, w->surface.width(), w->surface.height()};
     gdi::Rect dst{0, menuH, w->surface.width(), menuH + w->surface.height()};
     pic.stretchBlt(dst, w->surface, src, false);
+    return pic;
+}
+
+gdi::Surface windowPicture(HWND h)
+{
+    Window* w = getWindow(h);
+    if (!w)
+        return gdi::Surface();
+    gdi::Surface pic = paintedPicture(*w);
+    // Back to painting nothing when nobody looks: the next picture paints anew.
+    if ((w = getWindow(h)) != nullptr)
+        fitSurface(*w);
     return pic;
 }
 

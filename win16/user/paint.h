@@ -13,6 +13,20 @@ namespace win16::user {
 // A minimised window's picture: its icon (32 x 32) with a margin of 2.
 constexpr int kIconAreaSize = 36;
 
+// Whether windows paint now: while the backend shows their pixels, while
+// the trace records what is drawn, and while a picture is being taken.
+// Otherwise no surface is kept for a window, no WM_PAINT is sent and no
+// control is drawn; update regions are kept, and a picture paints anew.
+bool painting();
+
+// A top-level window's client area, (0, 0) at its top left: its icon's
+// area while minimised. Its surface has this size whenever it paints.
+gdi::Rect clientArea(const Window& top);
+
+// Gives a top-level window the surface its client area needs now (none
+// while nothing paints); a new one is painted whole.
+void fitSurface(Window& top);
+
 // Adds r (client pixels of h; null: all of it) to h's update region. The
 // children under it are invalidated too, since erasing paints over them.
 void invalidate(HWND h, const gdi::Rect* r, bool erase);

@@ -182,11 +182,8 @@ gdi::Rect clientOnSurface(HWND h)
     gdi::Rect r;
     if (!w)
         return r;
-    if (!w->parent) {
-        r.right = w->surface.width();
-        r.bottom = w->surface.height();
-        return r;
-    }
+    if (!w->parent)
+        return clientArea(*w);
     gdi::Rect p = clientOnSurface(w->parent);
     r.left = p.left + w->rect.left;
     r.top = p.top + w->rect.top;
@@ -214,6 +211,7 @@ void hostShow(Window& w)
         w.hostShown = true;
         refreshMenuBar(w);
         markDirty(w, gdi::Rect{0, 0, w.surface.width(), w.surface.height()});
+        w.wordsChanged = true;
     }
     be.show(w.hwnd, !w.visible ? backend::ShowState::Hidden
                      : w.iconic ? backend::ShowState::Minimized : backend::ShowState::Normal);
@@ -264,12 +262,9 @@ static void setIconic(Window& w, bool iconic)
     if (w.iconic == iconic || w.parent)
         return;
     w.iconic = iconic;
-    if (iconic)
-        w.surface = gdi::Surface(kIconAreaSize, kIconAreaSize, gdi::kAppWorkspace);
-    else
-        w.surface = gdi::Surface(w.clientWidth, w.clientHeight, gdi::kWindow);
-    sendMessage(w.hwnd, WM_SIZE, iconic ? 1 : 0,
-                MAKELPARAM(w.surface.width(), w.surface.height()));
+    fitSurface(w);
+    const gdi::Rect area = clientArea(w);
+    sendMessage(w.hwnd, WM_SIZE, iconic ? 1 : 0, MAKELPARAM(area.width(), area.height()));
     invalidate(w.hwnd, nullptr, true);
     for (HWND c : w.children)
         if (!iconic)
@@ -497,8 +492,9 @@ W16API void WINAPI GetClientRect(HWND h, RECT* rc)
         rc->right = w->rect.width();
         rc->bottom = w->rect.height();
     } else {
-        rc->right = w->surface.width();
-        rc->bottom = w->surface.height();
+        const gdi::Rect area = clientArea(*w);
+        rc->right = area.right;
+        rc->bottom = area.bottom;
     }
 }
 

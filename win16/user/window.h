@@ -45,8 +45,9 @@ struct Window {
     bool invalid = false;
     bool eraseNeeded = false;
     gdi::Rect update;
-    gdi::Surface surface;  // top-level: the client area (or the icon while iconic)
+    gdi::Surface surface;  // top-level: the client area (or the icon while iconic), while painting
     std::vector<gdi::Rect> dirty;  // changed since the last present
+    bool wordsChanged = false;     // top-level: changed since its words were last described
 
     // Dialog box state.
     LONG msgResult = 0;

@@ -1,6 +1,7 @@
 // The headless backend: shows nothing and keeps what it was told in memory
-// (captions, menu bars, the last client images, the open boxes), so that
-// tests can look at it. Its input comes from the script, which the core
+// (captions, menu bars, the windows' words, the last client images when
+// the core painted them, the open boxes), so that tests can look at it.
+// It shows no pixels, so the core paints only for a picture or a trace. Its input comes from the script, which the core
 // applies itself, or, for a run on the real clock without a script, from
 // the person at the terminal (a Console handed to useConsole); otherwise
 // waitForInput just lets real time pass.
@@ -73,6 +74,7 @@ public:
     bool wakeOnReadable(int fd) override;
     int exitStatus(int code) override { return console_ ? console_->exitStatus(code) : code; }
     bool hasUser() const override { return console_ != nullptr; }
+    bool showsPictures() const override { return false; }
 
     // The run belongs to the terminal: boxes are shown and answered there.
     void useConsole(std::unique_ptr<Console> console);
