@@ -11,8 +11,10 @@
 #include "core/trace.h"
 
 // The kernel's resource look-up, reduced to the one module these tests
-// have: the player's resources compiled into the test binary.
+// have: the player's resources compiled into the test binary, as the program's.
 namespace win16 {
+
+HINSTANCE programInstance() { return gditest::kProgram; }
 
 const res::Entry* findResource(HINSTANCE inst, uint16_t type, const char* name)
 {

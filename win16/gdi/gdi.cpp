@@ -32,8 +32,7 @@ HBITMAP Objects::defaultBitmap()
 {
     if (!defaultBitmap_) {
         auto bm = std::make_unique<GdiObject>(GdiObject::Bitmap);
-        bm->surface = Surface(1, 1, kBlack);
-        bm->bitsPerPixel = 1;
+        bm->picture.set(Surface(1, 1, kBlack), 1);
         bm->stock = true;
         defaultBitmap_ = add(std::move(bm));
     }
@@ -47,8 +46,7 @@ HICON Objects::stockIcon(uint16_t id)
     HICON& h = stockIcons_[id - 32512];
     if (!h) {
         auto icon = std::make_unique<GdiObject>(GdiObject::Icon);
-        icon->surface = makeStockIcon(id);
-        icon->bitsPerPixel = 4;
+        icon->picture.set(makeStockIcon(id), 4);
         icon->name = "#" + std::to_string(id);
         icon->stock = true;
         h = add(std::move(icon));
@@ -61,7 +59,7 @@ Surface* Objects::surfaceOf(GdiObject& dc) const
     if (dc.target)
         return dc.target;
     GdiObject* bm = get(dc.bitmap, GdiObject::Bitmap);
-    return bm ? &bm->surface : nullptr;
+    return bm ? &bm->picture.pixels() : nullptr;
 }
 
 namespace {
@@ -98,12 +96,22 @@ const char* ropName(DWORD rop)
 
 constexpr DWORD kDstInvert = 0x00550009;
 
+// A window that paints nothing now has no pixels: its DC draws nowhere,
+// and the picture drawn from is not decoded for it.
+bool drawsNowhere(const Surface& s) { return s.width() == 0 || s.height() == 0; }
+
+// A library's pictures outlive it when it is freed first; the program's
+// module lasts the whole run.
+bool mayBeFreed(HINSTANCE inst) { return inst != programInstance(); }
+
 bool blt(HDC dst, int x, int y, int cx, int cy, HDC src, int sx, int sy, int scx, int scy, DWORD rop)
 {
     GdiObject* d = objects().get(dst, GdiObject::DeviceContext);
     Surface* ds = d ? objects().surfaceOf(*d) : nullptr;
     if (!ds)
         return false;
+    if (drawsNowhere(*ds))
+        return true;
     DCClip clip(*ds, *d);
     Rect to{d->origin.x + x, d->origin.y + y, d->origin.x + x + cx, d->origin.y + y + cy};
     if (rop == BLACKNESS || rop == WHITENESS) {
@@ -188,13 +196,13 @@ Surface* dcSurface(HDC dc)
 const Surface* bitmapSurface(HBITMAP bitmap)
 {
     GdiObject* b = objects().get(bitmap, GdiObject::Bitmap);
-    return b ? &b->surface : nullptr;
+    return b ? &b->picture.pixels() : nullptr;
 }
 
 const Surface* iconSurface(HICON icon)
 {
     GdiObject* i = objects().get(icon, GdiObject::Icon);
-    return i ? &i->surface : nullptr;
+    return i ? &i->picture.pixels() : nullptr;
 }
 
 std::string bitmapName(HBITMAP bitmap)
@@ -223,7 +231,8 @@ W16API HBITMAP WINAPI LoadBitmap(HINSTANCE inst, LPCSTR name)
     if (!e)
         return 0;
     auto bm = std::make_unique<GdiObject>(GdiObject::Bitmap);
-    if (!win16::gdi::decodeBmp(static_cast<const uint8_t*>(e->data), e->size, bm->surface, bm->bitsPerPixel))
+    if (!bm->picture.load(win16::gdi::Picture::Format::Bmp, static_cast<const uint8_t*>(e->data), e->size,
+                          win16::gdi::mayBeFreed(inst)))
         return 0;
     bm->name = win16::gdi::resourceName(name);
     return Objects::instance().add(std::move(bm));
@@ -290,12 +299,13 @@ W16API int WINAPI GetObject(HGDIOBJ obj, int size, void* out)
         return sizeof(BITMAP);
     BITMAP b{};
     b.bmType = 0;
-    b.bmWidth = bm->surface.width();
-    b.bmHeight = bm->surface.height();
+    const win16::gdi::Picture& p = bm->picture;
+    b.bmWidth = p.width();
+    b.bmHeight = p.height();
     // rows of a device bitmap are whole 16-bit words
-    b.bmWidthBytes = (bm->surface.width() * bm->bitsPerPixel + 15) / 16 * 2;
+    b.bmWidthBytes = (p.width() * p.bitsPerPixel() + 15) / 16 * 2;
     b.bmPlanes = 1;
-    b.bmBitsPixel = static_cast<BYTE>(bm->bitsPerPixel);
+    b.bmBitsPixel = static_cast<BYTE>(p.bitsPerPixel());
     b.bmBits = nullptr;
     int n = std::min<int>(size, sizeof b);
     std::memcpy(out, &b, n);
@@ -322,7 +332,8 @@ W16API HICON WINAPI LoadIcon(HINSTANCE inst, LPCSTR name)
     if (!e)
         return 0;
     auto icon = std::make_unique<GdiObject>(GdiObject::Icon);
-    if (!win16::gdi::decodeIco(static_cast<const uint8_t*>(e->data), e->size, icon->surface, icon->bitsPerPixel))
+    if (!icon->picture.load(win16::gdi::Picture::Format::Ico, static_cast<const uint8_t*>(e->data), e->size,
+                            win16::gdi::mayBeFreed(inst)))
         return 0;
     icon->name = win16::gdi::resourceName(name);
     return o.add(std::move(icon));
@@ -346,9 +357,9 @@ W16API BOOL WINAPI DrawIcon(HDC dc, int x, int y, HICON icon)
     Surface* s = d ? o.surfaceOf(*d) : nullptr;
     if (!s || !i)
         return FALSE;
-    {
+    if (!win16::gdi::drawsNowhere(*s)) {
         win16::gdi::DCClip clip(*s, *d);
-        s->blendBlt(d->origin.x + x, d->origin.y + y, i->surface);
+        s->blendBlt(d->origin.x + x, d->origin.y + y, i->picture.pixels());
     }
     if (d->iconic)
         win16::Trace::instance().event("icon", win16::Trace::quote(i->name) + " " + std::to_string(x) + " " +

@@ -225,18 +225,97 @@ const PngApi* pngApi()
 
 }  // namespace
 
-bool decodeBmp(const uint8_t* data, size_t size, Surface& out, int& bitsPerPixel)
+namespace {
+
+// A checked .bmp: its header, where its pixels start and how many bytes
+// follow them. Checked means decodePixels cannot refuse it.
+struct BmpLayout {
+    Dib d;
+    uint32_t offBits = 0;
+};
+
+bool layoutBmp(const uint8_t* data, size_t size, BmpLayout& l)
 {
     if (!data || size < 14 + 12 || data[0] != 'B' || data[1] != 'M')
         return false;
-    uint32_t offBits = le32(data + 10);
-    Dib d;
-    if (!readDibHeader(data + 14, size - 14, d))
+    l.offBits = le32(data + 10);
+    if (!readDibHeader(data + 14, size - 14, l.d))
         return false;
-    if (offBits < 14 + d.headerSize || offBits > size)
-        offBits = static_cast<uint32_t>(14 + d.headerSize);  // some writers leave the offset 0
+    if (l.offBits < 14 + l.d.headerSize || l.offBits > size)
+        l.offBits = static_cast<uint32_t>(14 + l.d.headerSize);  // some writers leave the offset 0
+    return rowBytes(l.d.width, l.d.bpp) * static_cast<size_t>(l.d.height) <= size - l.offBits;
+}
+
+// A checked .ico: its first image's header and where its colour part and
+// its mask lie within the image's `bytes`.
+struct IcoLayout {
+    Dib d;
+    const uint8_t* img = nullptr;
+    uint32_t bytes = 0;
+    int rows = 0;        // the picture's height: half the header's
+    size_t colour = 0;   // bytes of the colour part
+    bool haveMask = false;
+    bool hasAlpha = false;
+};
+
+bool layoutIco(const uint8_t* data, size_t size, IcoLayout& l)
+{
+    // ICONDIR (reserved 0, type 1 icon / 2 cursor, count), then 16-byte entries
+    if (!data || size < 6 + 16 || le16(data) != 0 || (le16(data + 2) != 1 && le16(data + 2) != 2) ||
+        le16(data + 4) == 0)
+        return false;
+    const uint8_t* e = data + 6;
+    uint32_t bytes = le32(e + 8), offset = le32(e + 12);
+    if (offset >= size || bytes > size - offset)
+        return false;
+    l.img = data + offset;
+    l.bytes = bytes;
+    Dib& d = l.d;
+    if (!readDibHeader(l.img, bytes, d) || d.topDown || d.height % 2 || d.compression == 3)
+        return false;
+    l.rows = d.height / 2;
+    const size_t stride = rowBytes(d.width, d.bpp);
+    l.colour = stride * l.rows;
+    if (d.headerSize > bytes || l.colour > bytes - d.headerSize)
+        return false;
+    // a 32-bit image keeps alpha in each pixel's fourth byte
+    l.hasAlpha = false;
+    if (d.bpp == 32)
+        for (int r = 0; r < l.rows && !l.hasAlpha; ++r)
+            for (int x = 0; x < d.width && !l.hasAlpha; ++x)
+                l.hasAlpha = l.img[d.headerSize + stride * r + x * 4 + 3] != 0;
+    l.haveMask = bytes - d.headerSize - l.colour >= rowBytes(d.width, 1) * l.rows;
+    return l.haveMask || l.hasAlpha;
+}
+
+}  // namespace
+
+bool inspectBmp(const uint8_t* data, size_t size, ImageShape& out)
+{
+    BmpLayout l;
+    if (!layoutBmp(data, size, l))
+        return false;
+    out = ImageShape{l.d.width, l.d.height, l.d.bpp};
+    return true;
+}
+
+bool inspectIco(const uint8_t* data, size_t size, ImageShape& out)
+{
+    IcoLayout l;
+    if (!layoutIco(data, size, l))
+        return false;
+    out = ImageShape{l.d.width, l.rows, l.d.bpp};
+    return true;
+}
+
+bool decodeBmp(const uint8_t* data, size_t size, Surface& out, int& bitsPerPixel)
+{
+    BmpLayout l;
+    if (!layoutBmp(data, size, l))
+        return false;
+    const Dib& d = l.d;
     Surface s;
-    if (!decodePixels(d, data + offBits, size - offBits, d.height, s))
+    if (!decodePixels(d, data + l.offBits, size - l.offBits, d.height, s))
         return false;
     if (d.bpp == 32 && !(d.compression == 3 && d.masks[3])) {
         // a plain 32-bit bitmap has no alpha
@@ -251,41 +330,23 @@ bool decodeBmp(const uint8_t* data, size_t size, Surface& out, int& bitsPerPixel
 
 bool decodeIco(const uint8_t* data, size_t size, Surface& out, int& bitsPerPixel)
 {
-    // ICONDIR (reserved 0, type 1 icon / 2 cursor, count), then 16-byte entries
-    if (!data || size < 6 + 16 || le16(data) != 0 || (le16(data + 2) != 1 && le16(data + 2) != 2) ||
-        le16(data + 4) == 0)
+    IcoLayout l;
+    if (!layoutIco(data, size, l))
         return false;
-    const uint8_t* e = data + 6;
-    uint32_t bytes = le32(e + 8), offset = le32(e + 12);
-    if (offset >= size || bytes > size - offset)
-        return false;
-    const uint8_t* img = data + offset;
-    Dib d;
-    if (!readDibHeader(img, bytes, d) || d.topDown || d.height % 2 || d.compression == 3)
-        return false;
-    int h = d.height / 2;
-    size_t colour = rowBytes(d.width, d.bpp) * h;
-    if (d.headerSize > bytes)
-        return false;
+    const Dib& d = l.d;
+    const int h = l.rows;
     Surface s;
-    if (!decodePixels(d, img + d.headerSize, bytes - d.headerSize, h, s))
+    if (!decodePixels(d, l.img + d.headerSize, l.bytes - d.headerSize, h, s))
         return false;
-    bool hasAlpha = false;
-    if (d.bpp == 32)
-        for (Rgba c : s.pixels())
-            hasAlpha = hasAlpha || (c >> 24) != 0;
     // the AND mask: 1 is transparent; a 32-bit image with alpha may omit it
-    const uint8_t* mask = img + d.headerSize + colour;
+    const uint8_t* mask = l.img + d.headerSize + l.colour;
     size_t maskStride = rowBytes(d.width, 1);
-    bool haveMask = bytes - d.headerSize - colour >= maskStride * h;
-    if (!haveMask && !hasAlpha)
-        return false;
     for (int r = 0; r < h; ++r) {
         int y = h - 1 - r;
         for (int x = 0; x < d.width; ++x) {
             Rgba c = s.pixel(x, y);
-            bool transparent = haveMask && (mask[maskStride * r + x / 8] & (0x80 >> (x % 8)));
-            if (hasAlpha)
+            bool transparent = l.haveMask && (mask[maskStride * r + x / 8] & (0x80 >> (x % 8)));
+            if (l.hasAlpha)
                 c = transparent ? (c & 0x00FFFFFFu) : c;
             else
                 c = transparent ? (c & 0x00FFFFFFu) : (c | 0xFF000000u);

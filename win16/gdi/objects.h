@@ -10,6 +10,7 @@
 
 #include "core/handle_table.h"
 #include "gdi/dc.h"
+#include "gdi/picture.h"
 #include "gdi/surface.h"
 
 namespace win16::gdi {
@@ -19,8 +20,7 @@ struct GdiObject {
     explicit GdiObject(Kind k) : kind(k) {}
 
     // Bitmap and Icon
-    Surface surface;
-    int bitsPerPixel = 0;
+    Picture picture;
     std::string name;   // the resource name it was loaded by
     bool stock = false; // never deleted
     HDC selectedInto = 0;

@@ -74,6 +74,13 @@ constexpr int kSysCharHeight = 16;
 int textWidth(std::string_view text, bool mnemonic = false);
 
 // Image files.
+struct ImageShape {
+    int width = 0, height = 0, bitsPerPixel = 0;
+};
+// The shape of a .bmp or .ico file (an icon: its first image), from its
+// headers alone: true exactly when decodeBmp / decodeIco decodes the file.
+bool inspectBmp(const uint8_t* data, size_t size, ImageShape& out);
+bool inspectIco(const uint8_t* data, size_t size, ImageShape& out);
 bool decodeBmp(const uint8_t* data, size_t size, Surface& out, int& bitsPerPixel);
 bool decodeIco(const uint8_t* data, size_t size, Surface& out, int& bitsPerPixel);  // first image, mask as alpha
 bool writePng(const Surface& s, const std::string& path);
