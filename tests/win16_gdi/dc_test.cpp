@@ -1,11 +1,15 @@
 // Device contexts and the C-linkage GDI calls: blits with their raster
 // operations, origins and clips, the selection rules of bitmaps, and the
-// trace lines of owner-drawn pictures and minimised icons.
+// trace lines of owner-drawn pictures and minimised icons; pictures
+// decoded only when drawn, and the DC of a window that has no pixels.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "core/resources.h"
 #include "gdi/dc.h"
+#include "gdi/objects.h"
+#include "kernel/module.h"
 #include "support.h"
 
 using namespace win16::gdi;
@@ -184,4 +188,63 @@ TEST(GdiObjects, StockIconsAreSharedAndNeverDestroyed)
         EXPECT_EQ(s->pixel(16, 16) >> 24, 0xFFu);
     }
     EXPECT_EQ(LoadIcon(0, MAKEINTRESOURCE(1)), 0);
+}
+
+namespace {
+const Picture& pictureOf(HGDIOBJ h)
+{
+    GdiObject* o = Objects::instance().get(h, GdiObject::Bitmap);
+    if (!o)
+        o = Objects::instance().get(h, GdiObject::Icon);
+    return o->picture;
+}
+}  // namespace
+
+TEST(GdiObjects, LoadedPicturesAreDecodedOnlyWhenDrawn)
+{
+    HBITMAP bm = LoadBitmap(gditest::kProgram, "butUpStop");
+    HICON icon = LoadIcon(gditest::kProgram, "MFWicon");
+    ASSERT_NE(bm, 0);
+    ASSERT_NE(icon, 0);
+    BITMAP info{};
+    ASSERT_EQ(GetObject(bm, sizeof info, &info), static_cast<int>(sizeof info));
+    EXPECT_EQ(info.bmWidth, 24);
+    EXPECT_EQ(info.bmHeight, 24);
+    EXPECT_EQ(info.bmBitsPixel, 4);
+    EXPECT_EQ(info.bmWidthBytes, 12);
+    EXPECT_FALSE(pictureOf(bm).decoded()) << "its size comes from the header";
+    EXPECT_FALSE(pictureOf(icon).decoded());
+
+    // A window that paints nothing has no pixels: its DC takes every call
+    // and draws nowhere, without decoding what it is given.
+    Surface none;
+    HDC blind = createSurfaceDC(&none, {0, 0}, {0, 0, 100, 40}, 501);
+    ASSERT_NE(blind, 0);
+    HDC mem = CreateCompatibleDC(blind);
+    HGDIOBJ old = SelectObject(mem, bm);
+    EXPECT_TRUE(StretchBlt(blind, 0, 0, 48, 48, mem, 0, 0, 24, 24, SRCCOPY));
+    EXPECT_TRUE(BitBlt(blind, 0, 0, 4, 4, 0, 0, 0, BLACKNESS));
+    EXPECT_TRUE(DrawIcon(blind, 2, 2, icon));
+    EXPECT_FALSE(pictureOf(bm).decoded());
+    EXPECT_FALSE(pictureOf(icon).decoded());
+    releaseSurfaceDC(blind);
+
+    // Drawn for real: decoded once, the same pixels as the file decoded whole.
+    Surface win(24, 24, kWhite);
+    HDC dc = createSurfaceDC(&win, {0, 0}, {0, 0, 24, 24});
+    ASSERT_TRUE(BitBlt(dc, 0, 0, 24, 24, mem, 0, 0, SRCCOPY));
+    EXPECT_TRUE(pictureOf(bm).decoded());
+    const win16::res::Entry* e = win16::findResource(gditest::kProgram, win16::res::kBitmap, "butUpStop");
+    Surface whole;
+    int bpp = 0;
+    ASSERT_TRUE(decodeBmp(static_cast<const uint8_t*>(e->data), e->size, whole, bpp));
+    EXPECT_EQ(win.pixels(), whole.pixels());
+    EXPECT_EQ(iconSurface(icon)->width(), 32) << "asked for its pixels";
+    EXPECT_TRUE(pictureOf(icon).decoded());
+
+    releaseSurfaceDC(dc);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    DeleteObject(bm);
+    DestroyIcon(icon);
 }

@@ -5,6 +5,7 @@
 #include <png.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "gdi/surface.h"
 #include "support.h"
@@ -75,6 +76,11 @@ TEST(DecodeBmp, EveryDepthAndRowOrder)
         ASSERT_EQ(s.width(), 5);
         ASSERT_EQ(s.height(), 3);
         EXPECT_EQ(s.pixels(), want);
+        ImageShape shape;
+        ASSERT_TRUE(inspectBmp(file.data(), file.size(), shape));
+        EXPECT_EQ(shape.width, 5);
+        EXPECT_EQ(shape.height, 3);
+        EXPECT_EQ(shape.bitsPerPixel, c.bpp);
     }
 }
 
@@ -86,10 +92,13 @@ TEST(DecodeBmp, RefusesMalformedFilesAndEveryTruncation)
     std::vector<uint8_t> good = gditest::makeBmp(5, 3, 4, values, palette, false);
     Surface s;
     int bpp;
-    // every shorter file: the decoder must notice, not read past the end
+    ImageShape shape;
+    // every shorter file: the decoder must notice, not read past the end;
+    // nor may the look at the headers take what the decoder refuses
     for (size_t n = 0; n < good.size(); ++n) {
         std::vector<uint8_t> cut(good.begin(), good.begin() + static_cast<ptrdiff_t>(n));
         EXPECT_FALSE(decodeBmp(cut.data(), cut.size(), s, bpp)) << "length " << n;
+        EXPECT_FALSE(inspectBmp(cut.data(), cut.size(), shape)) << "length " << n;
     }
     struct Damage {
         const char* what;
@@ -110,8 +119,10 @@ TEST(DecodeBmp, RefusesMalformedFilesAndEveryTruncation)
         if (d.offset == 18)
             bad[19] = bad[20] = bad[21] = 0;
         EXPECT_FALSE(decodeBmp(bad.data(), bad.size(), s, bpp)) << d.what;
+        EXPECT_FALSE(inspectBmp(bad.data(), bad.size(), shape)) << d.what;
     }
     EXPECT_FALSE(decodeBmp(nullptr, 0, s, bpp));
+    EXPECT_FALSE(inspectBmp(nullptr, 0, shape));
 }
 
 TEST(DecodeIco, DepthsWithTheMaskAsAlpha)
@@ -148,8 +159,15 @@ TEST(DecodeIco, DepthsWithTheMaskAsAlpha)
                     ASSERT_EQ(c & 0xFFFFFF, rgb) << x << "," << y;
                 }
             }
-        for (size_t cut = 0; cut < file.size(); ++cut)
+        ImageShape shape;
+        ASSERT_TRUE(inspectIco(file.data(), file.size(), shape));
+        EXPECT_EQ(shape.width, n);
+        EXPECT_EQ(shape.height, n);
+        EXPECT_EQ(shape.bitsPerPixel, depth);
+        for (size_t cut = 0; cut < file.size(); ++cut) {
             ASSERT_FALSE(decodeIco(file.data(), cut, s, bpp)) << "length " << cut;
+            ASSERT_FALSE(inspectIco(file.data(), cut, shape)) << "length " << cut;
+        }
     }
 }
 
@@ -165,6 +183,19 @@ TEST(DecodeIco, KeepsTheAlphaOfA32BitImage)
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
             ASSERT_EQ(s.pixel(x, y), (static_cast<uint32_t>(y * 16 + x) << 24) | 0x00FF8000u) << x << "," << y;
+    // Its mask may be left out (the alpha says it all), but no byte of its
+    // colours: the look at the headers agrees with the decoder on every length.
+    const size_t mask = 16 * 4;  // rows of 4 bytes
+    std::vector<uint8_t> bare(file.begin(), file.end() - mask);
+    uint32_t bytes;  // the image's size in the directory
+    std::memcpy(&bytes, &bare[6 + 8], 4);
+    bytes -= mask;
+    std::memcpy(&bare[6 + 8], &bytes, 4);
+    ImageShape shape;
+    EXPECT_TRUE(inspectIco(bare.data(), bare.size(), shape));
+    EXPECT_TRUE(decodeIco(bare.data(), bare.size(), s, bpp));
+    for (size_t cut = 0; cut < file.size(); ++cut)
+        ASSERT_EQ(inspectIco(file.data(), cut, shape), decodeIco(file.data(), cut, s, bpp)) << "length " << cut;
 }
 
 TEST(WritePng, RoundTripsEveryPixelWithAlpha)
