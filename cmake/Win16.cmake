@@ -31,6 +31,7 @@ function(win16_program target)
   add_executable(${target} ${ARGN})
   target_link_libraries(${target} PRIVATE win16_entry win16)
   set_target_properties(${target} PROPERTIES BUILD_RPATH "$ORIGIN")
+  win16_lean_code(${target})
 endfunction()
 
 # win16_private_cxx_runtime(target): links the C++ runtime (and its unwinder)
@@ -46,6 +47,21 @@ function(win16_private_cxx_runtime target)
   if(NOT VORN_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc
                         -Wl,--exclude-libs,libstdc++.a:libgcc.a:libgcc_eh.a)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/win16/runtime/terminate.cpp)
+  endif()
+endfunction()
+
+# win16_lean_code(target...): code that runs in every play is built without
+# exception tables. Nothing in the layer, the drivers or the programs throws
+# or catches; an exception out of the runtime (bad_alloc) ends the program
+# either way, as no handler waits for it. What that saves: the landing pads
+# in the code and the unwind tables beside it, mapped in at each start. The
+# sanitizer builds keep both, for their reports.
+function(win16_lean_code)
+  if(NOT VORN_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    foreach(target ${ARGN})
+      target_compile_options(${target} PRIVATE -fno-exceptions -fno-asynchronous-unwind-tables)
+    endforeach()
   endif()
 endfunction()
 
@@ -59,4 +75,5 @@ function(win16_library target name)
   target_link_libraries(${target} PRIVATE win16)
   target_link_options(${target} PRIVATE -Wl,--no-undefined)
   win16_private_cxx_runtime(${target})
+  win16_lean_code(${target})
 endfunction()

@@ -4,7 +4,6 @@
 #include <commdlg.h>
 
 #include <cstring>
-#include <filesystem>
 #include <memory>
 
 #include "backend/backend.h"
@@ -355,10 +354,11 @@ void hostFolder(uint16_t dialog, const std::string& path)
             if (up != s->dosDir && !up.empty())
                 real = up;
             else if (fs.hostPath(s->dosDir, real)) {
-                std::filesystem::path top = std::filesystem::path(real).lexically_normal();
-                if (!top.has_filename())  // "/prog/" names "/prog"
-                    top = top.parent_path();
-                real = top.parent_path().string();
+                // The drive's host folder is a normalised path; "/prog/" names "/prog".
+                while (real.size() > 1 && real.back() == '/')
+                    real.pop_back();
+                size_t slash = real.rfind('/');
+                real = slash == 0 || slash == std::string::npos ? "/" : real.substr(0, slash);
             }
         } else {
             real = s->listing->takeBack(path);

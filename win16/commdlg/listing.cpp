@@ -1,11 +1,13 @@
 #include "commdlg/listing.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <algorithm>
-#include <filesystem>
 
 #include "commdlg/filedlg.h"
 
@@ -43,8 +45,13 @@ std::unique_ptr<ListingFolder> ListingFolder::make(const std::string& dosDir)
 // The links go, never what they lead to.
 ListingFolder::~ListingFolder()
 {
-    std::error_code ignored;
-    std::filesystem::remove_all(host_, ignored);
+    if (DIR* d = ::opendir(host_.c_str())) {
+        while (dirent* e = ::readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                ::unlinkat(::dirfd(d), e->d_name, 0);
+        ::closedir(d);
+    }
+    ::rmdir(host_.c_str());
 }
 
 std::string ListingFolder::takeBack(const std::string& chosen) const
@@ -71,9 +78,13 @@ std::string ListingFolder::takeBack(const std::string& chosen) const
 std::vector<std::string> folderEntries(const std::string& host)
 {
     std::vector<std::string> out;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(host, ec), end; !ec && it != end; it.increment(ec))
-        out.push_back(it->path().string());
+    DIR* d = ::opendir(host.c_str());
+    if (!d)
+        return out;
+    while (dirent* e = ::readdir(d))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            out.push_back(host + "/" + e->d_name);
+    ::closedir(d);
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -83,8 +94,8 @@ std::vector<std::string> filesMatching(const std::vector<std::string>& entries, 
     std::vector<std::string> out;
     for (const std::string& host : entries) {
         std::string name = host.substr(host.rfind('/') + 1);
-        std::error_code ec;
-        if (!name.empty() && name[0] != '.' && std::filesystem::is_regular_file(host, ec) &&
+        struct stat st;
+        if (!name.empty() && name[0] != '.' && ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
             matchPattern(patterns, name))
             out.push_back(name);
     }
