@@ -30,6 +30,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "bench"))
@@ -117,6 +118,14 @@ def played_functions(callgrind_out, library):
     return sorted(sections), len(driver)
 
 
+def read_all(fd):
+    try:
+        while os.read(fd, 4096):
+            pass
+    except OSError:  # the terminal closes with its last process
+        pass
+
+
 def play_once(tmp, prog, env, attempt):
     primary, secondary = pty.openpty()
     # One file a process: only the player's own run counts, not its trials.
@@ -125,8 +134,21 @@ def play_once(tmp, prog, env, attempt):
                              "--callgrind-out-file=" + out,
                              os.path.join(prog, "maudio"), "-m", "D:\\SONG.MP2"],
                             env=env, stdin=secondary, stdout=secondary, stderr=subprocess.PIPE)
-    _, err = play.communicate(timeout=300)
     os.close(secondary)
+    # The terminal view writes its status line at every tick: read it, or
+    # the play stops when the terminal's buffer is full.
+    drain = threading.Thread(target=read_all, args=(primary,), daemon=True)
+    drain.start()
+    try:
+        _, err = play.communicate(timeout=int(os.environ.get("LAYOUT_TIMEOUT", "120")))
+    except subprocess.TimeoutExpired:
+        # Under callgrind a play now and then never starts its sound.
+        play.kill()
+        play.communicate()
+        os.close(primary)
+        print("layout.py: a play did not end in time; trying again")
+        return [], 0
+    drain.join(5)
     os.close(primary)
     if play.returncode != 0:
         sys.exit("layout.py: the play ended with %d:\n%s" % (play.returncode, err.decode()))
@@ -155,7 +177,8 @@ def main():
         env = sound.player_env(server.env, prog, sounds)
         # The layer tries a library in a child of its own, for 5 s at most,
         # before loading it; under callgrind that can take longer, and the
-        # play then ends without sound: such a run is tried again.
+        # play then ends without sound: such a run is tried again, as one
+        # that does not end.
         for attempt in range(4):
             functions, driver = play_once(tmp, prog, env, attempt)
             if driver >= 20:
