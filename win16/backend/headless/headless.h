@@ -1,10 +1,11 @@
 // The headless backend: shows nothing and keeps what it was told in memory
 // (captions, menu bars, the windows' words, the last client images when
 // the core painted them, the open boxes), so that tests can look at it.
-// It shows no pixels, so the core paints only for a picture or a trace. Its input comes from the script, which the core
-// applies itself, or, for a run on the real clock without a script, from
-// the person at the terminal (a Console handed to useConsole); otherwise
-// waitForInput just lets real time pass.
+// It shows no pixels, so the core paints only for a picture or a trace.
+// Its input comes from the script, which the core applies itself, or, for
+// a run on the real clock without a script, from the person at the
+// terminal (a Console handed to useConsole); otherwise waitForInput just
+// lets real time pass.
 #pragma once
 
 #include <map>
