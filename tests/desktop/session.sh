@@ -170,7 +170,15 @@ desktop_session() {
       xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
       sleep 0.1
     done
-    xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start: $(cat "$work/logs/openbox")"
+    if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+      # The display lost to another session between the check above and
+      # now: tried again on another one, as a display that never answered.
+      if grep -q 'Failed to open the display' "$work/logs/openbox"; then
+        echo "openbox found no X server on $DISPLAY; another display is tried" >&2
+        exit "$desktop_no_x"
+      fi
+      fail "openbox did not start: $(cat "$work/logs/openbox")"
+    fi
   fi
   if desktop_has a11y; then
     # The accessibility bus, switched on as a screen reader switches it on.
