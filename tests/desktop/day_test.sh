@@ -10,23 +10,21 @@
 #   day_test.sh BUILD_DIR CMAKE ARTEFACT_DIR
 set -euo pipefail
 
+DESKTOP_PARTS="bus x wm sound"
+. "$(dirname "$0")/session.sh"
 if [ "${DESKTOP_INNER:-}" != 1 ]; then
   export DESKTOP_BUILD=$(cd "$1" && pwd) DESKTOP_CMAKE=$2; shift 2
   [ -f "$DESKTOP_BUILD/bin/libwin16qt.so" ] && [ -f "$DESKTOP_BUILD/bin/recorder" ] ||
-    { echo "skipped: the Qt backend or the recorder is not built"; exit 77; }
+    skip "the Qt backend or the recorder is not built"
 fi
-DESKTOP_PARTS="bus x wm sound"
-. "$(dirname "$0")/session.sh"
 need_tools sox twolame ffprobe gio xdg-mime import
-fail() {
-  echo "FAILED: $*"
+on_failure() {
   mkdir -p "$out/day-logs"
   cp "$work"/*.trace "$work"/logs/* "$out/day-logs/" 2>/dev/null || true
   for f in "$work"/*.trace; do
     [ -f "$f" ] && { echo "--- $(basename "$f") (without ticks):"; grep -v ' text 616 \| draw 620 \| pos 520 ' "$f" | tail -40; }
   done
-  import -window root "$out/day-failure.png" 2>/dev/null || true
-  exit 1
+  failure_shot day-failure 2>/dev/null
 }
 desktop_session "$@"
 rm -f "$out"/day-*.png
@@ -63,11 +61,17 @@ played_whole() {
 }
 
 click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
-# menu_keys WID KEY...: each key in turn to the window, as a person types them
-menu_keys() {
-  local w=$1 k; shift
-  xdotool windowactivate --sync "$w"
-  for k in "$@"; do sleep 0.3; xdotool key "$k"; done
+# gio_plays_whole NAME FILE TITLE: FILE opened the file manager's way (run
+# as NAME) plays in the player, under TITLE, to its end
+gio_plays_whole() {
+  local n m
+  n=$(lines_of "$ptrace")
+  run "$1" 0 gio open "$2"
+  wait_after "$ptrace" "$n" "^[0-9]+ title [0-9]+ \"VornSound Player: $3\"\$"
+  wait_after "$ptrace" "$n" '^[0-9]+ draw 506 "butUpStop" SRCCOPY$'
+  m=$(grep -n 'butUpStop' "$ptrace" | tail -1 | cut -d: -f1)
+  wait_after "$ptrace" "$m" '^[0-9]+ draw 506 "butUpGStop" SRCCOPY$'
+  played_whole "$ptrace" "$n" "$2"
 }
 
 # Morning: the file manager opens a WAV file; it plays.
@@ -96,13 +100,7 @@ wait_after "$ptrace" "$n" ' text 516 "0:0[2-5]\.'
 click "$wid" 50 "$bar"
 
 # Noon: an MPEG file the same way goes into the same window and plays whole.
-n=$(lines_of "$ptrace")
-run gio_open_noon 0 gio open "$HOME/Music/Noon.mp2"
-wait_after "$ptrace" "$n" '^[0-9]+ title [0-9]+ "VornSound Player: NOON\.MP2"$'
-wait_after "$ptrace" "$n" '^[0-9]+ draw 506 "butUpStop" SRCCOPY$'
-m=$(grep -n 'butUpStop' "$ptrace" | tail -1 | cut -d: -f1)
-wait_after "$ptrace" "$m" '^[0-9]+ draw 506 "butUpGStop" SRCCOPY$'
-played_whole "$ptrace" "$n" "$HOME/Music/Noon.mp2"
+gio_plays_whole gio_open_noon "$HOME/Music/Noon.mp2" 'NOON\.MP2'
 [ "$(xdotool search --onlyvisible --name '^VornSound Player' | wc -l)" -eq 1 ] ||
   fail "a second player window opened"
 
@@ -114,7 +112,7 @@ rwid=$(find_window '^VornSound Recorder$') || fail "the recorder's window did no
 wait_after "$rtrace" 0 '^[0-9]+ draw 606 "butUpGStop" SRCCOPY$'
 eval "$(xdotool getwindowgeometry --shell "$rwid")"
 rbar=$((HEIGHT - 80 + 18))  # Record and Stop: 18 px into the 80-px client area
-menu_keys "$rwid" alt+a m
+menu_keys -w "$rwid" alt+a m
 wait_after "$rtrace" 0 '^[0-9]+ check 2200 1$'
 take() {  # take NAME FORMAT_CHECK: records about 1.5 s into NAME
   local n
@@ -126,53 +124,48 @@ take() {  # take NAME FORMAT_CHECK: records about 1.5 s into NAME
   [ -s "$data/$1" ] || fail "the take $1 is not in the user's folder: $(ls "$data")"
 }
 take REC0001.WAV
-menu_keys "$rwid" alt+a l
+menu_keys -w "$rwid" alt+a l
 wait_after "$rtrace" 0 '^[0-9]+ check 2400 1$'
 take REC0002.MP2
 n=$(lines_of "$rtrace")
-menu_keys "$rwid" alt+a l
+menu_keys -w "$rwid" alt+a l
 wait_after "$rtrace" "$n" '^[0-9]+ check 2400 0$'
 take REC0003.WAV
 shot 3-recorded
-menu_keys "$rwid" alt+f x
+menu_keys -w "$rwid" alt+f x
 finish recorder 0
 
 # Evening: each take played back in the player, to its recorded length.
 for t in REC0001.WAV REC0002.MP2 REC0003.WAV; do
-  n=$(lines_of "$ptrace")
-  run "gio_open_${t%.*}" 0 gio open "$data/$t"
-  wait_after "$ptrace" "$n" "^[0-9]+ title [0-9]+ \"VornSound Player: $t\"\$"
-  wait_after "$ptrace" "$n" '^[0-9]+ draw 506 "butUpStop" SRCCOPY$'
-  m=$(grep -n 'butUpStop' "$ptrace" | tail -1 | cut -d: -f1)
-  wait_after "$ptrace" "$m" '^[0-9]+ draw 506 "butUpGStop" SRCCOPY$'
-  played_whole "$ptrace" "$n" "$data/$t"
+  gio_plays_whole "gio_open_${t%.*}" "$data/$t" "$t"
 done
 
 # Repeat on, the other MPEG driver chosen, then File > Exit; the player
 # that gio started ends with 0.
-menu_keys "$wid" alt+a r
+menu_keys -w "$wid" alt+a r
 wait_after "$ptrace" 0 '^[0-9]+ check 1020 1$'
-menu_keys "$wid" alt+a m w
+menu_keys -w "$wid" alt+a m w
 wait_after "$ptrace" 0 '^[0-9]+ check 4301 1$'
 shot 4-settings
-menu_keys "$wid" alt+f x
+menu_keys -w "$wid" alt+f x
 wait_after "$ptrace" 0 '^[0-9]+ exit 0$'
 reaped maudio 0
 
 # The next morning: both programs start with the settings changed, and
 # Repeat, which is no setting, off again.
-WIN16_TRACE=$work/player2.trace start player_again maudio
-wid=$(find_window '^VornSound Player') || fail "the player did not start again"
-wait_after "$work/player2.trace" 0 '^[0-9]+ check 4301 1$' 5
-grep -q ' check 1020 1$' "$work/player2.trace" && fail "the player starts with Repeat on"
-menu_keys "$wid" alt+f x
-finish player_again 0
-WIN16_TRACE=$work/recorder2.trace start recorder_again vrecorder
-rwid=$(find_window '^VornSound Recorder$') || fail "the recorder did not start again"
-wait_after "$work/recorder2.trace" 0 '^[0-9]+ check 2200 1$' 5
-grep -q ' check 2400 1$' "$work/recorder2.trace" && fail "the recorder starts in MPEG, not WAV as left"
-menu_keys "$rwid" alt+f x
-finish recorder_again 0
+# again WHO PROGRAM TITLE KEPT LOST SAID: PROGRAM started again shows
+# the check KEPT on, and LOST off (else SAID), and ends from its menu
+again() {
+  local t=$work/${1}2.trace w
+  WIN16_TRACE=$t start "${1}_again" "$2"
+  w=$(find_window "$3") || fail "the $1 did not start again"
+  wait_after "$t" 0 "^[0-9]+ check $4 1\$" 5
+  grep -q " check $5 1\$" "$t" && fail "$6"
+  menu_keys -w "$w" alt+f x
+  finish "${1}_again" 0
+}
+again player maudio '^VornSound Player' 4301 1020 "the player starts with Repeat on"
+again recorder vrecorder '^VornSound Recorder$' 2200 2400 "the recorder starts in MPEG, not WAV as left"
 
 # Nothing the launchers started ended otherwise: the player, the remote
 # control that started it, and any help viewer.

@@ -8,12 +8,11 @@
 #   exits_test.sh BIN_DIR ARTEFACT_DIR
 set -euo pipefail
 
-if [ "${DESKTOP_INNER:-}" != 1 ]; then
-  bin=$(cd "$1" && pwd); shift
-  [ -f "$bin/libwin16qt.so" ] || { echo "skipped: the Qt backend is not built"; exit 77; }
-  export DESKTOP_BIN=$bin
-fi
 . "$(dirname "$0")/session.sh"
+if [ "${DESKTOP_INNER:-}" != 1 ]; then
+  desktop_bin "$1"; shift
+  need_built "the Qt backend" libwin16qt.so
+fi
 need_tools sox
 desktop_session "$@"
 bin=$DESKTOP_BIN

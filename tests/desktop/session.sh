@@ -16,8 +16,9 @@
 #   DESKTOP_SCREEN the X screen (default 1024x768x24)
 #   DESKTOP_SOUND  the sound server: pulseaudio (default) or pipewire (with
 #                  pipewire-pulse and wireplumber, on a bus of their own)
-# and defines `fail MESSAGE` if it wants more said on failure. After the
-# call $work is a scratch folder removed at the end, $out the artefacts.
+# and defines `on_failure` if it wants more said when it fails (show_trace,
+# show_err, failure_shot). After the call $work is a scratch folder removed
+# at the end, $out the artefacts.
 # Without the bus no program may start one through X11 (libdbus runs the
 # dbus-launch on the PATH): the one the session puts there refuses, and
 # notes each call in $desktop_bus_launches.
@@ -38,12 +39,45 @@ desktop_x_answers() {
 
 desktop_has() { case " $DESKTOP_PARTS " in *" $1 "*) return 0 ;; esac; return 1; }
 
-# need_tools and find_window, shared with the tests on a bare X server
+# skip REASON: the test is skipped, with status 77 (ctest's SKIP_RETURN_CODE)
+skip() { echo "skipped: $*"; exit 77; }
+
+# need_tools, find_window and the program's steps by keys, shared with the
+# tests on a bare X server
 . "$(dirname "${BASH_SOURCE[0]}")/../gui/xlib.sh"
 
-if ! declare -F fail >/dev/null; then
-  fail() { echo "FAILED: $*"; exit 1; }
-fi
+# fail MESSAGE: the test fails; what on_failure shows follows MESSAGE
+fail() {
+  echo "FAILED: $*"
+  if declare -F on_failure >/dev/null; then on_failure; fi
+  exit 1
+}
+# show_trace TICKS [LAST]: the trace without the lines matching TICKS (the
+# ticks), its LAST lines only if given
+show_trace() {
+  echo "--- trace (without ticks):"
+  if [ -n "${2:-}" ]; then
+    grep -v "$1" "${trace:-}" | tail -"$2" || true
+  else
+    grep -v "$1" "${trace:-}" || true
+  fi
+}
+# show_err NAME: the standard error of the program started as NAME
+show_err() { echo "--- the $1's standard error:"; cat "${work:-}/logs/$1.err" || true; }
+# failure_shot NAME: the screen as the test failed, in $out/NAME.png
+failure_shot() { [ -z "${out:-}" ] || import -window root "$out/$1.png" || true; }
+
+# desktop_bin DIR: the programs the test starts are those built in DIR
+desktop_bin() {
+  DESKTOP_BIN=$(cd "$1" && pwd)
+  export DESKTOP_BIN
+}
+# need_built WHAT FILE...: the test is skipped, saying that WHAT is not
+# built, unless each FILE is in $DESKTOP_BIN
+need_built() {
+  local what=$1 file; shift
+  for file in "$@"; do [ -f "$DESKTOP_BIN/$file" ] || skip "$what is not built"; done
+}
 
 # desktop_session "$@": from the test's own start, runs the test again
 # inside the session's bus and X server; inside, starts the window manager
@@ -66,7 +100,7 @@ desktop_session() {
     need_tools "${tools[@]}"
     if desktop_has a11y; then
       desktop_has bus || fail "the accessibility bus needs the session bus"
-      [ -x "$desktop_a11y_launcher" ] || { echo "skipped: at-spi2-core is not installed (scripts/setup-deps.sh --test)"; exit 77; }
+      [ -x "$desktop_a11y_launcher" ] || not_installed at-spi2-core
     fi
     export DESKTOP_INNER=1
     # The programs that launchers leave behind end as children of reap.py,
@@ -136,7 +170,15 @@ desktop_session() {
       xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
       sleep 0.1
     done
-    xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start: $(cat "$work/logs/openbox")"
+    if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+      # The display lost to another session between the check above and
+      # now: tried again on another one, as a display that never answered.
+      if grep -q 'Failed to open the display' "$work/logs/openbox"; then
+        echo "openbox found no X server on $DISPLAY; another display is tried" >&2
+        exit "$desktop_no_x"
+      fi
+      fail "openbox did not start: $(cat "$work/logs/openbox")"
+    fi
   fi
   if desktop_has a11y; then
     # The accessibility bus, switched on as a screen reader switches it on.
@@ -272,6 +314,12 @@ reaped() {
 
 # lines_of FILE: how many lines FILE has now, to look after them
 lines_of() { wc -l <"$1" 2>/dev/null || echo 0; }
+# until_is WHAT WANT CMD...: the command prints WANT within 5 seconds
+until_is() {
+  local what=$1 want=$2 v=; shift 2
+  for _ in $(seq 50); do v=$("$@" 2>/dev/null) && [ "$v" = "$want" ] && return 0; sleep 0.1; done
+  fail "$what is '$v', not '$want'"
+}
 # wait_after FILE LINE REGEX [SECONDS]: a line after line LINE of FILE
 # matches REGEX (case aside) within SECONDS (15)
 wait_after() {
@@ -281,3 +329,18 @@ wait_after() {
   done
   fail "no line matching $3 in $(basename "$1") after line $2"
 }
+
+# The media interface of the program on the bus as
+# org.mpris.MediaPlayer2.$mpris_name, as a desktop's widget drives it.
+# pc ARGS...: playerctl on that program
+pc() { playerctl -p "$mpris_name" "$@"; }
+# meta KEY: one entry of its metadata, empty where it has none
+meta() { pc metadata "$1" 2>/dev/null || true; }
+# mpris_call METHOD ARGS...: a method of its object, through gdbus
+mpris_call() {
+  gdbus call --session --dest "org.mpris.MediaPlayer2.$mpris_name" --object-path /org/mpris/MediaPlayer2 \
+    --method "$@"
+}
+# mpris_get IFACE PROP: the property of org.mpris.MediaPlayer2IFACE (IFACE
+# empty or .Player) as gdbus prints it
+mpris_get() { mpris_call org.freedesktop.DBus.Properties.Get "org.mpris.MediaPlayer2$1" "$2"; }

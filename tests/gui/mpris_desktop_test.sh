@@ -6,26 +6,23 @@
 #   mpris_desktop_test.sh BIN_DIR ARTEFACT_DIR
 set -euo pipefail
 
-if [ "${DESKTOP_INNER:-}" != 1 ]; then
-  bin=$(cd "$1" && pwd); shift
-  [ -f "$bin/MSND_MP2.DLL" ] || { echo "skipped: the MPEG driver is not built"; exit 77; }
-  rm -f "$1"/mpris-*.png
-  export DESKTOP_BIN=$bin
-fi
-fail() {
-  echo "FAILED: $*"
-  echo "--- trace (without ticks):"; grep -v ' pos \| text 516 ' "$trace" || true
-  echo "--- the player's standard error:"; cat "$work/logs/player.err" || true
-  cat "$work/logs/from_command_line.err" 2>/dev/null || true
-  echo "--- the sound server's streams:"; pactl list short sink-inputs || true
-  cp "$trace" "$out/mpris-trace.txt" || true
-  import -window root "$out/mpris-failure.png" || true
-  exit 1
-}
-
 # All four parts; the null sink at the rate and format the tone is read in.
 DESKTOP_SINK="norewinds=1 rate=44100 channels=2 format=s16le"
 . "$(dirname "$0")/../desktop/session.sh"
+mpris_name=vornsound
+if [ "${DESKTOP_INNER:-}" != 1 ]; then
+  desktop_bin "$1"; shift
+  need_built "the MPEG driver" MSND_MP2.DLL
+  rm -f "$1"/mpris-*.png
+fi
+on_failure() {
+  show_trace ' pos \| text 516 '
+  show_err player
+  cat "$work/logs/from_command_line.err" 2>/dev/null || true
+  echo "--- the sound server's streams:"; pactl list short sink-inputs || true
+  cp "$trace" "$out/mpris-trace.txt" || true
+  failure_shot mpris-failure
+}
 need_tools playerctl gdbus parec ffmpeg python3 import
 desktop_session "$@"
 out=$(cd "$out" && pwd)
@@ -53,18 +50,7 @@ export WIN16_BACKEND=qt WIN16_TRACE=$trace WIN16_RUNTIME_DIR=$work/run WIN16_DRI
 cd "$work/prog"
 start player ./maudio
 
-pc() { playerctl -p vornsound "$@"; }
-meta() { pc metadata "$1" 2>/dev/null || true; }
-# until_is WHAT WANT CMD...: the command prints WANT within 5 seconds
-until_is() {
-  local what=$1 want=$2 v=; shift 2
-  for _ in $(seq 50); do v=$("$@" 2>/dev/null) && [ "$v" = "$want" ] && return 0; sleep 0.1; done
-  fail "$what is '$v', not '$want'"
-}
-prop() {
-  gdbus call --session --dest org.mpris.MediaPlayer2.vornsound --object-path /org/mpris/MediaPlayer2 \
-    --method org.freedesktop.DBus.Properties.Get org.mpris.MediaPlayer2.Player "$1"
-}
+prop() { mpris_get .Player "$1"; }
 # in_range WHAT VALUE LO HI (decimal numbers)
 in_range() {
   python3 -c "import sys; v, lo, hi = map(float, sys.argv[1:]); sys.exit(not lo <= v <= hi)" "$2" "$3" "$4" ||
@@ -139,8 +125,7 @@ index=$(pactl list short sink-inputs | awk '{print $1}' | head -1)
 pactl set-sink-input-volume "$index" 30%
 until_in "the volume the widget reads" 0.295 0.305 pc volume
 # Only a number is a volume.
-if gdbus call --session --dest org.mpris.MediaPlayer2.vornsound --object-path /org/mpris/MediaPlayer2 \
-  --method org.freedesktop.DBus.Properties.Set org.mpris.MediaPlayer2.Player Volume "<'loud'>" >/dev/null 2>&1; then
+if mpris_call org.freedesktop.DBus.Properties.Set org.mpris.MediaPlayer2.Player Volume "<'loud'>" >/dev/null 2>&1; then
   fail "a text was taken as the volume"
 fi
 [ "$(stream_volume)" = 30 ] || fail "the stream's volume after a refused set: $(stream_volume)%"
@@ -168,8 +153,7 @@ until_is "the status at the start" Stopped pc status
 import -window root "$out/mpris-before-minimize.png"
 xdotool windowminimize "$wid"
 for _ in $(seq 50); do xdotool search --onlyvisible --name '^VornSound' 2>/dev/null | grep -qx "$wid" || break; sleep 0.1; done
-gdbus call --session --dest org.mpris.MediaPlayer2.vornsound --object-path /org/mpris/MediaPlayer2 \
-  --method org.mpris.MediaPlayer2.Raise >/dev/null
+mpris_call org.mpris.MediaPlayer2.Raise >/dev/null
 find_window '^VornSound Player: ' >/dev/null || fail "Raise did not bring the window up"
 sleep 1
 import -window root "$out/mpris-raised.png"
@@ -184,8 +168,7 @@ enc=$(python3 -c "import sys, urllib.parse; print('file://' + urllib.parse.quote
 until_is "the status at the end" Stopped pc status
 
 # Quit closes the window as File > Exit does: the program ends, exit 0.
-gdbus call --session --dest org.mpris.MediaPlayer2.vornsound --object-path /org/mpris/MediaPlayer2 \
-  --method org.mpris.MediaPlayer2.Quit >/dev/null
+mpris_call org.mpris.MediaPlayer2.Quit >/dev/null
 finish player 0
 
 # A file named on the command line plays once and the window closes at the

@@ -7,30 +7,27 @@
 #   mpris_test.sh BIN_DIR
 set -euo pipefail
 
-if [ "${DESKTOP_INNER:-}" != 1 ]; then
-  bin=$(cd "$1" && pwd); shift
-  [ -f "$bin/DEMO.MP2" ] && [ -f "$bin/MSND_MP2.DLL" ] || { echo "skipped: the MPEG driver is not built"; exit 77; }
-  export DESKTOP_BIN=$bin
-fi
-fail() {
-  echo "FAILED: $*"
-  echo "--- trace (without ticks):"; grep -v ' pos \| text 516 ' "$trace" || true
-  echo "--- signals:"; cat "$signals" || true
-  echo "--- the player's standard error:"; cat "$work/logs/player.err" || true
-  exit 1
-}
 # The bus alone: the player on Qt's offscreen platform, no sound server.
 DESKTOP_PARTS=bus
 . "$(dirname "$0")/../desktop/session.sh"
+mpris_name=vornsound
+if [ "${DESKTOP_INNER:-}" != 1 ]; then
+  desktop_bin "$1"; shift
+  need_built "the MPEG driver" DEMO.MP2 MSND_MP2.DLL
+fi
+on_failure() {
+  show_trace ' pos \| text 516 '
+  echo "--- signals:"; cat "$signals" || true
+  show_err player
+}
 need_tools dbus-daemon gdbus dbus-monitor
 desktop_session
 desktop_copy_programs
 cp "$work/prog/DEMO.MP2" "$work/My Song.mp2"
 cp "$work/prog/DEMO.MP2" "$work/SECOND.MP2"
 signals=$work/logs/monitor.out
-name=org.mpris.MediaPlayer2.vornsound
-call() { gdbus call --session --dest $name --object-path /org/mpris/MediaPlayer2 --method "$@"; }
-prop() { call org.freedesktop.DBus.Properties.Get org.mpris.MediaPlayer2.Player "$1"; }
+name=org.mpris.MediaPlayer2.$mpris_name
+prop() { mpris_get .Player "$1"; }
 # until_prop NAME REGEX: the property matches within 5 seconds
 until_prop() {
   local v
@@ -66,7 +63,7 @@ start monitor dbus-monitor --session "type='signal',interface='org.freedesktop.D
   "type='signal',interface='org.mpris.MediaPlayer2.Player',member='Seeked'"
 for _ in $(seq 50); do grep -q NameAcquired "$signals" 2>/dev/null && break; sleep 0.1; done
 
-root=$(call org.freedesktop.DBus.Properties.GetAll org.mpris.MediaPlayer2) || fail "the player is not on the bus"
+root=$(mpris_call org.freedesktop.DBus.Properties.GetAll org.mpris.MediaPlayer2) || fail "the player is not on the bus"
 [[ $root == *"'Identity': <'VornSound Player'>"* ]] || fail "Identity: $root"
 [[ $root == *"'DesktopEntry': <'maudio'>"* ]] || fail "DesktopEntry: $root"
 until_prop PlaybackStatus "'Stopped'"
@@ -74,7 +71,7 @@ until_prop CanPlay "false"
 
 # Open and play a file whose name has a blank: it reaches the window as its
 # short DOS alias; the widget gets the host path.
-call org.mpris.MediaPlayer2.Player.OpenUri "file://$work/My%20Song.mp2" >/dev/null
+mpris_call org.mpris.MediaPlayer2.Player.OpenUri "file://$work/My%20Song.mp2" >/dev/null
 until_prop PlaybackStatus "'Playing'"
 until_prop CanSeek "true"
 until_prop CanPause "true"
@@ -87,43 +84,39 @@ len=$(prop Metadata | sed -E "s/.*'mpris:length': <int64 ([0-9]+)>.*/\1/")
 
 # Without a sound server the volume reads 1.0 and cannot be set.
 until_prop Volume "<1.0>"
-set_volume() {
-  gdbus call --session --dest $name --object-path /org/mpris/MediaPlayer2 \
-    --method org.freedesktop.DBus.Properties.Set org.mpris.MediaPlayer2.Player Volume "$1"
-}
-if set_volume "<0.5>" >/dev/null 2>"$work/err"; then fail "the volume was set without a sound server"; fi
+if mpris_call org.freedesktop.DBus.Properties.Set org.mpris.MediaPlayer2.Player Volume "<0.5>" >/dev/null 2>"$work/err"; then fail "the volume was set without a sound server"; fi
 grep -q PropertyReadOnly "$work/err" || fail "Volume set without a server: $(cat "$work/err")"
 
 # Pause is the window's Stop: the position stays, and Play goes on from it.
-call org.mpris.MediaPlayer2.Player.Pause >/dev/null
+mpris_call org.mpris.MediaPlayer2.Player.Pause >/dev/null
 until_prop PlaybackStatus "'Paused'"
 p1=$(usec "$(prop Position)")
 sleep 0.3
 p2=$(usec "$(prop Position)")
 (( p1 > 0 && p1 == p2 )) || fail "paused at $p1, then at $p2"
-call org.mpris.MediaPlayer2.Player.Play >/dev/null
+mpris_call org.mpris.MediaPlayer2.Player.Play >/dev/null
 until_prop PlaybackStatus "'Playing'"
 sleep 0.3
 p3=$(usec "$(prop Position)")
 (( p3 > p1 )) || fail "played on from $p1 to $p3"
-call org.mpris.MediaPlayer2.Player.PlayPause >/dev/null
+mpris_call org.mpris.MediaPlayer2.Player.PlayPause >/dev/null
 until_prop PlaybackStatus "'Paused'"
-call org.mpris.MediaPlayer2.Player.PlayPause >/dev/null
+mpris_call org.mpris.MediaPlayer2.Player.PlayPause >/dev/null
 until_prop PlaybackStatus "'Playing'"
-call org.mpris.MediaPlayer2.Player.Stop >/dev/null
+mpris_call org.mpris.MediaPlayer2.Player.Stop >/dev/null
 until_prop PlaybackStatus "'Paused'"
 
 # Another file opened while one plays: it plays once the first has stopped.
-call org.mpris.MediaPlayer2.Player.Play >/dev/null
+mpris_call org.mpris.MediaPlayer2.Player.Play >/dev/null
 until_prop PlaybackStatus "'Playing'"
-call org.mpris.MediaPlayer2.Player.OpenUri "file://$work/SECOND.MP2" >/dev/null
+mpris_call org.mpris.MediaPlayer2.Player.OpenUri "file://$work/SECOND.MP2" >/dev/null
 until_prop Metadata "'xesam:title': <'SECOND'>"
 until_prop PlaybackStatus "'Playing'"
 until_prop Metadata "'xesam:url': <'file://$work/SECOND.MP2'>"
 
 # A URI that is no file, or whose path a NUL would cut short, is refused.
 for uri in "http://example.org/a.mp2" "file://$work/SECOND.MP2%00.txt" "file://$work/SECOND.MP2%00" "file:SECOND.MP2"; do
-  if call org.mpris.MediaPlayer2.Player.OpenUri "$uri" >/dev/null 2>"$work/err"; then
+  if mpris_call org.mpris.MediaPlayer2.Player.OpenUri "$uri" >/dev/null 2>"$work/err"; then
     fail "OpenUri $uri was taken"
   fi
   grep -q InvalidArgs "$work/err" || fail "OpenUri $uri: $(cat "$work/err")"
@@ -131,7 +124,7 @@ done
 
 # Seek while playing: the window stops, moves and plays on from there; the
 # move is told with Seeked.
-call org.mpris.MediaPlayer2.Player.Seek 1500000 >/dev/null
+mpris_call org.mpris.MediaPlayer2.Player.Seek 1500000 >/dev/null
 for _ in $(seq 50); do grep -q 'member=Seeked' "$signals" && break; sleep 0.1; done
 grep -q 'member=Seeked' "$signals" || fail "no Seeked after Seek"
 until_prop PlaybackStatus "'Playing'"
@@ -147,13 +140,13 @@ grep -Eq 'title [0-9]+ "VornSound Player: MYSONG~[0-9]\.MP2"' "$trace" || fail "
 # A file the player cannot play, asked for many times at once: one box,
 # and the requests while it waits are refused.
 head -c 3000 /dev/urandom >"$work/BAD.MP2"
-for _ in $(seq 8); do call org.mpris.MediaPlayer2.Player.OpenUri "file://$work/BAD.MP2" >/dev/null 2>&1 & done
+for _ in $(seq 8); do mpris_call org.mpris.MediaPlayer2.Player.OpenUri "file://$work/BAD.MP2" >/dev/null 2>&1 & done
 wait $(jobs -p | grep -vx "$pid_player\|$pid_monitor") 2>/dev/null || true
 for _ in $(seq 50); do grep -q ' box ' "$trace" && break; sleep 0.1; done
 sleep 0.5
 boxes=$(grep -c ' box ' "$trace" || true)
 [ "$boxes" -eq 1 ] || fail "$boxes boxes for the requests of a file that cannot be played"
-if call org.mpris.MediaPlayer2.Player.OpenUri "file://$work/SECOND.MP2" >/dev/null 2>"$work/err"; then
+if mpris_call org.mpris.MediaPlayer2.Player.OpenUri "file://$work/SECOND.MP2" >/dev/null 2>"$work/err"; then
   fail "OpenUri was taken while a box waits"
 fi
 grep -q 'waits for the answer' "$work/err" || fail "OpenUri while a box waits: $(cat "$work/err")"

@@ -7,24 +7,21 @@
 #   wayland_test.sh BIN_DIR ARTEFACT_DIR
 set -euo pipefail
 
-if [ "${DESKTOP_INNER:-}" != 1 ]; then
-  bin=$(cd "$1" && pwd); shift
-  plugins=$(find /usr/lib -path '*qt6/plugins/platforms/libqwayland-generic.so' 2>/dev/null | head -1)
-  [ -n "$plugins" ] || { echo "skipped: Qt's Wayland platform is not installed (qt6-wayland)"; exit 77; }
-  [ -f "$bin/DEMO.MP2" ] && [ -f "$bin/MSND_MP2.DLL" ] || { echo "skipped: the MPEG driver is not built"; exit 77; }
-  rm -f "$1"/wayland-*.png
-  export DESKTOP_BIN=$bin
-fi
-fail() {
-  echo "FAILED: $*"
-  echo "--- weston:"; tail -20 "$work/logs/weston.err" || true
-  echo "--- the player's standard error:"; cat "$work/logs/player.err" 2>/dev/null || true
-  import -window root "$out/wayland-failure.png" || true
-  exit 1
-}
 # X alone, for weston's X11 output to stand on.
 DESKTOP_PARTS=x DESKTOP_SCREEN=800x600x24
 . "$(dirname "$0")/../desktop/session.sh"
+if [ "${DESKTOP_INNER:-}" != 1 ]; then
+  desktop_bin "$1"; shift
+  plugins=$(find /usr/lib -path '*qt6/plugins/platforms/libqwayland-generic.so' 2>/dev/null | head -1)
+  [ -n "$plugins" ] || skip "Qt's Wayland platform is not installed (qt6-wayland)"
+  need_built "the MPEG driver" DEMO.MP2 MSND_MP2.DLL
+  rm -f "$1"/wayland-*.png
+fi
+on_failure() {
+  echo "--- weston:"; tail -20 "$work/logs/weston.err" || true
+  show_err player
+  failure_shot wayland-failure
+}
 need_tools weston import convert
 desktop_session "$@"
 desktop_copy_programs

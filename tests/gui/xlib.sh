@@ -1,13 +1,13 @@
 # Helpers for the tests that drive a program on a real X server; sourced,
-# not run, by tests/desktop/session.sh. The test sets $out (its artefact
-# folder) and $trace, and defines fail.
+# not run, by tests/desktop/session.sh, which defines skip and fail. The
+# test sets $out (its artefact folder) and $trace.
 
+# not_installed WHAT: the test is skipped, for WHAT is not installed
+not_installed() { skip "$1 is not installed (scripts/setup-deps.sh --test)"; }
 # need_tools TOOL...: the test is skipped unless each tool is installed
 need_tools() {
   local tool
-  for tool in "$@"; do
-    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (scripts/setup-deps.sh --test)"; exit 77; }
-  done
+  for tool in "$@"; do command -v "$tool" >/dev/null || not_installed "$tool"; done
 }
 # wait_trace REGEX: the trace gets a matching line within 10 seconds
 wait_trace() {
@@ -50,4 +50,42 @@ whole_first_frame() {
 row_colours() {
   convert "$1" -crop "$2" +repage -depth 8 txt:- | tail -n +2 |
     awk '{ printf ($3 == "#FFFFFF") ? "W" : ($3 == "#000000") ? "B" : "." }'
+}
+
+# menu_keys [-w WID] KEY...: each key in turn, 0.3 s after the one before
+# (the time a menu takes to open), as a person types them; with -w, to WID
+# made the active window first (by the window manager)
+menu_keys() {
+  if [ "$1" = -w ]; then xdotool windowactivate --sync "$2"; shift 2; fi
+  local key
+  for key in "$@"; do sleep 0.3; xdotool key "$key"; done
+}
+# open_by_keys WID NAME: File > Open from the player's keys, NAME typed into
+# the dialog and Return; the title names the file, and the keyboard is back
+# on the player's window WID
+open_by_keys() {
+  menu_keys alt+f o
+  wait_trace '^[0-9]+ filedlg Open "Select Audio File to Load"'
+  local dlg
+  dlg=$(find_window '^Select Audio File to Load$') || fail "the Open dialog did not appear"
+  wait_focus "$dlg" "the Open dialog"
+  xdotool type --delay 20 "$2"
+  xdotool key Return
+  wait_trace "^[0-9]+ title [0-9]+ \"VornSound Player: $2\"\$"
+  wait_focus "$1" "the player window after the Open dialog"
+}
+# configure_by_keys: Audio > MPEG driver > Configure from the player's keys;
+# $cfg is the driver's dialog, which has the keyboard
+configure_by_keys() {
+  menu_keys alt+a m c
+  wait_trace '^[0-9]+ window [0-9]+ "Standard MPEG driver" "CONFIG"$'
+  cfg=$(find_window '^Standard MPEG driver$') || fail "the Configure dialog did not appear"
+  wait_focus "$cfg" "the Configure dialog"
+}
+# exit_by_keys NAME: File > Exit from the keys of the program started as
+# NAME (the focused window); it says so in its trace and ends with status 0
+exit_by_keys() {
+  menu_keys alt+f x
+  wait_trace '^[0-9]+ exit 0$'
+  finish "$1" 0
 }

@@ -8,24 +8,15 @@
 #   xvfb_keys_test.sh BIN_DIR ARTEFACT_DIR
 set -euo pipefail
 
-if [ "${DESKTOP_INNER:-}" != 1 ]; then
-  bin=$(cd "$1" && pwd); shift
-  [ -f "$bin/DEMO.MP2" ] && [ -f "$bin/MSND_MP2.DLL" ] || { echo "skipped: the MPEG driver is not built"; exit 77; }
-  export DESKTOP_BIN=$bin
-  set -- "$1/keys"
-fi
-fail() {
-  echo "FAILED: $*"
-  echo "--- trace (without ticks):"
-  grep -v ' text 516 ' "$trace" || true
-  echo "--- the player's standard error:"
-  cat "$work/logs/player.err" || true
-  import -window root "$out/failure.png" || true
-  exit 1
-}
 # X with a window manager and a sound server to play into; no bus.
 DESKTOP_PARTS="x wm sound"
 . "$(dirname "$0")/../desktop/session.sh"
+if [ "${DESKTOP_INNER:-}" != 1 ]; then
+  desktop_bin "$1"; shift
+  need_built "the MPEG driver" DEMO.MP2 MSND_MP2.DLL
+  set -- "$1/keys"
+fi
+on_failure() { show_trace ' text 516 '; show_err player; failure_shot failure; }
 need_tools xprop import
 desktop_session "$@"
 rm -f "$out"/*.png
@@ -39,16 +30,7 @@ wid=$(find_window '^VornSound Player$') || fail "the player's window did not app
 wait_focus "$wid" "the player window"
 # Before a file is open the keys find nothing to do.
 xdotool key space Right
-xdotool key alt+f
-sleep 0.3
-xdotool key o
-wait_trace '^[0-9]+ filedlg Open "Select Audio File to Load"'
-dlg=$(find_window '^Select Audio File to Load$') || fail "the Open dialog did not appear"
-wait_focus "$dlg" "the Open dialog"
-xdotool type --delay 20 DEMO.MP2
-xdotool key Return
-wait_trace '^[0-9]+ title [0-9]+ "VornSound Player: DEMO.MP2"$'
-wait_focus "$wid" "the player window after the Open dialog"
+open_by_keys "$wid" DEMO.MP2
 grep -Eq ' (pos 520 [1-9]|draw 506 "butUpStop")' "$trace" && fail "a key acted before a file was open"
 
 # The bar, one key at a time: a step on, five on, a step back, five back.
@@ -80,14 +62,7 @@ for _ in $(seq 50); do [ "$(grep -c ' pos 520 ' "$trace")" -gt "$before" ] && br
 # The driver's Configure dialog: Alt+B selects the buffer field, so that
 # what is typed replaces what it held (200 by default); a value refused
 # comes back selected after its box, and the next one typed replaces it.
-xdotool key alt+a
-sleep 0.3
-xdotool key m
-sleep 0.3
-xdotool key c
-wait_trace '^[0-9]+ window [0-9]+ "Standard MPEG driver" "CONFIG"$'
-cfg=$(find_window '^Standard MPEG driver$') || fail "the Configure dialog did not appear"
-wait_focus "$cfg" "the Configure dialog"
+configure_by_keys
 xdotool key alt+b
 xdotool type --delay 20 7000
 xdotool key Return
@@ -106,9 +81,5 @@ wait_trace '^[0-9]+ freelib "C:\\\\MSND_MP2.DLL"$'
 grep -qx 'BufferMs=500' "$work/prog/MSND_MP2.INI" || fail "the buffer saved is not 500: $(grep BufferMs "$work/prog/MSND_MP2.INI")"
 wait_focus "$wid" "the player window after the Configure dialog"
 
-xdotool key alt+f
-sleep 0.3
-xdotool key x
-wait_trace '^[0-9]+ exit 0$'
-finish player 0
+exit_by_keys player
 echo "passed; screenshots in $out"

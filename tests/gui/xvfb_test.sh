@@ -5,23 +5,14 @@
 #   xvfb_test.sh BIN_DIR ARTEFACT_DIR
 set -euo pipefail
 
-if [ "${DESKTOP_INNER:-}" != 1 ]; then
-  bin=$(cd "$1" && pwd); shift
-  [ -f "$bin/DEMO.MP2" ] && [ -f "$bin/MSND_MP2.DLL" ] || { echo "skipped: the MPEG driver is not built"; exit 77; }
-  export DESKTOP_BIN=$bin
-fi
-fail() {
-  echo "FAILED: $*"
-  echo "--- trace (without ticks):"
-  grep -v ' pos \| text 516 ' "$trace" || true
-  echo "--- the player's standard error:"
-  cat "$work/logs/player.err" || true
-  import -window root "$out/failure.png" || true
-  exit 1
-}
 # X alone: no window manager, no bus, no sound server.
 DESKTOP_PARTS=x
 . "$(dirname "$0")/../desktop/session.sh"
+if [ "${DESKTOP_INNER:-}" != 1 ]; then
+  desktop_bin "$1"; shift
+  need_built "the MPEG driver" DEMO.MP2 MSND_MP2.DLL
+fi
+on_failure() { show_trace ' pos \| text 516 '; show_err player; failure_shot failure; }
 need_tools xprop import
 desktop_session "$@"
 rm -f "$out"/*.png
@@ -95,11 +86,7 @@ n=$(boxes_in_bar 4a-dragged)
 
 # A driver's Configure dialog, whole on its first frame; Cancel closes it.
 xdotool windowfocus --sync "$wid"
-xdotool key alt+a
-sleep 0.2
-xdotool key m
-sleep 0.2
-xdotool key c
+menu_keys alt+a m c
 wait_trace '^[0-9]+ window [0-9]+ "Standard MPEG driver" "CONFIG"$'
 cfg=$(find_window '^Standard MPEG driver$') || fail "the Configure dialog did not appear"
 sleep 0.2
@@ -120,14 +107,7 @@ shot 6-stopped
 # The driver's Configure dialog from the keyboard: it takes the focus as it
 # opens and gives it back as it closes, with no window manager to do it.
 xdotool windowfocus --sync "$wid"
-xdotool key alt+a
-sleep 0.3
-xdotool key m
-sleep 0.3
-xdotool key c
-wait_trace '^[0-9]+ window [0-9]+ "Standard MPEG driver" "CONFIG"$'
-cfg=$(find_window '^Standard MPEG driver$') || fail "the Configure dialog did not appear"
-wait_focus "$cfg" "the Configure dialog"
+configure_by_keys
 xdotool key alt+d alt+Down
 sleep 0.3
 shot 7-combo-dropped
@@ -138,11 +118,7 @@ wait_trace '^[0-9]+ freelib "C:\\\\MSND_MP2.DLL"$'
 wait_focus "$wid" "the player window"
 shot 8-configure-closed
 
-xdotool key alt+f
-sleep 0.2
-xdotool key x
-wait_trace '^[0-9]+ exit 0$'
-finish player 0
+exit_by_keys player
 grep -q 'help "C:\\\\VORNSND.HLP" 2 0' "$trace" || fail "Exit did not close the help"
 for _ in $(seq 50); do xdotool search --name 'VORNSND.HLP' >/dev/null 2>&1 || break; sleep 0.1; done
 xdotool search --name 'VORNSND.HLP' >/dev/null 2>&1 && fail "the help viewer is still open"

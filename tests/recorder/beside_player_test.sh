@@ -7,23 +7,16 @@
 #   beside_player_test.sh BIN_DIR ARTEFACT_DIR
 set -euo pipefail
 
-if [ "${DESKTOP_INNER:-}" != 1 ]; then
-  bin=$(cd "$1" && pwd); shift
-  for f in maudio libwin16qt.so; do
-    [ -f "$bin/$f" ] || { echo "skipped: $f is not built"; exit 77; }
-  done
-  rm -f "$1"/beside-*.png
-  export DESKTOP_BIN=$bin
-fi
-fail() {
-  echo "FAILED: $*"
-  import -window root "$out/beside-failure.png" || true
-  exit 1
-}
 # X on a small screen with a window manager; neither program needs a bus
 # or a sound server.
 DESKTOP_PARTS="x wm" DESKTOP_SCREEN=800x600x24
 . "$(dirname "$0")/../desktop/session.sh"
+if [ "${DESKTOP_INNER:-}" != 1 ]; then
+  desktop_bin "$1"; shift
+  for f in maudio libwin16qt.so; do need_built "$f" "$f"; done
+  rm -f "$1"/beside-*.png
+fi
+on_failure() { failure_shot beside-failure; }
 need_tools xprop import
 desktop_session "$@"
 bin=$DESKTOP_BIN
@@ -58,12 +51,7 @@ if [ "$rl" -lt "$pr" ] && [ "$pl" -lt "$rr" ] && [ "$rt" -lt "$pb" ] && [ "$pt" 
   fail "the recorder covers the player"
 fi
 
-for w in "$recorder" "$player"; do
-  xdotool windowactivate --sync "$w"
-  xdotool key alt+f
-  sleep 0.3
-  xdotool key x
-done
+for w in "$recorder" "$player"; do menu_keys -w "$w" alt+f x; done
 finish recorder 0
 finish player 0
 echo "passed; screenshot in $out"

@@ -7,23 +7,14 @@
 #   xvfb_test.sh BIN_DIR ARTEFACT_DIR
 set -euo pipefail
 
-if [ "${DESKTOP_INNER:-}" != 1 ]; then
-  bin=$(cd "$1" && pwd); shift
-  [ -f "$bin/libwin16qt.so" ] || { echo "skipped: the Qt backend is not built"; exit 77; }
-  export DESKTOP_BIN=$bin
-fi
-fail() {
-  echo "FAILED: $*"
-  echo "--- trace (without ticks):"
-  grep -v ' text 616 \| draw 620 ' "$trace" || true
-  echo "--- the recorder's standard error:"
-  cat "$work/logs/recorder.err" || true
-  import -window root "$out/recorder-failure.png" || true
-  exit 1
-}
 # X alone: no window manager, no bus, no sound server.
 DESKTOP_PARTS=x
 . "$(dirname "$0")/../desktop/session.sh"
+if [ "${DESKTOP_INNER:-}" != 1 ]; then
+  desktop_bin "$1"; shift
+  need_built "the Qt backend" libwin16qt.so
+fi
+on_failure() { show_trace ' text 616 \| draw 620 '; show_err recorder; failure_shot recorder-failure; }
 need_tools import
 desktop_session "$@"
 bin=$DESKTOP_BIN
@@ -68,10 +59,6 @@ wait_trace '^[0-9]+ box-end 1$'
 grep -q ' enable 606 1$' "$trace" && fail "Stop was enabled without an input"
 
 xdotool windowfocus --sync "$wid"
-xdotool key alt+f
-sleep 0.2
-xdotool key x
-wait_trace '^[0-9]+ exit 0$'
-finish recorder 0
+exit_by_keys recorder
 grep -q '^Channels=1' VREC.ini || fail "VREC.ini does not keep Mono: $(cat VREC.ini)"
 echo "passed; screenshots in $out"

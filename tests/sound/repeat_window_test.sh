@@ -9,26 +9,24 @@
 #   repeat_window_test.sh BIN_DIR ARTEFACT_DIR pulseaudio|pipewire
 set -euo pipefail
 
-if [ "${DESKTOP_INNER:-}" != 1 ]; then
-  bin=$(cd "$1" && pwd)
-  export DESKTOP_BIN=$bin DESKTOP_SOUND=$3
-  set -- "$2"
-fi
-fail() {
-  echo "FAILED: $*"
-  grep -v ' pos \| text 516 ' "$trace" | tail -20 || true
-  cat "$work/logs/player.err" 2>/dev/null || true
-  ps -o pid,stat,etime,cmd -p "${pid_player:-}" 2>/dev/null || true
-  import -window root "$out/repeat-failure.png" || true
-  exit 1
-}
 # X with a window manager and the sound server named, whose null sink
 # plays at the file's rate; no session bus.
 DESKTOP_PARTS="x wm sound" DESKTOP_SINK="rate=44100 channels=2 format=s16le"
 . "$(dirname "$0")/../desktop/session.sh"
+if [ "${DESKTOP_INNER:-}" != 1 ]; then
+  desktop_bin "$1"
+  export DESKTOP_SOUND=$3
+  set -- "$2"
+fi
+on_failure() {
+  grep -v ' pos \| text 516 ' "$trace" | tail -20 || true
+  cat "$work/logs/player.err" 2>/dev/null || true
+  ps -o pid,stat,etime,cmd -p "${pid_player:-}" 2>/dev/null || true
+  failure_shot repeat-failure
+}
 need_tools xprop import sox twolame mpg123 parec /usr/bin/python3
-/usr/bin/python3 -c 'import numpy' 2>/dev/null || { echo "skipped: needs python3-numpy"; exit 77; }
-[ -f "$DESKTOP_BIN/MSND_MP2.DLL" ] || { echo "skipped: the MPEG driver is not built"; exit 77; }
+/usr/bin/python3 -c 'import numpy' 2>/dev/null || skip "needs python3-numpy"
+need_built "the MPEG driver" MSND_MP2.DLL
 desktop_session "$@"
 desktop_copy_programs
 # A null sink records in small blocks only while its monitor is read.
@@ -47,18 +45,8 @@ start player ./maudio
 wid=$(find_window '^VornSound Player$') || fail "the player's window did not appear"
 wait_trace '^[0-9]+ draw 506 "butUpGStop" SRCCOPY$'
 xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid"
-xdotool key alt+f
-sleep 0.3
-xdotool key o
-dlg=$(find_window '^Select Audio File to Load$') || fail "the Open dialog did not appear"
-wait_focus "$dlg" "the Open dialog"
-xdotool type --delay 20 SWEEP.MP2
-xdotool key Return
-wait_trace '^[0-9]+ title [0-9]+ "VornSound Player: SWEEP.MP2"$'
-wait_focus "$wid" "the player window after the Open dialog"
-xdotool key alt+a
-sleep 0.3
-xdotool key r
+open_by_keys "$wid" SWEEP.MP2
+menu_keys alt+a r
 wait_trace '^[0-9]+ check 1020 1$'
 
 start heard parec --device=nul.monitor --format=s16le --rate=44100 --channels=2 --raw --latency-msec=10
@@ -68,11 +56,7 @@ xdotool mousemove --window "$wid" 18 $((HEIGHT - 36 + 18)) click 1
 wait_trace '^[0-9]+ draw 506 "butUpStop" SRCCOPY$'
 sleep 5.2   # four rounds begun
 kill "$pid_heard"; wait "$pid_heard" 2>/dev/null || true
-xdotool key alt+f
-sleep 0.2
-xdotool key x
-wait_trace '^[0-9]+ exit 0$'
-finish player 0
+exit_by_keys player
 
 # The rounds: runs of sound; between them, the pauses. A server cycle that
 # the busy machine missed (at most 1024 frames) is told and left out, as in

@@ -206,12 +206,7 @@ TEST(GdiObjects, LoadedPicturesAreDecodedOnlyWhenDrawn)
     HICON icon = LoadIcon(gditest::kProgram, "MFWicon");
     ASSERT_NE(bm, 0);
     ASSERT_NE(icon, 0);
-    BITMAP info{};
-    ASSERT_EQ(GetObject(bm, sizeof info, &info), static_cast<int>(sizeof info));
-    EXPECT_EQ(info.bmWidth, 24);
-    EXPECT_EQ(info.bmHeight, 24);
-    EXPECT_EQ(info.bmBitsPixel, 4);
-    EXPECT_EQ(info.bmWidthBytes, 12);
+    ASSERT_NO_FATAL_FAILURE(gditest::expectButtonHeader(bm));
     EXPECT_FALSE(pictureOf(bm).decoded()) << "its size comes from the header";
     EXPECT_FALSE(pictureOf(icon).decoded());
 

@@ -47,13 +47,7 @@ TEST(ButtonPictures, MatchTheirDescriptionPixelByPixel)
         SCOPED_TRACE(p.name);
         HBITMAP bm = LoadBitmap(gditest::kProgram, p.name);
         ASSERT_NE(bm, 0);
-        BITMAP info{};
-        ASSERT_EQ(GetObject(bm, sizeof info, &info), static_cast<int>(sizeof info));
-        EXPECT_EQ(info.bmWidth, 24);
-        EXPECT_EQ(info.bmHeight, 24);
-        EXPECT_EQ(info.bmBitsPixel, 4);
-        EXPECT_EQ(info.bmPlanes, 1);
-        EXPECT_EQ(info.bmWidthBytes, 12);
+        ASSERT_NO_FATAL_FAILURE(gditest::expectButtonHeader(bm));
         const Surface* s = bitmapSurface(bm);
         ASSERT_NE(s, nullptr);
         for (int i = 0; i < 24; ++i) {

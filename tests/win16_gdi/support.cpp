@@ -1,5 +1,7 @@
 #include "support.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -191,6 +193,17 @@ std::vector<uint8_t> makeIco(int width, int height, int bpp, const std::vector<u
     put32(b, 22);
     b.insert(b.end(), img.begin(), img.end());
     return b;
+}
+
+void expectButtonHeader(HBITMAP bm)
+{
+    BITMAP info{};
+    ASSERT_EQ(GetObject(bm, sizeof info, &info), static_cast<int>(sizeof info));
+    EXPECT_EQ(info.bmWidth, 24);
+    EXPECT_EQ(info.bmHeight, 24);
+    EXPECT_EQ(info.bmBitsPixel, 4);
+    EXPECT_EQ(info.bmPlanes, 1);
+    EXPECT_EQ(info.bmWidthBytes, 12);
 }
 
 }  // namespace gditest

@@ -40,6 +40,11 @@ private:
     TempDir dir_;
 };
 
+// What GetObject says of one of the player's button pictures: 24 by 24
+// pixels of 16 colours in one plane, 12 bytes a row (test failures, not
+// exceptions; wrap in ASSERT_NO_FATAL_FAILURE to stop there).
+void expectButtonHeader(HBITMAP bm);
+
 // A .bmp file: `bpp` 1, 4, 8 (palette of 2^bpp entries), 24 or 32; pixels
 // given as palette indices (<= 8 bpp) or 0xRRGGBB, row 0 at the top.
 std::vector<uint8_t> makeBmp(int width, int height, int bpp, const std::vector<uint32_t>& pixels,
