@@ -37,6 +37,7 @@ sys.path.insert(0, os.path.join(ROOT, "bench"))
 import sound  # noqa: E402  the private server and the test sound
 
 OUT = os.path.join(ROOT, "win16", "layout", "headless.ld")
+PLAY_TIMEOUT_S = 120  # a 3-second play under callgrind takes some 10 s
 
 HEADER = """\
 /* The layer's functions that a headless play runs, placed together at the
@@ -140,7 +141,7 @@ def play_once(tmp, prog, env, attempt):
     drain = threading.Thread(target=read_all, args=(primary,), daemon=True)
     drain.start()
     try:
-        _, err = play.communicate(timeout=int(os.environ.get("LAYOUT_TIMEOUT", "120")))
+        _, err = play.communicate(timeout=PLAY_TIMEOUT_S)
     except subprocess.TimeoutExpired:
         # Under callgrind a play now and then never starts its sound.
         play.kill()
@@ -187,8 +188,7 @@ def main():
             sys.exit("layout.py: the driver did not play in four runs")
     finally:
         server.stop()
-        if not os.environ.get("LAYOUT_KEEP"):
-            shutil.rmtree(tmp, ignore_errors=True)
+        shutil.rmtree(tmp, ignore_errors=True)
     if len(functions) < 100:
         sys.exit("layout.py: only %d functions seen; not writing %s" % (len(functions), OUT))
     with open(OUT, "w") as f:
