@@ -53,6 +53,7 @@ struct PulseApi {
     decltype(&pa_stream_get_timing_info) timingInfo;
     decltype(&pa_timeval_age) age;
     decltype(&pa_stream_drain) drain;
+    decltype(&pa_stream_trigger) trigger;
     decltype(&pa_stream_disconnect) streamDisconnect;
     decltype(&pa_stream_unref) streamUnref;
 };
@@ -93,6 +94,7 @@ bool load(PulseApi& a)
               take(lib, "pa_stream_get_timing_info", a.timingInfo) &&
               take(lib, "pa_timeval_age", a.age) &&
               take(lib, "pa_stream_drain", a.drain) &&
+              take(lib, "pa_stream_trigger", a.trigger) &&
               take(lib, "pa_stream_disconnect", a.streamDisconnect) &&
               take(lib, "pa_stream_unref", a.streamUnref);
     if (!ok)
@@ -128,12 +130,21 @@ constexpr uint32_t kMostEarlyMs = 30;
 
 // A stream whose play has ended while its last few ms still play: it is
 // kept connected until they have been heard, while the next play (a
-// Repeat) starts. One at a time; released at the latest at exit.
+// Repeat) starts. A next play in the same format to the same device takes
+// the stream over and writes on after them, so that the server plays the
+// rounds one after the other without a pause. One at a time; released at
+// the latest at exit.
 struct Tail {
     const PulseApi* pa = nullptr;
     pa_mainloop* loop = nullptr;
     pa_context* ctx = nullptr;
     pa_stream* stream = nullptr;
+    // What a next play must ask for to take the stream over.
+    pa_sample_spec format{};
+    std::string device;  // as the settings name it; "" for the default
+    std::string sink;
+    int64_t buffer = 0;
+    int64_t written = 0;  // frames the stream has been given in all
     // The monotonic clock, not the layer's: the layer may be gone at exit.
     std::chrono::steady_clock::time_point until;
 
@@ -145,11 +156,19 @@ struct Tail {
             std::this_thread::sleep_until(until);
         release();
     }
+    bool heard() const { return std::chrono::steady_clock::now() >= until; }
     void releaseIfHeard()
     {
-        if (stream && std::chrono::steady_clock::now() >= until)
+        if (stream && heard())
             release();
     }
+    bool suits(const PulseApi* api, const pa_sample_spec& f, const std::string& dev, int64_t buf) const
+    {
+        return stream && pa == api && format.format == f.format && format.rate == f.rate &&
+               format.channels == f.channels && device == dev && buffer == buf;
+    }
+    // The stream is the next play's now: the tail forgets it.
+    void handOver() { stream = nullptr; }
     void release()
     {
         if (!stream)
@@ -168,7 +187,7 @@ public:
     PulseOutput(long rate, uint32_t start) : clock_(rate, start) {}
     ~PulseOutput() override
     {
-        if (endedEarly_ && stream_)
+        if (ended_ && stream_ && mayLinger())
             keepTail();
         close();
     }
@@ -183,6 +202,9 @@ public:
         frameBytes_ = fmt.frameBytes();
         rate_ = fmt.rate;
         buffer_ = int64_t(bufferMs) * fmt.rate / 1000;
+        device_ = device ? device : "";
+        if (takeTail())
+            return true;
         if (!startContext() || !waitFor([&] { return contextSettled(); }) ||
             pa_->contextState(ctx_) != PA_CONTEXT_READY)
             return false;
@@ -237,26 +259,35 @@ public:
     void finish() override
     {
         clock_.finish();
+        if (!live())
+            return;
         // The server plays out all it has, even less than a whole buffer.
-        if (live() && !drainOp_) {
+        // A stream that may linger is only started: a drain still pending
+        // when the next play takes it over puts the server's reports of
+        // that play some 30 ms ahead of its sound (PipeWire).
+        if (mayLinger()) {
+            if (pa_operation* op = pa_->trigger(stream_, nullptr, nullptr))
+                pa_->operationUnref(op);
+        } else if (!drainOp_) {
             drainOp_ = pa_->drain(stream_, nullptr, nullptr);
-            run();
         }
+        run();
     }
 
     uint32_t clock() override
     {
         if (!live())
             return clock_.runOn();
-        // The server says when it has played out the last of it.
-        if (drainOp_ && pa_->operationState(drainOp_) != PA_OPERATION_RUNNING)
-            return clock_.playing(clock_.writtenInStretch(), true);
+        // A stream that may linger tells the end at the last tick before
+        // its last frame is heard: the last of it plays on after Stop, and
+        // a Repeat's play takes the stream over and writes on after it
+        // without a pause. Another ends when the server says it has played
+        // out the last of it, or when all of it has been heard.
+        const bool drained = drainOp_ && pa_->operationState(drainOp_) != PA_OPERATION_RUNNING;
         const int64_t heard = heardFrames();
-        // A new stream is heard only after the sink's latency: the end is
-        // told that much before the last frame is heard, and the last of it
-        // plays on after Stop, so that a Repeat follows without a pause.
-        if (clock_.finished() && clock_.writtenInStretch() - heard <= startFrames()) {
-            endedEarly_ = true;
+        if (drained || (mayLinger() && clock_.finished() &&
+                        clock_.writtenInStretch() - heard <= tickFrames())) {
+            ended_ = true;
             return clock_.playing(clock_.writtenInStretch(), true);
         }
         return clock_.playing(heard, false);
@@ -420,30 +451,53 @@ private:
             close();
     }
 
-    // About how long a new stream takes to be heard, in frames: the sink's
-    // latency and a little for the setting up, a tick at most.
-    int64_t startFrames()
+    // Takes over the stream of the play just ended when it suits this play:
+    // this play's first frame follows its last, with no new connection or
+    // stream to wait for.
+    bool takeTail()
     {
-        const pa_timing_info* info = pa_->timingInfo(stream_);
-        uint64_t ms = (info ? info->sink_usec / 1000 : 0) + 3;
-        if (ms > kMostEarlyMs)
-            ms = kMostEarlyMs;
-        return int64_t(ms) * rate_ / 1000;
+        if (!gTail.suits(pa_, format_, device_, buffer_) || gTail.heard())
+            return false;
+        loop_ = gTail.loop;
+        ctx_ = gTail.ctx;
+        stream_ = gTail.stream;
+        sink_ = gTail.sink;
+        base_ = gTail.written;
+        gTail.handOver();
+        run();
+        if (pa_->contextState(ctx_) == PA_CONTEXT_READY &&
+            pa_->streamState(stream_) == PA_STREAM_READY)
+            return true;
+        close();
+        return false;
     }
 
-    // Hands the stream, still playing its last frames, to the tail.
+    // Whether the stream may stay connected after its play with nothing
+    // left to play. PipeWire's PulseAudio service fills an idle stream
+    // with zero bytes, which in 8-bit sound (unsigned) is a full-scale
+    // click: an 8-bit play ends when it has been heard, and Stop closes it.
+    bool mayLinger() const { return format_.format != PA_SAMPLE_U8; }
+
+    int64_t tickFrames() const { return int64_t(kMostEarlyMs) * rate_ / 1000; }
+
+    // Hands the stream of an ended play, which may still play its last
+    // frames, to the tail.
     void keepTail()
     {
         pa_usec_t usec = 0;
+        const int64_t written = base_ + clock_.writtenInStretch();
         const int64_t left =
-            pa_->time(stream_, &usec) < 0
-                ? 0
-                : clock_.writtenInStretch() - int64_t(usec * uint64_t(rate_) / 1000000u);
+            pa_->time(stream_, &usec) < 0 ? 0 : written - int64_t(usec * uint64_t(rate_) / 1000000u);
         gTail.release();
         gTail.pa = pa_;
         gTail.loop = loop_;
         gTail.ctx = ctx_;
         gTail.stream = stream_;
+        gTail.format = format_;
+        gTail.device = device_;
+        gTail.sink = sink_;
+        gTail.buffer = buffer_;
+        gTail.written = written;
         gTail.until = std::chrono::steady_clock::now() +
                       std::chrono::milliseconds((left > 0 ? left * 1000 / rate_ : 0) + kMostEarlyMs);
         if (drainOp_)
@@ -454,19 +508,21 @@ private:
         loop_ = nullptr;
     }
 
-    // Frames of the stream the server has played by now.
+    // Frames of this play the server has played by now: less than none
+    // while the last of the play before, whose stream this play took over,
+    // still plays.
     int64_t heardFrames()
     {
         pa_usec_t usec = 0;
         if (pa_->time(stream_, &usec) < 0)
-            return 0;
+            return -base_;
         // The report is as old as its time stamp; while the server plays,
         // and while it plays out the last of the sound, it has played that
         // much more since.
         const pa_timing_info* info = pa_->timingInfo(stream_);
         if (usec && info && (info->playing || clock_.finished()))
             usec += pa_->age(&info->timestamp);
-        return int64_t(usec * uint64_t(rate_) / 1000000u);
+        return int64_t(usec * uint64_t(rate_) / 1000000u) - base_;
     }
 
     void close()
@@ -494,6 +550,7 @@ private:
             pa_->mainloopFree(loop_);
             loop_ = nullptr;
         }
+        base_ = 0;
     }
 
     const PulseApi* pa_ = nullptr;
@@ -502,13 +559,15 @@ private:
     pa_stream* stream_ = nullptr;
     pa_operation* drainOp_ = nullptr;
     pa_sample_spec format_{};
-    std::string sink_;  // the sink named by the settings, or "" for the default
+    std::string device_;  // the device as the settings name it, or ""
+    std::string sink_;    // the sink named by the settings, or "" for the default
     int frameBytes_ = 1;
     long rate_ = 1;
     int64_t buffer_ = 0;
+    int64_t base_ = 0;  // frames of the play before in a stream taken over
     PlayClock clock_;
     uint32_t lastTry_ = 0;
-    bool endedEarly_ = false;  // the end was told before the last frame was heard
+    bool ended_ = false;  // the end was told: the stream goes to the tail
 };
 
 }  // namespace

@@ -245,6 +245,28 @@ protected:
         return best >= 90.0 ? best : whole;
     }
 
+    // Each reading of `p` names the frame it says is playing; the server
+    // played that frame within a tick of the reading. Its sound of `frames`
+    // is at `at` in the capture. The end is seen no sooner than a tick
+    // before the last frame is heard and no later than a tick after it;
+    // the capture's times are good to some 10 ms on a loaded machine. An
+    // end seen early would cut the sound's tail, which `heard` finds.
+    static void expectClockFollows(const Play& p, const Capture& cap, int64_t at, int64_t frames)
+    {
+        double worst = 0;
+        for (const Play::Reading& r : p.readings) {
+            if (r.elapsed == 0 || r.elapsed >= *p.mills)
+                continue;
+            int64_t f = at + int64_t(r.elapsed) * 44100 / 1000;
+            double off = msBetween(cap.playedAt(f), r.at);
+            if (std::fabs(off) > std::fabs(worst))
+                worst = off;
+        }
+        EXPECT_LE(std::fabs(worst), kTickMs) << "worst reading off by " << worst << " ms";
+        double end = msBetween(cap.playedAt(at + frames - 1), p.endedAt);
+        EXPECT_LE(std::fabs(end), kTickMs + 10) << "the end seen " << end << " ms after the last frame";
+    }
+
     TempDir dir_;
     std::unique_ptr<SoundServer> server_;
 };
@@ -395,24 +417,7 @@ TEST_P(OnServer, TheClockFollowsWhatTheServerHasPlayed)
         std::vector<int16_t> got = cap.samples(), part = decodeFrom(kMp2, file, first);
         int64_t at = align(part, got);
         ASSERT_GE(at, 0);
-        // Each reading names the frame it says is playing; the server played
-        // that frame within a tick of the reading.
-        double worst = 0;
-        for (const Play::Reading& r : p.readings) {
-            if (r.elapsed == 0 || r.elapsed >= *p.mills)
-                continue;
-            int64_t f = at + int64_t(r.elapsed) * 44100 / 1000;
-            double off = msBetween(cap.playedAt(f), r.at);
-            if (std::fabs(off) > std::fabs(worst))
-                worst = off;
-        }
-        EXPECT_LE(std::fabs(worst), kTickMs) << "worst reading off by " << worst << " ms";
-        // The end: after the last frame was played, and no later than a tick.
-        double end = msBetween(cap.playedAt(at + int64_t(part.size() / 2) - 1), p.endedAt);
-        // Within a tick, and the capture's times are good to some 10 ms on a
-        // loaded machine. An end seen early would cut the sound's tail,
-        // which the comparison below finds.
-        EXPECT_LE(std::fabs(end), kTickMs + 10);
+        expectClockFollows(p, cap, at, int64_t(part.size() / 2));
         EXPECT_GE(heard(part, got, at), 90.0) << "the whole sound was played";
     }
 }
@@ -456,6 +461,50 @@ TEST_P(OnServer, StopIsHeardAtOnceAndPlayResumesCleanly)
     // Nothing at all before the sound goes on from `first`, and then all of it.
     EXPECT_EQ(firstLoud(slice(after, 0, at), 2, 0), -1) << "stale frames before the resumed sound";
     EXPECT_GE(heard(part, after, at), 90.0);
+}
+
+// Repeat: the player stops at the end and plays the file again in the same
+// tick. The new play writes on in the stream of the play before, so the
+// rounds are heard one after the other without a pause, and the clock of
+// the second follows what the server plays of it.
+TEST_P(OnServer, ARepeatPlaysOnInTheSameStreamWithoutAPause)
+{
+    std::string file = soundFile(dir_, "SWEEP.MP2");
+    ASSERT_NE(file, "");
+    std::vector<int16_t> ref = decodeAll(kMp2, file);
+    const int64_t total = int64_t(ref.size() / 2);
+    Capture cap(*server_, SoundServer::kSink);
+    ASSERT_TRUE(cap.waitUntilFlowing());
+    Play first, second;
+    ASSERT_TRUE(first.load(kMp2, file, 0, 10000));
+    first.play();
+    first.run(300);
+    const std::string stream = server_->pactl("list short sink-inputs");
+    ASSERT_TRUE(first.run(int(*first.mills) + 2000));
+    msnd::stopPlay();
+    ASSERT_TRUE(second.load(kMp2, file, 0, 10000));
+    second.play();
+    second.run(300);
+    EXPECT_EQ(server_->pactl("list short sink-inputs"), stream) << "the second round has a stream of its own";
+    ASSERT_TRUE(second.run(int(*second.mills) + 2000));
+    msnd::stopPlay();
+    usleep(150000);
+    cap.stop();
+    std::vector<int16_t> got = cap.samples();
+    const int64_t at = align(ref, got);
+    ASSERT_GE(at, 0);
+    EXPECT_GE(heard(ref, got, at), 90.0) << "the first round";
+    const int64_t pause = align(ref, slice(got, at + total)), again = at + total + pause;
+    ASSERT_GE(pause, 0);
+    fprintf(stderr, "pause between the rounds: %.1f ms\n", pause * 1000.0 / 44100);
+    EXPECT_LE(pause * 1000.0 / 44100, kTickMs);
+    EXPECT_GE(heard(ref, got, again), 90.0) << "the second round";
+    {
+        SCOPED_TRACE("the first round");
+        expectClockFollows(first, cap, at, total);
+    }
+    SCOPED_TRACE("the second round");
+    expectClockFollows(second, cap, again, total);
 }
 
 // Play hands the server its first buffer before it returns, all of it,
