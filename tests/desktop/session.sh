@@ -127,6 +127,7 @@ desktop_session() {
     local status
     for _ in 1 2 3; do
       status=0
+      : >"$DESKTOP_REAPED"  # the try before removed it as it ended
       "${cmd[@]}" || status=$?
       [ "$status" -ne "$desktop_no_x" ] && exit "$status"
     done
@@ -232,17 +233,20 @@ desktop_sound_server() {
   pactl set-default-sink nul
 }
 
+# Each kill may find its process gone already (openbox that found no X
+# server, say); under set -e a failing one would end the trap and replace
+# the session's status with its own.
 desktop_end() {
   local p
   for p in "${desktop_pids[@]}"; do kill "$p" 2>/dev/null || true; done
   # What a launcher left running is ended too, or the reaper waits for it.
-  for p in $(pgrep -P "$PPID" 2>/dev/null); do [ "$p" != $$ ] && kill "$p" 2>/dev/null; done
+  for p in $(pgrep -P "$PPID" 2>/dev/null); do [ "$p" = $$ ] || kill "$p" 2>/dev/null || true; done
   rm -f "$DESKTOP_REAPED"
-  [ -n "${desktop_pulse:-}" ] && kill "$desktop_pulse" 2>/dev/null
-  [ -n "${desktop_pipewire:-}" ] && kill -- -"$desktop_pipewire" 2>/dev/null
-  [ -n "${desktop_wm:-}" ] && kill "$desktop_wm" 2>/dev/null
-  [ -n "${desktop_a11y:-}" ] && kill "$desktop_a11y" 2>/dev/null
-  wait 2>/dev/null
+  [ -z "${desktop_pulse:-}" ] || kill "$desktop_pulse" 2>/dev/null || true
+  [ -z "${desktop_pipewire:-}" ] || kill -- -"$desktop_pipewire" 2>/dev/null || true
+  [ -z "${desktop_wm:-}" ] || kill "$desktop_wm" 2>/dev/null || true
+  [ -z "${desktop_a11y:-}" ] || kill "$desktop_a11y" 2>/dev/null || true
+  wait 2>/dev/null || true
   rm -rf "$work"
 }
 
