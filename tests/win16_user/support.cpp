@@ -12,6 +12,7 @@
 #include "kernel/module.h"
 #include "kernel/process.h"
 #include "user/automation.h"
+#include "user/window.h"
 
 namespace w16test {
 
@@ -148,6 +149,11 @@ Session::Session(const std::string& script, uint64_t limitMs)
 
 Session::~Session()
 {
+    // The first window of the program is its main window: one a test leaves
+    // would be the next test's main window when the tests share a process.
+    const std::vector<HWND> left = win16::user::topLevels();
+    for (HWND h : left)
+        DestroyWindow(h);
     win16::Trace::instance().close();
     std::remove(tracePath_.c_str());
     std::string cmd = "rm -rf '" + dir_ + "'";
