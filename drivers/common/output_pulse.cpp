@@ -19,6 +19,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "output.h"
 #include "play_clock.h"
@@ -145,6 +146,7 @@ struct Tail {
     std::string sink;
     int64_t buffer = 0;
     int64_t written = 0;  // frames the stream has been given in all
+    bool takeable = false;  // its last frames are the sound's, not silence
     // The monotonic clock, not the layer's: the layer may be gone at exit.
     std::chrono::steady_clock::time_point until;
 
@@ -164,7 +166,7 @@ struct Tail {
     }
     bool suits(const PulseApi* api, const pa_sample_spec& f, const std::string& dev, int64_t buf) const
     {
-        return stream && pa == api && format.format == f.format && format.rate == f.rate &&
+        return stream && takeable && pa == api && format.format == f.format && format.rate == f.rate &&
                format.channels == f.channels && device == dev && buffer == buf;
     }
     // The stream is the next play's now: the tail forgets it.
@@ -187,8 +189,12 @@ public:
     PulseOutput(long rate, uint32_t start) : clock_(rate, start) {}
     ~PulseOutput() override
     {
-        if (ended_ && stream_ && mayLinger())
-            keepTail();
+        if (stream_ && mayLinger()) {
+            if (ended_)
+                keepTail(base_ + clock_.writtenInStretch(), true);
+            else if (silenceAfterRoundBefore())
+                keepTail(base_, false);
+        }
         close();
     }
 
@@ -480,14 +486,33 @@ private:
 
     int64_t tickFrames() const { return int64_t(kMostEarlyMs) * rate_ / 1000; }
 
-    // Hands the stream of an ended play, which may still play its last
-    // frames, to the tail.
-    void keepTail()
+    // A play stopped while the last of the play before, whose stream it
+    // took over, still plays (the play-one-file window closes after the
+    // first pass with Repeat on): its own frames, queued after those, are
+    // written over with silence, so that the round before is heard to its
+    // end and nothing of this one.
+    bool silenceAfterRoundBefore()
+    {
+        if (base_ == 0 || pa_->contextState(ctx_) != PA_CONTEXT_READY ||
+            pa_->streamState(stream_) != PA_STREAM_READY || heardFrames() >= 0)
+            return false;
+        const size_t bytes = size_t(clock_.writtenInStretch()) * size_t(frameBytes_);
+        if (bytes) {
+            const std::vector<char> silence(bytes, 0);
+            pa_->write(stream_, silence.data(), bytes, nullptr, base_ * frameBytes_, PA_SEEK_ABSOLUTE);
+            sendAll();
+        }
+        return true;
+    }
+
+    // Hands the stream of a play that has ended (or that leaves the last of
+    // the play before) to the tail, to be kept until frame `last` of the
+    // stream has been heard; `takeable` when that frame ends the stream.
+    void keepTail(int64_t last, bool takeable)
     {
         pa_usec_t usec = 0;
-        const int64_t written = base_ + clock_.writtenInStretch();
         const int64_t left =
-            pa_->time(stream_, &usec) < 0 ? 0 : written - int64_t(usec * uint64_t(rate_) / 1000000u);
+            pa_->time(stream_, &usec) < 0 ? 0 : last - int64_t(usec * uint64_t(rate_) / 1000000u);
         gTail.release();
         gTail.pa = pa_;
         gTail.loop = loop_;
@@ -497,7 +522,8 @@ private:
         gTail.device = device_;
         gTail.sink = sink_;
         gTail.buffer = buffer_;
-        gTail.written = written;
+        gTail.written = base_ + clock_.writtenInStretch();
+        gTail.takeable = takeable;
         gTail.until = std::chrono::steady_clock::now() +
                       std::chrono::milliseconds((left > 0 ? left * 1000 / rate_ : 0) + kMostEarlyMs);
         if (drainOp_)

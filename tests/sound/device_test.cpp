@@ -507,6 +507,36 @@ TEST_P(OnServer, ARepeatPlaysOnInTheSameStreamWithoutAPause)
     expectClockFollows(second, cap, again, total);
 }
 
+// A Stop as the next round begins (the play-one-file window closes after the
+// first pass though Repeat is on): the round before is still heard to its
+// last frame, and nothing of the new one after it.
+TEST_P(OnServer, AStopAsARepeatBeginsLeavesTheRoundBeforeWhole)
+{
+    std::string file = soundFile(dir_, "SWEEP.MP2");
+    ASSERT_NE(file, "");
+    std::vector<int16_t> ref = decodeAll(kMp2, file);
+    const int64_t total = int64_t(ref.size() / 2);
+    Capture cap(*server_, SoundServer::kSink);
+    ASSERT_TRUE(cap.waitUntilFlowing());
+    Play first, second;
+    ASSERT_TRUE(first.load(kMp2, file, 0, 10000));
+    first.play();
+    ASSERT_TRUE(first.run(int(*first.mills) + 2000));
+    msnd::stopPlay();
+    ASSERT_TRUE(second.load(kMp2, file, 0, 10000));
+    second.play();
+    msnd::stopPlay();
+    usleep(300000);
+    cap.stop();
+    std::vector<int16_t> got = cap.samples();
+    const int64_t at = align(ref, got);
+    ASSERT_GE(at, 0);
+    EXPECT_GE(heard(ref, got, at), 90.0);
+    // A cut end would pass for a server cycle missed: its last frame counts.
+    EXPECT_EQ(lastLoud(got, 2, 0), at + lastLoud(ref, 2, 0)) << "the round before was cut short";
+    EXPECT_EQ(firstLoud(slice(got, at + total), 2, 0), -1) << "the new round was heard after Stop";
+}
+
 // Play hands the server its first buffer before it returns, all of it,
 // though libpulse's ring to the server holds less (some 32 KB): a program
 // kept from its next turns (its windowing starting, say) is heard at once,
