@@ -73,24 +73,36 @@ protected:
     std::unique_ptr<SoundServer> server_;
 };
 
+// Heard once, whole, and nothing after it; also with Repeat switched on
+// during the play (the terminal view's r), where the window closes after
+// the first pass all the same: the next round has begun when it closes.
 TEST_F(PlayerOnServer, APlayOfOneFileIsHeardWholeOnTheDefaultSink)
 {
     output("default");
     std::vector<int16_t> ref = decodeAll(kMp2, sounds() + "/SONG.MP2");
-    Capture cap(*server_, SoundServer::kSink);
-    ASSERT_TRUE(cap.waitUntilFlowing());
-    int status = -1;
-    player("-m D:\\SONG.MP2", "", &status);
-    EXPECT_EQ(status, 0);
-    usleep(150000);
-    cap.stop();
-    std::vector<int16_t> got = cap.samples();
-    int64_t r = firstLoud(ref, 2, 2000), c = firstLoud(got, 2, 2000);
-    ASSERT_GE(c, r) << "nothing heard";
-    std::vector<int16_t> heard(got.begin() + long(c - r) * 2, got.end());
-    ASSERT_GE(heard.size(), ref.size()) << "the sound was cut short";
-    heard.resize(ref.size());
-    EXPECT_GE(psnr(ref, heard), 90.0);
+    for (const char* script : {"", "wait 300\ncommand 1020\n"}) {
+        SCOPED_TRACE(*script ? "Repeat switched on" : "as it is");
+        Capture cap(*server_, SoundServer::kSink);
+        ASSERT_TRUE(cap.waitUntilFlowing());
+        int status = -1;
+        std::string trace = player("-m D:\\SONG.MP2", script, &status);
+        EXPECT_EQ(status, 0);
+        size_t opens = 0;
+        for (size_t at = 0; (at = trace.find(" output pulse\n", at)) != std::string::npos; at++)
+            opens++;
+        EXPECT_EQ(opens, *script ? 2u : 1u) << "plays begun\n" << trace;
+        usleep(300000);
+        cap.stop();
+        std::vector<int16_t> got = cap.samples();
+        int64_t r = firstLoud(ref, 2, 2000), c = firstLoud(got, 2, 2000);
+        ASSERT_GE(c, r) << "nothing heard";
+        std::vector<int16_t> heard(got.begin() + long(c - r) * 2, got.end());
+        ASSERT_GE(heard.size(), ref.size()) << "the sound was cut short";
+        std::vector<int16_t> after(heard.begin() + long(ref.size()), heard.end());
+        heard.resize(ref.size());
+        EXPECT_GE(psnr(ref, heard), 90.0);
+        EXPECT_EQ(firstLoud(after, 2, 0), -1) << "more was heard after the sound";
+    }
 }
 
 // Output=pulse, sdl or silent forces that backend; the trace names the one
