@@ -89,8 +89,9 @@ TEST(MpegLength, IsTheSamplesTheStreamDecodesToWhateverWayItIsFound)
                                                  &channels);
             ASSERT_GT(channels, 0);
             EXPECT_EQ(int64_t(pcm.size()) / channels, frames);
-            if (shift == 0)
+            if (shift == 0) {
                 EXPECT_EQ(frames, mpg123Samples(file, channels));
+            }
         }
     }
 }

@@ -18,7 +18,7 @@ constexpr uint32_t kMsgBusyQuery = 2024;
 constexpr uint64_t kCmdOpenPath = 1005;
 const uint16_t kTextCommands[] = {1005};
 const uint16_t kTextAnswers[] = {2024};
-const win16::res::ProgramInfo kDeclared = {nullptr, nullptr, 0, 0, 1005, 0, 0, 2024, kTextCommands, 1, kTextAnswers, 1};
+const win16::res::ProgramInfo kDeclared = {nullptr, nullptr, 0, 0, 1005, 0, 0, 2024, kTextCommands, 1, kTextAnswers, 1, nullptr, nullptr};
 const Crossings kTable(kDeclared);
 
 // Records what arrives; answers 2024 with `answer` (null: idle).

@@ -421,8 +421,9 @@ TEST_F(Processes, PeerThatPlaysThePlayerWhenAskedCannotCrashOrBloatIt)
         }
         int asked = timesAsked(log(name));
         EXPECT_GE(asked, c.atLeast);
-        if (c.atMost)
+        if (c.atMost) {
             EXPECT_LE(asked, c.atMost);
+        }
         ASSERT_EQ(player.wait(0), -2) << "the player runs: " << player.err();
         // A few connections of the exchange under way; nested, it grew by
         // one or two a Play.

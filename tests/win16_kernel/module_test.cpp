@@ -229,8 +229,9 @@ TEST_F(ModuleTest, UnderAnInstalledFolderOnlyItsLibrariesLoad)
                 FreeLibrary(h);
             }
         });
-        if (!c.loads && c.name != "C:\\MINE.DLL" && c.name != "MINE" && c.name != "C:\\SUB\\..\\MINE.DLL")
+        if (!c.loads && c.name != "C:\\MINE.DLL" && c.name != "MINE" && c.name != "C:\\SUB\\..\\MINE.DLL") {
             EXPECT_NE(told.find("is not in the installed folder"), std::string::npos) << c.name << ": " << told;
+        }
     }
 }
 

@@ -90,8 +90,9 @@ TEST_F(OverlayTest, AWriteNeverFollowsALinkOutOfTheUsersFolder)
     for (const auto& c : cases) {
         errno = 0;
         EXPECT_EQ(ns.toHost(c.dos, c.use), c.host) << c.dos << " use " << int(c.use);
-        if (c.host.empty())
+        if (c.host.empty()) {
             EXPECT_EQ(errno, EACCES) << c.dos;
+        }
     }
     DriveMap map("C=" + t.at("shared"));
     win16::kernel().dos.setOverlay(*ns.overlay());

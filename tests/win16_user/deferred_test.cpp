@@ -112,7 +112,9 @@ TEST_F(Deferred, TheFirstWaitTellsTheHostTheWindowsAsTheyAreThen)
     be.setMenu(1, {file});
     be.present(1, main, {Rect{0, 0, 5, 5}});
     be.present(1, main, {Rect{10, 10, 20, 20}});
-    be.describe(1, WindowWords{{"00:00"}});
+    WindowWords words;
+    words.texts = {"00:00"};
+    be.describe(1, words);
     be.setCaption(1, "SONG.MP2");
     be.createWindow(window(3, "Gone"));
     be.present(3, gone, {Rect{0, 0, 10, 10}});

@@ -102,7 +102,7 @@ const Menu kMenu = {kBar, 3};
 const uint16_t kTextCommands[] = {1005};
 const uint16_t kTextAnswers[] = {2024};
 const win16::res::ProgramInfo kDeclared = {"Test Player", "w16utest", 501, 506, 1005, 520, 516, 2024,
-                                           kTextCommands, 1, kTextAnswers, 1};
+                                           kTextCommands, 1, kTextAnswers, 1, nullptr, nullptr};
 
 const Entry kEntries[] = {
     {win16::res::kDialog, "BUTTONS", 0, &kButtons, 0},
