@@ -11,9 +11,9 @@ only lands in the rest of the code: the play then maps one more 64 kB.
 
 How: a headless `maudio -m` play of a short MP2 on a private PulseAudio
 server, its terminal view on a pseudo-terminal (as bench/sound.py measures
-it), run under callgrind; every libwin16.so function it ran is listed by
-its symbol, which names its section (the code is built with one section a
-function). Run it after changes to what a headless play runs, then commit
+it), run twice under callgrind; every libwin16.so function either run ran
+is listed by its symbol, which names its section (the code is built with
+one section a function), with the few that only some plays run. Run it after changes to what a headless play runs, then commit
 the list.
 
 usage: bench/layout.py [BUILD_DIR]   (needs valgrind, pulseaudio, sox, twolame)
@@ -38,6 +38,18 @@ import sound  # noqa: E402  the private server and the test sound
 
 OUT = os.path.join(ROOT, "win16", "layout", "headless.ld")
 PLAY_TIMEOUT_S = 120  # a 3-second play under callgrind takes some 10 s
+# Functions that a play runs only when its timing has it so, which one run
+# under callgrind may miss: taking a message from the middle of the queue
+# (a message that waited behind another, for another window or range).
+SOMETIMES_RUN = [
+    "_ZSt4moveISt15_Deque_iteratorI6tagMSGRS1_PS1_ES4_ET0_T_S6_S5_",
+    "_ZSt13move_backwardISt15_Deque_iteratorI6tagMSGRS1_PS1_ES4_ET0_T_S6_S5_",
+    "_ZSt14__copy_move_a1ILb1EP6tagMSGS0_EN9__gnu_cxx11__enable_ifIXsrSt23__is_random_access_iterIT0_"
+    "NSt15iterator_traitsIS5_E17iterator_categoryEE7__valueESt15_Deque_iteratorIT1_RSB_PSB_EE6__typeES5_S5_SE_",
+    "_ZSt23__copy_move_backward_a1ILb1EP6tagMSGS0_EN9__gnu_cxx11__enable_ifIXsrSt23__is_random_access_"
+    "iterIT0_NSt15iterator_traitsIS5_E17iterator_categoryEE7__valueESt15_Deque_iteratorIT1_RSB_PSB_EE6__"
+    "typeES5_S5_SE_",
+]
 
 HEADER = """\
 /* The layer's functions that a headless play runs, placed together at the
@@ -179,18 +191,26 @@ def main():
         # The layer tries a library in a child of its own, for 5 s at most,
         # before loading it; under callgrind that can take longer, and the
         # play then ends without sound: such a run is tried again, as one
-        # that does not end.
-        for attempt in range(4):
-            functions, driver = play_once(tmp, prog, env, attempt)
+        # that does not end. Two plays that sound, each with a runtime
+        # folder of its own (a play killed leaves its entry in the window
+        # registry, which the next would find): the functions either ran.
+        functions, played = set(), 0
+        for attempt in range(8):
+            env["WIN16_RUNTIME_DIR"] = os.path.join(tmp, "runtime-%d" % attempt)
+            ran, driver = play_once(tmp, prog, env, attempt)
             if driver >= 20:
-                break
+                functions |= set(ran)
+                played += 1
+                if played == 2:
+                    break
         else:
-            sys.exit("layout.py: the driver did not play in four runs")
+            sys.exit("layout.py: the driver played in fewer than two of eight runs")
     finally:
         server.stop()
         shutil.rmtree(tmp, ignore_errors=True)
     if len(functions) < 100:
         sys.exit("layout.py: only %d functions seen; not writing %s" % (len(functions), OUT))
+    functions = sorted(functions | set(SOMETIMES_RUN))
     with open(OUT, "w") as f:
         f.write(HEADER)
         for name in functions:
