@@ -267,6 +267,21 @@ protected:
         EXPECT_LE(std::fabs(end), kTickMs + 10) << "the end seen " << end << " ms after the last frame";
     }
 
+    // Plays `file` to its end and, as Repeat does, at once again: `second`
+    // has begun when this returns. `stream` is the server's list of
+    // playback streams while `first` plays.
+    void playTwice(const std::string& file, Play& first, Play& second, std::string& stream)
+    {
+        ASSERT_TRUE(first.load(kMp2, file, 0, 10000));
+        first.play();
+        first.run(300);
+        stream = server_->pactl("list short sink-inputs");
+        ASSERT_TRUE(first.run(int(*first.mills) + 2000));
+        msnd::stopPlay();
+        ASSERT_TRUE(second.load(kMp2, file, 0, 10000));
+        second.play();
+    }
+
     TempDir dir_;
     std::unique_ptr<SoundServer> server_;
 };
@@ -476,14 +491,8 @@ TEST_P(OnServer, ARepeatPlaysOnInTheSameStreamWithoutAPause)
     Capture cap(*server_, SoundServer::kSink);
     ASSERT_TRUE(cap.waitUntilFlowing());
     Play first, second;
-    ASSERT_TRUE(first.load(kMp2, file, 0, 10000));
-    first.play();
-    first.run(300);
-    const std::string stream = server_->pactl("list short sink-inputs");
-    ASSERT_TRUE(first.run(int(*first.mills) + 2000));
-    msnd::stopPlay();
-    ASSERT_TRUE(second.load(kMp2, file, 0, 10000));
-    second.play();
+    std::string stream;
+    ASSERT_NO_FATAL_FAILURE(playTwice(file, first, second, stream));
     second.run(300);
     EXPECT_EQ(server_->pactl("list short sink-inputs"), stream) << "the second round has a stream of its own";
     ASSERT_TRUE(second.run(int(*second.mills) + 2000));
@@ -519,12 +528,8 @@ TEST_P(OnServer, AStopAsARepeatBeginsLeavesTheRoundBeforeWhole)
     Capture cap(*server_, SoundServer::kSink);
     ASSERT_TRUE(cap.waitUntilFlowing());
     Play first, second;
-    ASSERT_TRUE(first.load(kMp2, file, 0, 10000));
-    first.play();
-    ASSERT_TRUE(first.run(int(*first.mills) + 2000));
-    msnd::stopPlay();
-    ASSERT_TRUE(second.load(kMp2, file, 0, 10000));
-    second.play();
+    std::string stream;
+    ASSERT_NO_FATAL_FAILURE(playTwice(file, first, second, stream));
     msnd::stopPlay();
     usleep(300000);
     cap.stop();
