@@ -129,6 +129,16 @@ if mpris_call org.freedesktop.DBus.Properties.Set org.mpris.MediaPlayer2.Player 
   fail "a text was taken as the volume"
 fi
 [ "$(stream_volume)" = 30 ] || fail "the stream's volume after a refused set: $(stream_volume)%"
+# The sound server restarts (as a desktop's update restarts it): the play
+# goes on in the player's new stream, which keeps the volume, and the
+# widget sets it there.
+kill "$desktop_pulse"
+wait "$desktop_pulse" 2>/dev/null || true
+desktop_sound_server
+until_is "the volume of the stream on the new server" 30 stream_volume
+pc volume 0.4
+until_is "the stream's volume set on the new server" 40 stream_volume
+until_in "the volume the widget reads on the new server" 0.395 0.405 pc volume
 
 # Paused keeps the place; a seek while paused moves it, Play goes on there.
 pc pause

@@ -33,7 +33,9 @@ public:
     void setVolume(double volume) override;
 
 private:
+    bool connectContext();
     static void onState(pa_context* c, void* self);
+    static void onRetry(pa_mainloop_api* api, pa_time_event* e, const struct timeval* tv, void* self);
     static void onEvent(pa_context* c, pa_subscription_event_type_t type, uint32_t index, void* self);
     static void onInfo(pa_context* c, const pa_sink_input_info* info, int eol, void* self);
     void list();
@@ -44,6 +46,7 @@ private:
     QObject guard_;  // queued calls to Qt's thread end with the object
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* ctx_ = nullptr;
+    pa_time_event* retry_ = nullptr;  // a new connection, while the server is away
     const std::string pid_ = std::to_string(::getpid());
 
     mutable std::mutex mutex_;  // what Qt's thread reads
@@ -61,6 +64,7 @@ PulseStreamVolume::~PulseStreamVolume()
     if (loop_)
         pa_threaded_mainloop_stop(loop_);
     if (ctx_) {
+        pa_context_set_state_callback(ctx_, nullptr, nullptr);
         pa_context_disconnect(ctx_);
         pa_context_unref(ctx_);
     }
@@ -73,6 +77,13 @@ bool PulseStreamVolume::start()
     loop_ = pa_threaded_mainloop_new();
     if (!loop_)
         return false;
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
+    retry_ = api->time_new(api, nullptr, onRetry, this);  // not yet due
+    return retry_ && connectContext() && pa_threaded_mainloop_start(loop_) == 0;
+}
+
+bool PulseStreamVolume::connectContext()
+{
     pa_proplist* props = pa_proplist_new();
     pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "volume of the media widgets");
     ctx_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), nullptr, props);
@@ -81,18 +92,39 @@ bool PulseStreamVolume::start()
         return false;
     pa_context_set_state_callback(ctx_, onState, this);
     // Never a server of our own: without one the volume is not ours.
-    if (pa_context_connect(ctx_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-        return false;
-    return pa_threaded_mainloop_start(loop_) == 0;
+    return pa_context_connect(ctx_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0;
+}
+
+// A server that went away (a desktop restarts its sound server on updates
+// and device changes) is asked again every second; the volume the widgets
+// gave is kept and goes to the player's stream on the new server.
+void PulseStreamVolume::onRetry(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self)
+{
+    auto* v = static_cast<PulseStreamVolume*>(self);
+    if (v->ctx_) {
+        pa_context_set_state_callback(v->ctx_, nullptr, nullptr);
+        pa_context_disconnect(v->ctx_);
+        pa_context_unref(v->ctx_);
+        v->ctx_ = nullptr;
+    }
+    v->index_ = v->seen_ = PA_INVALID_INDEX;
+    if (!v->connectContext())
+        onState(v->ctx_, v);
 }
 
 void PulseStreamVolume::onState(pa_context* c, void* self)
 {
     auto* v = static_cast<PulseStreamVolume*>(self);
-    const pa_context_state_t state = pa_context_get_state(c);
+    const pa_context_state_t state = c ? pa_context_get_state(c) : PA_CONTEXT_FAILED;
     if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED) {
-        std::lock_guard<std::mutex> guard(v->mutex_);
-        v->ready_ = false;
+        {
+            std::lock_guard<std::mutex> guard(v->mutex_);
+            v->ready_ = false;
+        }
+        pa_mainloop_api* api = pa_threaded_mainloop_get_api(v->loop_);
+        struct timeval at;
+        api->time_restart(v->retry_, pa_timeval_add(pa_gettimeofday(&at), PA_USEC_PER_SEC));
+        return;
     }
     if (state != PA_CONTEXT_READY)
         return;
