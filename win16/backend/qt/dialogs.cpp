@@ -7,6 +7,7 @@
 #include <QFileSystemModel>
 #include <QDir>
 #include <QHeaderView>
+#include <QTimer>
 #include <QTreeView>
 
 #include <windows.h>
@@ -169,6 +170,15 @@ FileDialog::FileDialog(const backend::FileDialogInfo& info, QWidget* owner, Sink
         ev.path = QDir(folder).absolutePath().toLocal8Bit().toStdString();
         sink_(ev);
     });
+    // Two changes of folder in quick succession (up from one by Backspace,
+    // then to the layer's list of the folder above) can leave the list
+    // rooted at the top of the file system on a busy machine, showing "/".
+    // Once what is queued has run, and once the model has read the folder,
+    // the list is rooted at the layer's folder again.
+    connect(fs, &QFileSystemModel::directoryLoaded, this, [this](const QString& folder) {
+        if (QDir(folder).absolutePath() == listedFolder_)
+            rootListAgain();
+    });
     showList(info);
     setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
 }
@@ -188,6 +198,20 @@ void FileDialog::showList(const backend::FileDialogInfo& info)
     setOption(QFileDialog::ReadOnly, info.listingOnly);
     if (!info.initialDirHost.empty() && directory().absolutePath() != listedFolder_)
         setDirectory(listedFolder_);
+    QTimer::singleShot(0, this, [this] { rootListAgain(); });
+}
+
+void FileDialog::rootListAgain()
+{
+    auto* fs = qobject_cast<QFileSystemModel*>(listed_->sourceModel());
+    if (!fs || listedFolder_.isEmpty() || directory().absolutePath() != listedFolder_)
+        return;
+    const QModelIndex root = listed_->mapFromSource(fs->index(listedFolder_));
+    if (!root.isValid())
+        return;
+    for (QAbstractItemView* view : findChildren<QAbstractItemView*>())
+        if ((view->objectName() == "treeView" || view->objectName() == "listView") && view->rootIndex() != root)
+            view->setRootIndex(root);
 }
 
 QLineEdit* FileDialog::nameField() const

@@ -41,6 +41,8 @@ public:
     ListedFiles* listed() const { return listed_; }
     // The layer's folder and list, as it decided them.
     void showList(const backend::FileDialogInfo& info);
+    // Roots the list at the layer's folder again if it lost it.
+    void rootListAgain();
 
     void accept() override;
     void reject() override;
