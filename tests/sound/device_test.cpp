@@ -267,19 +267,32 @@ protected:
         EXPECT_LE(std::fabs(end), kTickMs + 10) << "the end seen " << end << " ms after the last frame";
     }
 
-    // Plays `file` to its end and, as Repeat does, at once again: `second`
-    // has begun when this returns. `stream` is the server's list of
-    // playback streams while `first` plays.
-    void playTwice(const std::string& file, Play& first, Play& second, std::string& stream)
+    // A sweep played to its end and, as Repeat does, at once again, heard
+    // at the sink: `second` has begun when playTwice returns. `stream` is
+    // the server's list of playback streams while `first` plays.
+    struct Rounds {
+        std::vector<int16_t> ref;
+        int64_t total = 0;
+        std::unique_ptr<Capture> cap;
+        Play first, second;
+        std::string stream;
+    };
+    void playTwice(Rounds& r)
     {
-        ASSERT_TRUE(first.load(kMp2, file, 0, 10000));
-        first.play();
-        first.run(300);
-        stream = server_->pactl("list short sink-inputs");
-        ASSERT_TRUE(first.run(int(*first.mills) + 2000));
+        std::string file = soundFile(dir_, "SWEEP.MP2");
+        ASSERT_NE(file, "");
+        r.ref = decodeAll(kMp2, file);
+        r.total = int64_t(r.ref.size() / 2);
+        r.cap = std::make_unique<Capture>(*server_, SoundServer::kSink);
+        ASSERT_TRUE(r.cap->waitUntilFlowing());
+        ASSERT_TRUE(r.first.load(kMp2, file, 0, 10000));
+        r.first.play();
+        r.first.run(300);
+        r.stream = server_->pactl("list short sink-inputs");
+        ASSERT_TRUE(r.first.run(int(*r.first.mills) + 2000));
         msnd::stopPlay();
-        ASSERT_TRUE(second.load(kMp2, file, 0, 10000));
-        second.play();
+        ASSERT_TRUE(r.second.load(kMp2, file, 0, 10000));
+        r.second.play();
     }
 
     TempDir dir_;
@@ -484,18 +497,14 @@ TEST_P(OnServer, StopIsHeardAtOnceAndPlayResumesCleanly)
 // the second follows what the server plays of it.
 TEST_P(OnServer, ARepeatPlaysOnInTheSameStreamWithoutAPause)
 {
-    std::string file = soundFile(dir_, "SWEEP.MP2");
-    ASSERT_NE(file, "");
-    std::vector<int16_t> ref = decodeAll(kMp2, file);
-    const int64_t total = int64_t(ref.size() / 2);
-    Capture cap(*server_, SoundServer::kSink);
-    ASSERT_TRUE(cap.waitUntilFlowing());
-    Play first, second;
-    std::string stream;
-    ASSERT_NO_FATAL_FAILURE(playTwice(file, first, second, stream));
-    second.run(300);
-    EXPECT_EQ(server_->pactl("list short sink-inputs"), stream) << "the second round has a stream of its own";
-    ASSERT_TRUE(second.run(int(*second.mills) + 2000));
+    Rounds r;
+    ASSERT_NO_FATAL_FAILURE(playTwice(r));
+    const std::vector<int16_t>& ref = r.ref;
+    const int64_t total = r.total;
+    Capture& cap = *r.cap;
+    r.second.run(300);
+    EXPECT_EQ(server_->pactl("list short sink-inputs"), r.stream) << "the second round has a stream of its own";
+    ASSERT_TRUE(r.second.run(int(*r.second.mills) + 2000));
     msnd::stopPlay();
     usleep(150000);
     cap.stop();
@@ -510,10 +519,10 @@ TEST_P(OnServer, ARepeatPlaysOnInTheSameStreamWithoutAPause)
     EXPECT_GE(heard(ref, got, again), 90.0) << "the second round";
     {
         SCOPED_TRACE("the first round");
-        expectClockFollows(first, cap, at, total);
+        expectClockFollows(r.first, cap, at, total);
     }
     SCOPED_TRACE("the second round");
-    expectClockFollows(second, cap, again, total);
+    expectClockFollows(r.second, cap, again, total);
 }
 
 // A Stop as the next round begins (the play-one-file window closes after the
@@ -521,15 +530,11 @@ TEST_P(OnServer, ARepeatPlaysOnInTheSameStreamWithoutAPause)
 // last frame, and nothing of the new one after it.
 TEST_P(OnServer, AStopAsARepeatBeginsLeavesTheRoundBeforeWhole)
 {
-    std::string file = soundFile(dir_, "SWEEP.MP2");
-    ASSERT_NE(file, "");
-    std::vector<int16_t> ref = decodeAll(kMp2, file);
-    const int64_t total = int64_t(ref.size() / 2);
-    Capture cap(*server_, SoundServer::kSink);
-    ASSERT_TRUE(cap.waitUntilFlowing());
-    Play first, second;
-    std::string stream;
-    ASSERT_NO_FATAL_FAILURE(playTwice(file, first, second, stream));
+    Rounds r;
+    ASSERT_NO_FATAL_FAILURE(playTwice(r));
+    const std::vector<int16_t>& ref = r.ref;
+    const int64_t total = r.total;
+    Capture& cap = *r.cap;
     msnd::stopPlay();
     usleep(300000);
     cap.stop();
